@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/db/dataset.h"
+#include "platform/raised_error.h"
+
+namespace qnl {
+
+// A bound value for a named parameter (":CO"-style names in the SQL text).
+using ParamValue = std::variant<std::monostate, int64_t, double, std::string>;
+struct Param {
+    std::string name;   // without the leading ':'
+    ParamValue value;
+};
+using Params = std::vector<Param>;
+
+class DbBackend;
+
+// A connection to one of the suite's databases. The backend is chosen when it
+// opens, from the Server value of the connection string:
+//   "sqlite:FOLDER"  -> FOLDER/DATABASE.db (FOLDER relative to the program home)
+//   anything else    -> SQL Server over ODBC (driver and extra keys from the environment)
+// Every failing call raises DbError with the server's text; the text never
+// carries the password.
+class Connection {
+public:
+    explicit Connection(std::string name = "");
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    void open(const std::string& connectionString);
+    void close();
+    bool isOpen() const;
+
+    Dataset query(const std::string& sql);
+    Dataset query(const std::string& sql, const Params& params);
+    // Runs a batch of statements in order. Outside a caller's transaction the
+    // batch runs in one transaction of its own; inside one, the first failure
+    // stops the batch and raises (the caller rolls back).
+    void execute(const std::string& batch);
+    void execute(const std::string& batch, const Params& params);
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Last server error text (empty after a success).
+    const std::string& lastError() const { return lastError_; }
+    // Server session number (@@SPID).
+    int64_t spid();
+    // "sqlite", "odbc" or "" when closed.
+    std::string backendKind() const;
+    // True when the connection was lost (the backend can tell).
+    bool connectionLost() const;
+    // The connection string last given to open, with the password masked.
+    std::string maskedConnectionString() const;
+
+    // Program home: base of relative "sqlite:FOLDER" values.
+    static void setProgramHome(const std::string& folder);
+    static const std::string& programHome();
+
+private:
+    std::string name_;
+    std::string connectionString_;
+    std::unique_ptr<DbBackend> backend_;
+    std::string lastError_;
+    friend class DbBackend;
+};
+
+// Parses "Key=Value;Key=Value;" (keys case-insensitive). Returns "" for an absent key.
+std::string connectionStringValue(const std::string& connectionString, const std::string& key);
+
+// A stored-procedure stand-in: receives the connection it runs on and the
+// argument values in order, returns its result set.
+using StoredProcedure = std::function<Dataset(Connection&, const std::vector<std::string>& args)>;
+void registerStoredProcedure(const std::string& name, StoredProcedure proc);
+const StoredProcedure* findStoredProcedure(const std::string& name);
+
+} // namespace qnl

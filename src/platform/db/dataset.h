@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qnl {
+
+// One cell of a fetched row. A NULL reads as "" and 0.
+class Field {
+public:
+    Field() = default;
+    Field(const std::string* value, bool isNull, std::string name)
+        : value_(value), null_(isNull), name_(std::move(name)) {}
+
+    const std::string& asString() const;
+    double asFloat() const;       // text that is not a number reads as 0
+    int64_t asInteger() const;    // likewise; a decimal text is truncated
+    bool asBoolean() const;       // "1", "true", "T", "Y" (any case) and nonzero numbers are true
+    bool isNull() const { return null_ || value_ == nullptr; }
+    const std::string& name() const { return name_; }
+
+private:
+    const std::string* value_ = nullptr;
+    bool null_ = true;
+    std::string name_;
+};
+
+// A fully fetched result: column names (looked up case-insensitively) and
+// every row as text with a NULL flag. Navigation mimics a client-side cursor.
+class Dataset {
+public:
+    Dataset() = default;
+    explicit Dataset(std::vector<std::string> columns) : columns_(std::move(columns)) {}
+
+    // Building (used by the backends and by stored-procedure stand-ins).
+    void addRow(std::vector<std::string> values, std::vector<bool> nulls = {});
+
+    // Columns.
+    int fieldCount() const { return static_cast<int>(columns_.size()); }
+    const std::string& fieldName(int i) const { return columns_.at(i); }
+    const std::vector<std::string>& columns() const { return columns_; }
+    int columnIndex(const std::string& name) const; // -1 when absent
+    bool hasField(const std::string& name) const { return columnIndex(name) >= 0; }
+
+    // Current row access. fieldByName of an unknown column raises DbError
+    // ("Field 'X' not found"), as the platform does.
+    Field fieldByName(const std::string& name) const;
+    Field field(int index) const;
+
+    // Direct access by row number (0-based).
+    const std::string& value(int row, int col) const;
+    bool isNull(int row, int col) const;
+
+    // Navigation.
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    void first() { pos_ = 0; }
+    void next() { if (pos_ < recordCount()) ++pos_; }
+    void prior() { if (pos_ > 0) --pos_; }
+    void last() { pos_ = rows_.empty() ? 0 : recordCount() - 1; }
+    bool eof() const { return pos_ >= recordCount(); }
+    bool bof() const { return pos_ == 0; }
+    int recNo() const { return pos_; }   // 0-based current row
+    void setRecNo(int row) { pos_ = row; }
+
+    void clear() { columns_.clear(); rows_.clear(); nulls_.clear(); pos_ = 0; }
+
+private:
+    std::vector<std::string> columns_;
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<std::vector<bool>> nulls_;
+    int pos_ = 0;
+};
+
+} // namespace qnl
