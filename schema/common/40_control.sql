@@ -1,0 +1,11 @@
+-- The services that the company loop processes.
+CREATE TABLE vcServices (
+  RecID      INTEGER PRIMARY KEY,
+  Suite      TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  SvrCatCode TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  SvrName    TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  LocDBDBase TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  DefCO      TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  DefBranch  TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
+);
+CREATE INDEX ix_vcServices_Cat ON vcServices (Suite, SvrCatCode, DefCO, DefBranch);
