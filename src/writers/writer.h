@@ -1,0 +1,171 @@
+#pragma once
+// The record-writer protocol shared by every writer class:
+//   Create (with the connection(s) the writer reads from, or none)
+//   Prepare            -> resets every property to the class's defaults
+//   property assignments by the caller
+//   GenerateSQL(res)   -> res = "0", or code + " - " + message
+//   ReturnSQL()        -> the statement(s), meaningful only after "0"
+// A writer never executes what it builds; the caller queues ReturnSQL() on the
+// SQL batch. Value rendering (quoting, numbers, width cuts) lives here only.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+
+namespace qnl {
+
+// ---- value rendering ------------------------------------------------------
+
+// Shortest general decimal form, at most 15 significant digits, "." as the
+// decimal point, no trailing zeros; exponent form ("5E-5", "1.5E20") below
+// 0.0001 and beyond 15 integer digits. Independent of the machine's locale.
+std::string wr_FloatToStr(double v);
+// Plain digits with a leading "-" when negative.
+std::string wr_IntToStr(int64_t v);
+// Single-quoted SQL literal, each embedded quote doubled.
+std::string wr_Quote(std::string_view s);
+inline std::string wr_Quote(double v) { return wr_Quote(wr_FloatToStr(v)); }
+inline std::string wr_Quote(int v) { return wr_Quote(wr_IntToStr(v)); }
+inline std::string wr_Quote(int64_t v) { return wr_Quote(wr_IntToStr(v)); }
+inline std::string wr_Quote(const char* s) { return wr_Quote(std::string_view(s)); }
+inline std::string wr_Quote(const std::string& s) { return wr_Quote(std::string_view(s)); }
+// The first `width` characters (UTF-8 code points) of s; width <= 0 keeps s whole.
+std::string wr_Cut(std::string_view s, int width);
+// Blank after trimming spaces (and control characters) on both sides.
+bool wr_Blank(std::string_view s);
+std::string wr_Trim(std::string_view s);
+
+// ---- column tables ---------------------------------------------------------
+
+// Kind of a column: decides the DDL type and how a value is rendered.
+enum class ColKind { Text, Float, Int };
+
+// One column of a writer's table: its name, kind, the width the statement cuts
+// the value to (0 = whole), and the property it takes its value from. A column
+// without a property is written blank ('' or '0'). From one list of these both
+// the statement text and the schema DDL are derived.
+template <class W>
+struct Column {
+    using Member = std::variant<std::monostate, std::string W::*, double W::*, int W::*>;
+    const char* name;
+    ColKind kind;
+    int width;
+    Member member;
+
+    Column(const char* n, std::string W::*m, int w = 0) : name(n), kind(ColKind::Text), width(w), member(m) {}
+    Column(const char* n, double W::*m) : name(n), kind(ColKind::Float), width(0), member(m) {}
+    Column(const char* n, int W::*m) : name(n), kind(ColKind::Int), width(0), member(m) {}
+    Column(const char* n, ColKind k, int w = 0) : name(n), kind(k), width(w), member(std::monostate{}) {}
+
+    // The quoted value of this column for writer w.
+    std::string quoted(const W& w) const {
+        switch (member.index()) {
+        case 1: return wr_Quote(wr_Cut(w.*std::get<1>(member), width));
+        case 2: return wr_Quote(wr_FloatToStr(w.*std::get<2>(member)));
+        case 3: return wr_Quote(wr_IntToStr(w.*std::get<3>(member)));
+        default: return kind == ColKind::Text ? std::string("''") : std::string("'0'");
+        }
+    }
+};
+
+// A table's column description for the schema generator.
+struct ColumnSpec {
+    std::string name;
+    ColKind kind;
+};
+struct TableSpec {
+    std::string table;
+    std::vector<ColumnSpec> columns;
+    std::vector<std::vector<std::string>> uniqueKeys; // unique indexes the upserts assume
+    std::vector<std::vector<std::string>> indexes;    // plain look-up indexes
+};
+
+template <class W>
+std::vector<ColumnSpec> columnSpecs(const std::vector<Column<W>>& cols) {
+    std::vector<ColumnSpec> out;
+    out.reserve(cols.size());
+    for (const auto& c : cols) out.push_back({c.name, c.kind});
+    return out;
+}
+
+// "INSERT INTO table ( [c1], [c2] ) VALUES ( 'v1','v2')"
+template <class W>
+std::string wr_InsertSQL(const std::string& table, const std::vector<Column<W>>& cols, const W& w) {
+    std::string s;
+    s.reserve(64 + cols.size() * 24);
+    s += "INSERT INTO ";
+    s += table;
+    s += " ( ";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i) s += ", ";
+        s += '[';
+        s += cols[i].name;
+        s += ']';
+    }
+    s += " ) VALUES ( ";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i) s += ',';
+        s += cols[i].quoted(w);
+    }
+    s += ")";
+    return s;
+}
+
+// ---- the protocol base -----------------------------------------------------
+
+class TRecordWriter {
+public:
+    virtual ~TRecordWriter() = default;
+    TRecordWriter(const TRecordWriter&) = delete;
+    TRecordWriter& operator=(const TRecordWriter&) = delete;
+
+    // Starts a new row: every property and the private state back to defaults.
+    void Prepare();
+    // Result "0" or code + " - " + message; on failure ReturnSQL stays blank.
+    void GenerateSQL(std::string& result);
+    std::string GenerateSQL() { std::string r; GenerateSQL(r); return r; }
+    const std::string& ReturnSQL() const { return zReturnSQL; }
+
+    const std::string& ErrorCode() const { return zErrorCode; }
+    const std::string& ErrorMessage() const { return zErrorMessage; }
+
+protected:
+    explicit TRecordWriter(Connection* conn = nullptr) : zConn(conn) {}
+
+    // The class's defaults (called by Prepare).
+    virtual void InitVars() = 0;
+    // Checks, look-ups and statement building. Return false after setError.
+    virtual bool Build() = 0;
+
+    void setError(std::string code, std::string message) {
+        zErrorCode = std::move(code);
+        zErrorMessage = std::move(message);
+    }
+    bool failed() const { return zErrorCode != "0"; }
+
+    // A look-up on the writer's connection. A database error (or no
+    // connection) returns false with the server's text in `error`.
+    bool lookup(const std::string& sql, Dataset& out, std::string& error);
+
+    Connection* zConn = nullptr;
+    std::string zErrorCode = "0";
+    std::string zErrorMessage;
+    std::string zReturnSQL;
+};
+
+// Machine date "yyyy/mm/dd" and time "hh:nn:ss" from the program's clock
+// (stamps that writers fill when the caller left them blank).
+std::string wr_MachineDate();
+std::string wr_MachineTime();
+
+// DDL of the tables (company or till kind) that the writers own, as committed
+// in schema/<kind>/30_writers.sql.
+std::string wr_SchemaText(const std::string& kind);
+std::string wr_TableDDL(const TableSpec& t);
+
+} // namespace qnl
