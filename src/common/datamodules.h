@@ -1,0 +1,105 @@
+#pragma once
+// The data modules: one object per database, each with its connection and its
+// shared query objects, the connect and close routines and the batch executors.
+#include <string>
+
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+
+namespace qnl {
+
+// Common database.
+class TcData {
+public:
+    Connection QuenlarCommon{"QuenlarCommon"};
+    Dataset vcUpdSQL, vcLoadQuery1, vcQuery1, vcQuery2, vcQuery3, qryServices, vcImages, vcUpdTemplate;
+
+    // Connects from the [Common] values of the configuration file. Raises
+    // RaisedError "DataUCMN.CommonConnect - Failed to connect ..." on failure.
+    bool ConnectDB_Common();
+    void Close_Query_Common();
+    void CloseDB_Common();
+    // Buffer 1 on the common connection; failure file CMNSQLError.TXT, no box.
+    bool cmn_ExecSQL();
+    // Runs a query on the common connection; a lost connection is reconnected
+    // and the error still reported (the caller's operation fails).
+    Dataset query(const std::string& sql);
+};
+
+// Company database and cloud control database.
+class TgData {
+public:
+    Connection Quenlar{"Quenlar"};
+    Connection RemoteDB{"RemoteDB"};
+
+    Dataset vUpdSQL, vLoadQuery1, vLoadQuery2;
+    Dataset vQuery1, vQuery2, vQuery3, vQuery4, vQuery5, vQuery6, vQuery7, vQuery8, vQuery9, vQuery10, vQuery11,
+        vQuery12, vQuery13, vQuery14, vQuery15;
+    Dataset vUpdTemplate, vMstQuery1, vMstQuery2, vQryTrig, vDebMstQuery, vDebBalQuery, qryCO, qryBranch, qryPostGL,
+        qryBulk, qryPreAudit, qryPostAudit, qryImages, qryInfinity, cds01, cds02, cds03, cds04, cds05;
+    Dataset remUpdSQL, remLoadQuery1;
+    Dataset remQuery1, remQuery2, remQuery3, remQuery4, remQuery5, remQuery6, remQuery7, remQuery8, remQuery9,
+        remQuery10, remQuery11, remQuery12, remQryTrig;
+
+    bool ConnectDB_QNL(const std::string& xDBConnector, const std::string& xHost, const std::string& xDBase,
+                       const std::string& xUser, const std::string& xPswd, const std::string& xAzure);
+    bool ConnectDB_Remote(const std::string& xDBConnector, const std::string& xHost, const std::string& xDBase,
+                          const std::string& xUser, const std::string& xPswd, const std::string& xAzure);
+    void Close_Query_QNL();
+    void CloseDB_QNL();
+    void CloseDB_Remote();
+    std::string QNL_GetSPID();
+
+    // Buffer xMemoNo (1: gSQL, else gSQL2) on the company connection in one transaction.
+    bool qnl_ExecSQL(int xMemoNo);
+    // The same inside the caller's transaction.
+    bool qnl_ExecSQL_NoTrans(int xMemoNo);
+    // The same on the cloud connection.
+    bool rem_ExecSQL(int xMemoNo);
+    // Runs a query on the cloud connection (reconnects after a loss; the error is still reported).
+    Dataset remQuery(const std::string& sql);
+};
+
+// Till database.
+class TtData {
+public:
+    Connection QuenlarTILL{"QuenlarTILL"};
+    Dataset tUpdSQL, tLoadQuery1, tLoadQuery2;
+    Dataset tQuery1, tQuery2, tQuery3, tQuery4, tQuery5, tQuery6, tQuery7, tQuery8, tQuery9, tQuery10, tQuery11,
+        tQuery12;
+
+    bool ConnectDB_TIL();
+    void CloseDB_TIL();
+    Dataset query(const std::string& sql);
+};
+
+// Control and configuration databases: created, never connected in this program.
+class TcfgData {
+public:
+    Connection ControlDB{"ControlDB"};
+    Connection ConfigDB{"ConfigDB"};
+};
+
+// Images and styles.
+class TsData {
+public:
+};
+
+inline TsData sData;
+inline TcfgData cfgData;
+inline TcData cData;
+inline TgData gData;
+inline TtData tData;
+
+// SQL batch buffer 1. "NEW" (any case) empties it first; xSQL + " ;" is one line.
+bool sfg_AddSQL(const std::string& xSQL, const std::string& xFunction = "");
+void sfg_ClearSQL();
+
+// Record stamps.
+std::string sfg_UpdateDTO();
+std::string sfg_AddDTO();
+
+// SQL string literal: single quotes, embedded quotes doubled.
+std::string sqlQuoted(const std::string& value);
+
+} // namespace qnl

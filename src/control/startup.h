@@ -1,0 +1,22 @@
+#pragma once
+// Hooks and exit codes of the program's start-up.
+#include <functional>
+
+namespace qnl {
+
+// The run that the start timer's first tick starts. The company loop assigns
+// its Start_End_of_Day here; while it is empty the tick only shows btnClose.
+inline std::function<void()> gStartEndOfDay;
+
+// Exit codes of the program. With a display the window waits where a headless
+// run exits with 2 or 3.
+enum ExitCode : int {
+    kExitClosedItself = 0,     // the program closed itself (or an operator closed the window)
+    kExitTerminated = 1,       // ended from the error dialog or by an unexpected failure
+    kExitRunStopped = 2,       // headless: the run stopped and would wait at the Close button
+    kExitRaisedError = 3,      // headless: an error ended the run; the window would stay open
+    kExitNoConfiguration = 4,  // no configuration file (error 500001)
+    kExitNoCommonDB = 5,       // the common database was not connected
+};
+
+} // namespace qnl

@@ -1,0 +1,90 @@
+#include "platform/ui/window.h"
+
+#include <cstdlib>
+
+namespace qnl::ui {
+
+namespace {
+Window* gCurrent = nullptr;
+ScriptedWindow& quietDefault() {
+    static ScriptedWindow w;
+    return w;
+}
+} // namespace
+
+Window& window() { return gCurrent ? *gCurrent : quietDefault(); }
+void setWindow(Window* w) { gCurrent = w; }
+
+bool headless() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return !(x && *x) && !(w && *w);
+}
+
+std::string headlessDialogText(const std::string& kind, const std::string& title, const std::string& text) {
+    std::string out = "[" + kind + "] " + title;
+    if (!text.empty()) {
+        if (!title.empty()) out += ": ";
+        out += text;
+    }
+    // One dialog per line block; CR LF of the dialog texts become plain line breaks.
+    std::string clean;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\r') {
+            if (i + 1 < out.size() && out[i + 1] == '\n') continue;
+            clean += '\n';
+        } else {
+            clean += out[i];
+        }
+    }
+    return clean;
+}
+
+void ScriptedWindow::appendLog(const std::string& line) {
+    lines.push_back(line);
+    allLines.push_back(line);
+}
+void ScriptedWindow::clearLog() { lines.clear(); }
+std::string ScriptedWindow::logText() const {
+    std::string t;
+    for (const auto& l : lines) { t += l; t += "\r\n"; }
+    return t;
+}
+void ScriptedWindow::setLabelText(const std::string& name, const std::string& text) { labels[name] = text; }
+void ScriptedWindow::setLabelVisible(const std::string& name, bool v) { visible[name] = v; }
+std::string ScriptedWindow::labelText(const std::string& name) const {
+    auto it = labels.find(name);
+    return it == labels.end() ? "" : it->second;
+}
+bool ScriptedWindow::labelVisible(const std::string& name) const {
+    auto it = visible.find(name);
+    return it != visible.end() && it->second;
+}
+void ScriptedWindow::setStatusPanel(int index, const std::string& text) { panels[index] = text; }
+std::string ScriptedWindow::statusPanel(int index) const {
+    auto it = panels.find(index);
+    return it == panels.end() ? "" : it->second;
+}
+ErrorDialogAnswer ScriptedWindow::errorDialog(const ErrorDialogData& d) {
+    dialogs.push_back({"error", d.errorNo, d.message, d});
+    if (errorAnswers.empty()) return ErrorDialogAnswer::Close;
+    auto a = errorAnswers.front();
+    errorAnswers.pop_front();
+    return a;
+}
+void ScriptedWindow::messageBox(const std::string& text, const std::string& caption) {
+    dialogs.push_back({"message", caption, text, {}});
+}
+bool ScriptedWindow::question(const std::string& title, const std::string& message) {
+    dialogs.push_back({"question", title, message, {}});
+    if (questionAnswers.empty()) return false;
+    bool a = questionAnswers.front();
+    questionAnswers.pop_front();
+    return a;
+}
+void ScriptedWindow::reset() {
+    lines.clear(); allLines.clear(); labels.clear(); visible.clear(); panels.clear();
+    closeButton = false; closed = false; eventPumps = 0; pausedMs = 0; cursor = Cursor::Default; dialogs.clear();
+}
+
+} // namespace qnl::ui
