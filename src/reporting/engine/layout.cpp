@@ -1,0 +1,507 @@
+// Lays a report out into its page list: bands in order, page breaks, group
+// breaks with their totals, visibility, formats, wrapping and stretching text.
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <unordered_map>
+
+#include "reporting/engine/engine.h"
+#include "reporting/engine/format.h"
+
+namespace qnl::report {
+
+namespace {
+constexpr double kMM = 72.0 / 25.4;          // points per millimetre
+constexpr double kRefDpi = 1200.0;           // text is measured at the PDF's resolution
+constexpr double kRefScale = kRefDpi / 72.0; // reference device units per point
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// CR LF, CR and LF all break a line.
+std::vector<QString> splitLines(const QString& text) {
+    std::vector<QString> out;
+    QString cur;
+    for (int i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == '\r' || c == '\n') {
+            out.push_back(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+} // namespace
+
+struct Measured {
+    QFontMetricsF fm;
+    double ascent, height;
+};
+
+class Layouter : public EvalContext {
+public:
+    Layouter(ReportEngine& e) : eng_(e), t_(*e.tpl_), ref_(1, 1, QImage::Format_RGB32) {
+        ref_.setDotsPerMeterX(static_cast<int>(std::lround(kRefDpi / 0.0254)));
+        ref_.setDotsPerMeterY(static_cast<int>(std::lround(kRefDpi / 0.0254)));
+        double pw = t_.landscape ? t_.pageHeight : t_.pageWidth;
+        double ph = t_.landscape ? t_.pageWidth : t_.pageHeight;
+        out_.width = pw * kMM;
+        out_.height = ph * kMM;
+        out_.landscape = t_.landscape;
+        out_.title = t_.name;
+        left_ = t_.marginLeft * kMM;
+        top_ = t_.marginTop * kMM;
+        double footer = t_.pageFooter ? t_.pageFooter->height * kMM : 0;
+        footerTop_ = out_.height - t_.marginBottom * kMM - footer;
+        bottomLimit_ = footerTop_;
+        for (size_t i = 0; i < t_.totals.size(); ++i) {
+            totals_.push_back(TotalState{&t_.totals[i]});
+            totalIndex_[upper(t_.totals[i].name)] = i;
+        }
+        for (auto& [name, ds] : eng_.datasets_) cursors_[upper(name)] = Cursor{ds, ds && ds->recordCount() > 0 ? 0 : -1, {}};
+    }
+
+    PageList run() {
+        startPage();
+        place(t_.title);
+        runSection(t_.main);
+        for (auto& s : t_.subReports) runSection(s);
+        place(t_.summary);
+        endPage();
+        return std::move(out_);
+    }
+
+    bool lookup(const std::string& qualifier, const std::string& name, Value& out) override {
+        if (qualifier.empty()) {
+            auto it = totalIndex_.find(upper(name));
+            if (it != totalIndex_.end()) {
+                out = Value::number(totals_[it->second].value());
+                return true;
+            }
+            return fieldOf(current_, name, out);
+        }
+        return fieldOf(upper(qualifier), name, out);
+    }
+
+private:
+    struct Cursor {
+        const Dataset* ds = nullptr;
+        int row = -1;
+        std::unordered_map<std::string, int> cols;
+    };
+    struct TotalState {
+        const TotalDef* def;
+        double sum = 0, count = 0, min = 0, max = 0;
+        double value() const {
+            switch (def->fn) {
+            case TotalFn::Sum: return sum;
+            case TotalFn::Count: return count;
+            case TotalFn::Average: return count > 0 ? sum / count : 0;
+            case TotalFn::Minimum: return count > 0 ? min : 0;
+            case TotalFn::Maximum: return count > 0 ? max : 0;
+            }
+            return 0;
+        }
+        void reset() { sum = count = min = max = 0; }
+    };
+    struct BandOut {
+        double height = 0;
+        std::vector<DrawOp> ops;  // y relative to the band's top
+    };
+
+    bool fieldOf(const std::string& dsName, const std::string& name, Value& out) {
+        auto it = cursors_.find(dsName);
+        if (it == cursors_.end() || !it->second.ds) {
+            // A data set that was not given reads as empty.
+            if (dsName.size() == 5 && dsName.compare(0, 3, "SQL") == 0) { out = Value(); return true; }
+            return false;
+        }
+        Cursor& c = it->second;
+        auto ci = c.cols.find(name);
+        int col;
+        if (ci == c.cols.end()) {
+            col = c.ds->columnIndex(name);
+            c.cols.emplace(name, col);
+        } else {
+            col = ci->second;
+        }
+        if (col < 0) {
+            if (c.ds->fieldCount() == 0) { out = Value(); return true; }
+            return false;
+        }
+        if (c.row < 0 || c.row >= c.ds->recordCount() || c.ds->isNull(c.row, col)) { out = Value(); return true; }
+        out = Value::field(c.ds->value(c.row, col));
+        return true;
+    }
+
+    Cursor* cursor(const std::string& dsName) {
+        auto it = cursors_.find(upper(dsName));
+        return it == cursors_.end() ? nullptr : &it->second;
+    }
+
+    // ---- fonts and text -------------------------------------------------
+    int fontIndex(const FontSpec& f) {
+        std::string key = f.family + "|" + std::to_string(f.size) + (f.bold ? "b" : "") + (f.italic ? "i" : "") +
+                          (f.monospace ? "m" : "");
+        auto it = fontIdx_.find(key);
+        if (it != fontIdx_.end()) return it->second;
+        QFont q(QString::fromStdString(f.monospace ? std::string("DejaVu Sans Mono") : f.family));
+        if (f.monospace) {
+            q.setStyleHint(QFont::Monospace);
+            q.setFixedPitch(true);
+        }
+        q.setPointSizeF(f.size);
+        q.setBold(f.bold);
+        q.setItalic(f.italic);
+        // Unhinted outlines scale alike on every device, so the layout holds.
+        q.setHintingPreference(QFont::PreferNoHinting);
+        int idx = static_cast<int>(out_.fonts.size());
+        out_.fonts.push_back(q);
+        QFontMetricsF fm(q, &ref_);
+        metrics_.push_back(Measured{fm, fm.ascent() / kRefScale, fm.height() / kRefScale});
+        fontIdx_[key] = idx;
+        return idx;
+    }
+    double advance(int font, const QString& s) const { return metrics_[font].fm.horizontalAdvance(s) / kRefScale; }
+
+    // The longest start of `s` that fits `width`.
+    QString cut(int font, const QString& s, double width) const {
+        if (advance(font, s) <= width) return s;
+        int lo = 0, hi = static_cast<int>(s.size());
+        while (lo < hi) {
+            int mid = (lo + hi + 1) / 2;
+            if (advance(font, s.left(mid)) <= width) lo = mid;
+            else hi = mid - 1;
+        }
+        return s.left(lo);
+    }
+
+    void wrapLine(int font, const QString& line, double width, std::vector<QString>& out) const {
+        if (advance(font, line) <= width) { out.push_back(line); return; }
+        QStringList words = line.split(' ');
+        QString cur;
+        for (const QString& w : words) {
+            QString cand = cur.isEmpty() ? w : cur + ' ' + w;
+            if (advance(font, cand) <= width) { cur = cand; continue; }
+            if (!cur.isEmpty()) out.push_back(cur);
+            QString rest = w;
+            // A word longer than the box breaks where it must.
+            while (!rest.isEmpty() && advance(font, rest) > width) {
+                QString part = cut(font, rest, width);
+                if (part.isEmpty()) part = rest.left(1);
+                out.push_back(part);
+                rest = rest.mid(part.size());
+            }
+            cur = rest;
+        }
+        if (!cur.isEmpty()) out.push_back(cur);
+    }
+
+    std::string textOf(const Element& e) {
+        if (e.type == ElementType::Label) return e.text;
+        Value v = e.value->eval(*this);
+        switch (e.format.kind) {
+        case Format::Kind::Number: {
+            if (v.isNull()) return "";
+            double d = v.asNumber();
+            std::string s = formatNumber(d, e.format.decimals, e.format.thousands ? eng_.settings_.thousandSeparator : "",
+                                         eng_.settings_.decimalPoint);
+            if (e.format.blankZero && formatNumber(std::fabs(d), e.format.decimals, "", ".").find_first_not_of("0.") ==
+                                          std::string::npos)
+                return "";
+            return s;
+        }
+        case Format::Kind::Date: return formatDate(v.asText(), e.format.datePattern);
+        default: return v.asText();
+        }
+    }
+
+    const QImage* image(const std::string& rawPath) {
+        std::string path = rawPath;
+        for (auto& c : path) if (c == '\\') c = '/';
+        if (!path.empty() && path[0] != '/' && !eng_.settings_.imageFolder.empty()) {
+            std::string base = eng_.settings_.imageFolder;
+            if (base.back() != '/') base += '/';
+            path = base + path;
+        }
+        auto it = images_.find(path);
+        if (it == images_.end()) {
+            QImageReader r(QString::fromStdString(path));
+            QImage img = r.read();
+            if (img.isNull()) eng_.warnings_.push_back("Report image not readable: " + path);
+            it = images_.emplace(path, img).first;
+        }
+        return it->second.isNull() ? nullptr : &it->second;
+    }
+
+    bool visible(const ExprPtr& cond) { return !cond || cond->eval(*this).asBool(); }
+
+    BandOut render(const Band& b) {
+        BandOut o;
+        o.height = b.height * kMM;
+        for (const Element& e : b.elements) {
+            if (!visible(e.visible)) continue;
+            double x = left_ + e.x * kMM, y = e.y * kMM, w = e.w * kMM, h = e.h * kMM;
+            switch (e.type) {
+            case ElementType::Line:
+                o.ops.push_back(LineOp{QLineF(x, y, x + w, y + h), e.lineWidth * kMM});
+                o.height = std::max(o.height, y + h);
+                break;
+            case ElementType::Box:
+                o.ops.push_back(BoxOp{QRectF(x, y, w, h), e.lineWidth * kMM, e.fill});
+                o.height = std::max(o.height, y + h);
+                break;
+            case ElementType::Image: {
+                const QImage* img = image(e.source->eval(*this).asText());
+                if (!img || w <= 0 || h <= 0) break;
+                // Kept in proportion inside its box.
+                double sx = w / img->width(), sy = h / img->height(), s = std::min(sx, sy);
+                o.ops.push_back(ImageOp{QRectF(x, y, img->width() * s, img->height() * s), *img});
+                o.height = std::max(o.height, y + h);
+                break;
+            }
+            case ElementType::PageNumber: {
+                int f = fontIndex(e.font);
+                o.ops.push_back(PageNumberOp{QRectF(x, y, w, std::max(h, metrics_[f].height)),
+                                             QString::fromStdString(e.text), f, e.align});
+                o.height = std::max(o.height, y + h);
+                break;
+            }
+            default: {
+                int f = fontIndex(e.font);
+                const Measured& m = metrics_[f];
+                std::vector<QString> lines;
+                for (const QString& l : splitLines(QString::fromStdString(textOf(e)))) {
+                    if (e.wrap && w > 0) wrapLine(f, l, w, lines);
+                    else lines.push_back(w > 0 ? cut(f, l, w) : l);
+                }
+                size_t maxLines = lines.size();
+                double boxH = h;
+                if (e.stretch) {
+                    boxH = std::max(h, lines.size() * m.height);
+                } else {
+                    maxLines = std::max<size_t>(1, static_cast<size_t>(std::floor((h + 0.01) / m.height)));
+                }
+                for (size_t i = 0; i < lines.size() && i < maxLines; ++i) {
+                    const QString& l = lines[i];
+                    if (l.isEmpty()) continue;
+                    double lx = x;
+                    if (e.align != Align::Left) {
+                        double a = advance(f, l);
+                        lx = e.align == Align::Right ? x + w - a : x + (w - a) / 2;
+                    }
+                    o.ops.push_back(TextOp{QPointF(lx, y + i * m.height + m.ascent), l, f});
+                }
+                o.height = std::max(o.height, y + boxH);
+            }
+            }
+        }
+        return o;
+    }
+
+    // ---- pages -----------------------------------------------------------
+    void startPage() {
+        out_.pages.emplace_back();
+        y_ = top_;
+        for (auto& ts : totals_)
+            if (upper(ts.def->reset) == "PAGE") ts.reset();
+        if (t_.pageHeader && visible(t_.pageHeader->visible)) put(render(*t_.pageHeader));
+        if (active_ && active_->columnHeader && visible(active_->columnHeader->visible))
+            put(render(*active_->columnHeader));
+        freshY_ = y_;
+        pendingBreak_ = false;
+    }
+    void endPage() {
+        if (t_.pageFooter && visible(t_.pageFooter->visible)) {
+            BandOut b = render(*t_.pageFooter);
+            for (auto& op : b.ops) shift(op, footerTop_);
+            auto& ops = out_.pages.back().ops;
+            ops.insert(ops.end(), std::make_move_iterator(b.ops.begin()), std::make_move_iterator(b.ops.end()));
+        }
+    }
+    void newPage() {
+        endPage();
+        startPage();
+    }
+    static void shift(DrawOp& op, double dy) {
+        std::visit([dy](auto& o) {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, TextOp>) o.origin.ry() += dy;
+            else if constexpr (std::is_same_v<T, LineOp>) o.line.translate(0, dy);
+            else o.rect.translate(0, dy);
+        }, op);
+    }
+    void put(BandOut&& b) {
+        for (auto& op : b.ops) shift(op, y_);
+        auto& ops = out_.pages.back().ops;
+        ops.insert(ops.end(), std::make_move_iterator(b.ops.begin()), std::make_move_iterator(b.ops.end()));
+        y_ += b.height;
+    }
+    bool atFresh() const { return y_ <= freshY_ + 0.01; }
+    bool needsBreak(double h) const { return (pendingBreak_ && !atFresh()) || (y_ + h > bottomLimit_ + 0.01 && !atFresh()); }
+
+    void place(const BandPtr& b) {
+        if (!b || !visible(b->visible)) return;
+        BandOut o = render(*b);
+        if (needsBreak(o.height)) newPage();
+        put(std::move(o));
+        if (b->newPageAfter) pendingBreak_ = true;
+    }
+
+    // ---- totals and sections ----------------------------------------------
+    void accumulate(const std::string& dataset) {
+        for (auto& ts : totals_) {
+            if (upper(ts.def->dataset) != upper(dataset)) continue;
+            double v = ts.def->value ? ts.def->value->eval(*this).asNumber() : 0;
+            if (ts.count == 0) ts.min = ts.max = v;
+            else { ts.min = std::min(ts.min, v); ts.max = std::max(ts.max, v); }
+            ts.sum += v;
+            ts.count += 1;
+        }
+    }
+    void resetGroupTotals(const Section& s, const Group& g) {
+        for (auto& ts : totals_)
+            if (upper(ts.def->dataset) == upper(s.dataset) && upper(ts.def->reset) == upper(g.name)) ts.reset();
+    }
+
+    std::vector<std::string> keys(const Section& s) {
+        std::vector<std::string> k;
+        for (auto& g : s.groups) k.push_back(g.breakOn->eval(*this).asText());
+        return k;
+    }
+
+    double bandHeight(const BandPtr& b) {
+        if (!b || !visible(b->visible)) return 0;
+        return render(*b).height;
+    }
+
+    // Height of the group at `level` that starts at `row`, as it would print.
+    double measureGroup(const Section& s, Cursor& c, size_t level, int row, const std::vector<std::string>& startKeys) {
+        int saved = c.row;
+        double h = 0;
+        std::vector<std::string> prev;
+        int r = row;
+        for (; r < c.ds->recordCount(); ++r) {
+            c.row = r;
+            auto k = keys(s);
+            bool same = true;
+            for (size_t j = 0; j <= level; ++j) if (k[j] != startKeys[j]) same = false;
+            if (!same) break;
+            size_t from = s.groups.size();
+            if (r == row) from = level;
+            else for (size_t j = level + 1; j < k.size(); ++j) if (k[j] != prev[j]) { from = j; break; }
+            if (r > row && from < s.groups.size()) {
+                c.row = r - 1;
+                for (size_t j = s.groups.size(); j-- > from;) h += bandHeight(s.groups[j].footer);
+                c.row = r;
+            }
+            for (size_t j = from; j < s.groups.size(); ++j) h += bandHeight(s.groups[j].header);
+            h += bandHeight(s.detail);
+            prev = k;
+        }
+        c.row = r - 1;
+        for (size_t j = s.groups.size(); j-- > level;) h += bandHeight(s.groups[j].footer);
+        c.row = saved;
+        return h;
+    }
+
+    void runSection(const Section& s) {
+        std::string savedCurrent = current_;
+        current_ = upper(s.dataset);
+        Cursor* c = cursor(s.dataset);
+        int n = c && c->ds ? c->ds->recordCount() : 0;
+        if (c) c->row = n > 0 ? 0 : -1;
+        place(s.header);
+        place(s.columnHeader);
+        active_ = &s;
+        if (n == 0) {
+            place(s.noData);
+        } else {
+            std::vector<std::string> prev;
+            size_t G = s.groups.size();
+            for (int row = 0; row < n; ++row) {
+                c->row = row;
+                auto k = keys(s);
+                size_t level = G;
+                if (row == 0) level = 0;
+                else for (size_t j = 0; j < G; ++j) if (k[j] != prev[j]) { level = j; break; }
+                if (row > 0 && level < G) {
+                    c->row = row - 1;
+                    for (size_t j = G; j-- > level;) place(s.groups[j].footer);
+                    c->row = row;
+                }
+                for (size_t j = level; j < G; ++j) {
+                    const Group& g = s.groups[j];
+                    resetGroupTotals(s, g);
+                    if (g.newPage && row > 0) pendingBreak_ = true;
+                    if (g.keepTogether && !atFresh() && !pendingBreak_) {
+                        double need = measureGroup(s, *c, j, row, k);
+                        double room = bottomLimit_ - y_, full = bottomLimit_ - freshY_;
+                        if (need > room && need <= full) pendingBreak_ = true;
+                    }
+                    place(g.header);
+                }
+                auto saved = totals_;
+                accumulate(s.dataset);
+                if (s.detail && visible(s.detail->visible)) {
+                    BandOut b = render(*s.detail);
+                    if (needsBreak(b.height)) {
+                        // The page's totals end with the row before this one.
+                        totals_ = saved;
+                        newPage();
+                        accumulate(s.dataset);
+                        b = render(*s.detail);
+                    }
+                    put(std::move(b));
+                    if (s.detail->newPageAfter) pendingBreak_ = true;
+                }
+                prev = std::move(k);
+            }
+            c->row = n - 1;
+            for (size_t j = G; j-- > 0;) place(s.groups[j].footer);
+        }
+        active_ = nullptr;
+        place(s.footer);
+        current_ = savedCurrent;
+    }
+
+    ReportEngine& eng_;
+    const ReportTemplate& t_;
+    PageList out_;
+    QImage ref_;
+    double left_ = 0, top_ = 0, footerTop_ = 0, bottomLimit_ = 0;
+    double y_ = 0, freshY_ = 0;
+    bool pendingBreak_ = false;
+    const Section* active_ = nullptr;
+    std::string current_ = "SQL01";
+    std::map<std::string, Cursor> cursors_;
+    std::vector<TotalState> totals_;
+    std::map<std::string, size_t> totalIndex_;
+    std::map<std::string, int> fontIdx_;
+    std::vector<Measured> metrics_;
+    std::map<std::string, QImage> images_;
+};
+
+ReportEngine::ReportEngine(TemplatePtr tpl, ReportSettings settings) : tpl_(std::move(tpl)), settings_(std::move(settings)) {
+    if (!tpl_) throw ReportError("No report template");
+}
+
+void ReportEngine::setDataset(const std::string& name, const Dataset* ds) { datasets_[upper(name)] = ds; }
+
+PageList ReportEngine::layout() {
+    ensureGuiApplication();
+    warnings_.clear();
+    Layouter l(*this);
+    return l.run();
+}
+
+} // namespace qnl::report
