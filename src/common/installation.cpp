@@ -1,0 +1,74 @@
+#include "common/installation.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/config.h"
+#include "common/ini.h"
+#include "common/runlog.h"
+
+namespace qnl {
+
+namespace {
+
+TInstallation gInstallation;
+bool gInstallationLoaded = false;
+
+const char* kSection = "Installation";
+
+std::string joinFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+} // namespace
+
+bool inst_LoadInstallationFrom(const std::string& folder) {
+    gInstallation = TInstallation{};
+    gInstallationLoaded = true;
+    if (folder.empty()) return false;
+    const std::string path = joinFolder(folder, "qnlEOD.ini");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+
+    IniFile ini;
+    if (!ini.load(path)) {
+        syss_WriteMemo("Installation settings file qnlEOD.ini could not be read", lmtWarning, ldNone);
+        return false;
+    }
+    // Only the line numbers: a line that is not INI text may still hold a secret.
+    for (const auto& p : ini.problems()) {
+        auto colon = p.find(':');
+        syss_WriteMemo("Installation settings file qnlEOD.ini: " + p.substr(0, colon) + " is not a setting and was skipped",
+                       lmtWarning, ldNone);
+    }
+    gInstallation.DayEndPassword = ini.readString(kSection, "DayEndPassword");
+    gInstallation.PrivilegedUserCode = ini.readString(kSection, "PrivilegedUserCode");
+    gInstallation.CloudAccount = ini.readString(kSection, "CloudAccount");
+    gInstallation.CloudCustomerNumber = ini.readString(kSection, "CloudCustomerNumber");
+    gInstallation.CloudCustomerName = ini.readString(kSection, "CloudCustomerName");
+    gInstallation.CloudRegisterCustomer = ini.readString(kSection, "CloudRegisterCustomer");
+    return true;
+}
+
+bool inst_LoadInstallation() { return inst_LoadInstallationFrom(gConfigFolder); }
+
+const TInstallation& inst_Settings() {
+    if (!gInstallationLoaded) inst_LoadInstallation();
+    return gInstallation;
+}
+
+std::string inst_DayEndPassword() {
+    if (const char* env = std::getenv("QNL_DAYEND_PASSWORD")) return env;
+    return inst_Settings().DayEndPassword;
+}
+
+std::string inst_PrivilegedUserCode() { return inst_Settings().PrivilegedUserCode; }
+
+void resetInstallation() {
+    gInstallation = TInstallation{};
+    gInstallationLoaded = false;
+}
+
+} // namespace qnl

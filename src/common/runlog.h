@@ -1,0 +1,35 @@
+#pragma once
+// The run log: lines shown in the window's log and kept in the hidden buffers
+// gEODLogs (the whole run) and gZQRLogs (the scheduled report being produced),
+// and the writers of the log rows SYSEODLog, SysAutoRepLogs and SysAutoRepEMailLogs.
+#include <string>
+
+namespace qnl {
+
+enum TLogMessageType { lmtInformation, lmtWarning, lmtError };
+enum TLogDirection { ldNone, ldIn, ldOut };
+
+// The line as written: type mark, direction mark, "[mm/dd-hh:nn:ss]  ", message.
+// The date and time are the machine's, now.
+std::string syss_FormatMemoLine(const std::string& xMessage, TLogMessageType xType, TLogDirection xDirection);
+
+// One line to gEODLogs and the window's log; pumps the window once.
+void syss_WriteMemo(const std::string& xMessage, TLogMessageType LogMessageType = lmtInformation,
+                    TLogDirection LogDirection = ldNone);
+// One line to gZQRLogs and the window's log (not gEODLogs); pumps the window once.
+void syss_ZQRWriteMemo(const std::string& xMessage, TLogMessageType LogMessageType = lmtInformation,
+                       TLogDirection LogDirection = ldNone);
+// Empties gZQRLogs.
+void syss_Clear_ZQRLog();
+
+// Stores the whole-run log in the SYSEODLog row of gCO, gBranch and the date
+// (inserts the row with status "1" when it is missing). Batch executor's result.
+bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xEODRunMonthEnd);
+// Status, report log and end stamp of a scheduled report's SysAutoRepLogs row.
+// Runs with whatever is pending in buffer 1.
+bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate);
+// The mail log row of one report, user and address for today's server date.
+bool syss_Write_SysAutoRepEMailLogs(const std::string& xRepName, const std::string& xUserCode,
+                                    const std::string& xEmail, const std::string& xStatus);
+
+} // namespace qnl
