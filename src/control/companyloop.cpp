@@ -1,0 +1,351 @@
+#include "control/companyloop.h"
+
+#include <exception>
+
+#include "common/config.h"
+#include "common/datamodules.h"
+#include "common/errordlg.h"
+#include "common/globals.h"
+#include "common/installation.h"
+#include "common/login.h"
+#include "common/lookups.h"
+#include "common/params.h"
+#include "common/routines.h"
+#include "common/runlog.h"
+#include "control/cloudlog.h"
+#include "control/eodcontrol.h"
+#include "control/mainwindow.h"
+#include "control/startup.h"
+#include "platform/os/formats.h"
+#include "platform/raised_error.h"
+#include "platform/ui/window.h"
+
+namespace qnl {
+
+namespace {
+
+void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
+
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+TfrmMAIN000& form() { return frmMAIN000; }
+
+std::string servicesSelect() { return "SELECT * FROM vcServices WITH (NOLOCK)\r\n"; }
+
+// What a date's run leaves for the cloud upload.
+struct DateSnapshot {
+    std::string runDate, monthEnd, eodStart, eodEnd, eomStart, eomEnd;
+    int ap = 0;
+};
+
+DateSnapshot takeSnapshot() {
+    return {gEODRunDate, gEODRunMonthEnd, gEODStart, gEODEnd, gEOMStart, gEOMEnd, gAP};
+}
+
+void restoreSnapshot(const DateSnapshot& s) {
+    gEODRunDate = s.runDate;
+    gEODRunMonthEnd = s.monthEnd;
+    gEODStart = s.eodStart;
+    gEODEnd = s.eodEnd;
+    gEOMStart = s.eomStart;
+    gEOMEnd = s.eomEnd;
+    gAP = s.ap;
+}
+
+std::string logRowWhere(const std::string& runDate) {
+    return " WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " + sqlQuoted(gBranch) +
+           " AND [RunDate] = " + sqlQuoted(runDate);
+}
+
+} // namespace
+
+void Start_End_of_Day() {
+    auto& w = ui::window();
+    gRunEndedByError = false;
+    try {
+        const std::string category = trimmed(form().sParamSvrCatCode);
+        if (!category.empty()) {
+            if (!slc_Validate_SvrCategory(form().sParamSvrCatCode)) {
+                logLine("Server Category Code is NOT FOUND on File: " + form().sParamSvrCatCode);
+                w.setCloseButtonVisible(true);
+            } else if (!Run_by_SvrCategory()) {
+                w.setCloseButtonVisible(true);
+            }
+        } else if (!trimmed(form().sParamCO).empty() && !trimmed(form().sParamBranch).empty()) {
+            if (Run_by_CompanyBranch()) w.closeMain();
+            else w.setCloseButtonVisible(true);
+        } else {
+            logLine("NO Company/Branch Parameter Found : " + form().sParamCO + " - " + form().sParamBranch);
+            w.setCloseButtonVisible(true);
+        }
+    } catch (const std::exception& e) {
+        // The standard error box; the run ends here and the window stays open
+        // without its Close button. The date being processed stays at "1".
+        gRunEndedByError = true;
+        const std::string text = e.what();
+        syss_WriteMemo("-->> ERROR : " + text, lmtError, ldNone);
+        w.messageBox(text, gEXETitle.empty() ? "Error" : gEXETitle);
+    }
+}
+
+bool Run_by_SvrCategory() {
+    auto& w = ui::window();
+    const std::string category = form().sParamSvrCatCode;
+    const std::string sql = servicesSelect() + " WHERE [Suite] = " + sqlQuoted("QUENLAR") + "\r\n" +
+                            "   AND [SvrCatCode] = " + sqlQuoted(category) + "\r\n" +
+                            " ORDER BY [DefCO], [DefBranch]";
+    try {
+        cData.qryServices = cData.query(sql);
+    } catch (const DbError& e) {
+        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what());
+        cData.qryServices.clear();
+        return false;
+    }
+    // The loop walks its own copy: nothing the companies run may move it.
+    Dataset services = cData.qryServices;
+    cData.qryServices.clear();
+    if (services.isEmpty()) {
+        logLine("-->> ERROR : No Companies found for Server Category : " + category);
+        return false;
+    }
+    w.setLabelVisible("lblProcessing", true);
+    logLine("-- Start Day-End: Server Category: " + category);
+    const int total = services.recordCount();
+    int n = 0;
+    for (services.first(); !services.eof(); services.next()) {
+        form().sRunSvrCatCode = services.fieldByName("SvrCatCode").asString();
+        form().sRunDBName = services.fieldByName("LocDBDBase").asString();
+        form().sRunCO = services.fieldByName("DefCO").asString();
+        form().sRunBranch = services.fieldByName("DefBranch").asString();
+        if (!GetDBSettings()) return false;
+        ++n;
+        w.setLabelText("lblProcessing", "Processing : " + std::to_string(n) + "/" + std::to_string(total));
+        w.processEvents();
+        Process_Company();  // a company that fails is skipped
+    }
+    w.closeMain();
+    return true;
+}
+
+bool Run_by_CompanyBranch() {
+    auto& w = ui::window();
+    const std::string sql = servicesSelect() + " WHERE [SvrName] = " + sqlQuoted(gUserCode) + "\r\n" +
+                            "   AND [DefCO] = " + sqlQuoted(form().sParamCO) + "\r\n" +
+                            "   AND [DefBranch] = " + sqlQuoted(form().sParamBranch);
+    Dataset services;
+    try {
+        services = cData.query(sql);
+    } catch (const DbError& e) {
+        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what());
+        throw;
+    }
+    if (services.isEmpty()) {
+        logLine("-->> ERROR : No Day-End Services Set up for...");
+        logLine("-->> ERROR : User : ENDOFDAY - Company/Branch : " + form().sParamCO + " / " + form().sParamBranch);
+        return false;
+    }
+    services.first();
+    form().sRunSvrCatCode = services.fieldByName("SvrCatCode").asString();
+    form().sRunDBName = services.fieldByName("LocDBDBase").asString();
+    form().sRunCO = services.fieldByName("DefCO").asString();
+    form().sRunBranch = services.fieldByName("DefBranch").asString();
+    if (!GetDBSettings()) return false;
+    return Process_Company();
+}
+
+bool GetDBSettings() {
+    auto& w = ui::window();
+    form().sRunDBRecID = 0;
+    const std::string sql = "SELECT [RecID] FROM vcSettings WITH (NOLOCK) \r\n"
+                            " WHERE [DBDBase] = " + sqlQuoted(form().sRunDBName) + "\r\n" +
+                            "   AND [SvrCatCode] = " + sqlQuoted(form().sRunSvrCatCode) + "\r\n" +
+                            "   AND [DefCO] = " + sqlQuoted(form().sRunCO) + "\r\n" +
+                            "   AND [DefBranch] = " + sqlQuoted(form().sRunBranch);
+    Dataset q;
+    try {
+        q = cData.query(sql);
+    } catch (const DbError& e) {
+        w.messageBox(std::string("SQL Error on Table: vcSettings :-") + "\r" + e.what());
+        throw;
+    }
+    if (q.isEmpty()) {
+        w.messageBox("Database Settings NOT FOUND for : " + form().sRunDBName);
+        logLine("-->> ERROR : Database Settings NOT FOUND FOR : " + form().sRunDBName);
+        return false;
+    }
+    q.first();
+    form().sRunDBRecID = static_cast<int>(q.fieldByName("RecID").asInteger());
+    return true;
+}
+
+bool Process_Company() {
+    auto& w = ui::window();
+    if (!seli_LogIn("SYSTEM", inst_DayEndPassword(), form().sRunDBRecID, form().sRunCO, form().sRunBranch,
+                    form().sRunDBName))
+        return false;
+    logLine("-- Start Day-End: Company/Branch: " + form().sRunCO + " / " + form().sRunBranch);
+    w.setLabelText("lblCompany", "Company [" + gCO + "] - " + gCOName);
+    w.setLabelText("lblBranch", "Branch [" + gBranch + "] - " + gBRName);
+    w.setLabelVisible("lblGlobal", gBRCategory == "H");
+    w.processEvents();
+
+    if (!Load_EOD_RunDates()) return false;
+
+    if (!trimmed(grdEODDates.cell(0, 1)).empty()) {
+        w.pause(500);
+        Process_DayEnds();
+        gData.Close_Query_QNL();
+        gData.CloseDB_QNL();
+    }
+    return true;
+}
+
+bool Load_EOD_RunDates() {
+    sfg_ClearGrid(grdEODDates, false, false);
+    const std::string endDate = sfg_Date(-1);
+
+    const std::string sql = "SELECT MAX([RunDate]) AS RunDate \r\n"
+                            " FROM SYSEODLog WITH (NOLOCK) \r\n"
+                            " WHERE [CO] = " + sqlQuoted(gCO) + "\r\n" +
+                            "   AND [Branch] = " + sqlQuoted(gBranch) + "\r\n" +
+                            "   AND [EndDate] > " + sqlQuoted("");
+    std::string last;
+    try {
+        gData.vLoadQuery1 = gData.Quenlar.query(sql);
+        if (!gData.vLoadQuery1.isEmpty()) {
+            gData.vLoadQuery1.first();
+            last = gData.vLoadQuery1.fieldByName("RunDate").asString();
+        }
+        gData.vLoadQuery1.clear();
+    } catch (const DbError& e) {
+        gData.vLoadQuery1.clear();
+        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SYSEODLog :-") + "\r" + e.what(), "DataUQNL",
+                     "Load_EOD_RunDates");
+        return false;
+    }
+    if (trimmed(last).empty()) last = sfg_Date(-2);
+
+    int y = 0, m = 0, d = 0;
+    if (!os::parseDate(last, y, m, d))
+        throw RaisedError("'" + last + "' is not a valid date (last closed RunDate of SYSEODLog for " + gCO + " / " +
+                          gBranch + ")");
+
+    while (os::formatDate(y, m, d) < endDate) {
+        os::addDays(y, m, d, 1);
+        const std::string date = os::formatDate(y, m, d);
+        int row = 1;
+        if (!trimmed(grdEODDates.cell(0, 1)).empty()) {
+            row = grdEODDates.rowCount();
+            grdEODDates.setRowCount(row + 1);
+        }
+        grdEODDates.setCell(0, row, date);
+        grdEODDates.setCell(1, row, "");
+        grdEODDates.setCell(2, row, "");
+        gEODAP = sld_GetPeriod(date);
+        gEODAPFrom = gSParam1;
+        gEODAPTo = gSParam2;
+        gEODRunMonthEnd = (date == gEODAPTo) ? "Y" : "N";
+        grdEODDates.setCell(1, row, gEODRunMonthEnd);
+    }
+    return true;
+}
+
+void Write_EODLogs() {
+    sfg_ClearSQL();
+    for (int row = 1; row < grdEODDates.rowCount(); ++row) {
+        const std::string date = grdEODDates.cell(0, row);
+        if (trimmed(date).empty()) continue;
+        const std::string where = " WHERE [CO] = " + sqlQuoted(gCO) + "   AND [Branch] = " + sqlQuoted(gBranch) +
+                                  "   AND [RunDate] = " + sqlQuoted(date);
+        const std::string blank = sqlQuoted("");
+        std::string s;
+        s += "IF EXISTS ( SELECT [RecID] FROM SYSEODLog WITH (NOLOCK)" + where + " ) ";
+        s += "UPDATE SYSEODLog SET [StartDate] = " + blank + ", [StartTime] = " + blank + ", [EndDate] = " + blank +
+             ", [EndTime] = " + blank + ", " + sfg_UpdateDTO() + ", [Status] = " + sqlQuoted("0") +
+             ", [LogData] = " + blank + where;
+        s += " ELSE ";
+        s += "INSERT INTO SYSEODLog ( [CO], [Branch], [RunDate], [MonthEnd], [StartDate], [StartTime], [EndDate], "
+             "[EndTime], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [Status], [LogData] ) VALUES ( ";
+        s += sqlQuoted(gCO) + "," + sqlQuoted(gBranch) + "," + sqlQuoted(date) + "," +
+             sqlQuoted(grdEODDates.cell(1, row)) + "," + blank + "," + blank + "," + blank + "," + blank + "," +
+             sqlQuoted(sfg_Date(0)) + "," + sqlQuoted(sfg_Time()) + "," + sqlQuoted(gUserCode) + "," +
+             sqlQuoted(gPCName) + "," + sqlQuoted("0") + "," + blank + ")";
+        sfg_AddSQL(s);
+    }
+    gData.qnl_ExecSQL(1);
+}
+
+void Process_DayEnds() {
+    auto& w = ui::window();
+    w.setLabelVisible("lblEODDay", true);
+    Write_EODLogs();
+
+    bool anyDone = false;
+    bool stopped = false;
+    DateSnapshot lastDone;
+    for (int row = 1; row < grdEODDates.rowCount(); ++row) {
+        const std::string date = grdEODDates.cell(0, row);
+        if (trimmed(date).empty()) continue;
+        gEODRunDate = date;
+        gEODRunMonthEnd = grdEODDates.cell(1, row);
+        w.setLabelText("lblEODDay", "Processing Date : " + date);
+        w.setLabelVisible("lblMonthEnd", gEODRunMonthEnd == "Y");
+
+        w.clearLog();
+        logLine("Processing Day End for : " + date);
+        if (gEODRunMonthEnd == "Y") logLine(">> Month-End will run after Day-End");
+        logLine(" ");
+
+        sfg_AddSQL("UPDATE SysEODLog SET [StartDate] = " + sqlQuoted(sfg_Date(0)) +
+                       ", [StartTime] = " + sqlQuoted(sfg_Time()) + ", [Status] = " + sqlQuoted("1") +
+                       ", [LogData] = " + sqlQuoted(w.logText()) + logRowWhere(date),
+                   "NEW");
+        gData.qnl_ExecSQL(1);
+
+        seodc_EOD_Control();
+
+        if (!seodc_Started) {
+            // No step ran: the date stays open ("1", no EndDate) so that the next run
+            // lists it again. Later dates wait too, or closing them would hide it.
+            logLine("-->> ERROR : Day End NOT started for : " + date + " - " + gErrorMsg);
+            logLine("-->> ERROR : The date and the later dates are left open for the next run");
+            syss_Update_SysEODLog(date, gEODRunMonthEnd);
+            stopped = true;
+            break;
+        }
+
+        sfg_AddSQL("UPDATE SysEODLog SET [EndDate] = " + sqlQuoted(sfg_Date(0)) +
+                       ", [EndTime] = " + sqlQuoted(sfg_Time()) + ", [Status] = " + sqlQuoted("9") +
+                       ", [LogData] = " + sqlQuoted(w.logText()) + logRowWhere(date),
+                   "NEW");
+        gData.qnl_ExecSQL(1);
+        anyDone = true;
+        lastDone = takeSnapshot();
+    }
+
+    if (anyDone && gParam_SYS[118] == "Y") {
+        if (stopped) restoreSnapshot(lastDone);
+        seodl_CloudLogs();
+    }
+    if (stopped) return;
+    logLine(" ");
+    logLine("*****   Day End Process COMPLETE   *****");
+    logLine(" ");
+}
+
+void companyloop_Install() { gStartEndOfDay = &Start_End_of_Day; }
+
+void resetCompanyLoopState() {
+    gEODAP = 0;
+    gEODAPFrom.clear();
+    gEODAPTo.clear();
+    gRunEndedByError = false;
+    seodc_Started = false;
+}
+
+} // namespace qnl

@@ -1,0 +1,273 @@
+#include "control/eodcontrol.h"
+
+#include "common/config.h"
+#include "common/datamodules.h"
+#include "common/eodaudit.h"
+#include "common/errordlg.h"
+#include "common/globals.h"
+#include "common/lookups.h"
+#include "common/params.h"
+#include "common/routines.h"
+#include "common/runlog.h"
+#include "control/eodsteps.h"
+#include "platform/raised_error.h"
+#include "writers/svrtrig.h"
+
+namespace qnl {
+
+namespace {
+
+const char* kUnit = "SysEODControl";
+
+void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
+
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+const std::string& param(const TParamArray& a, int n) {
+    static const std::string blank;
+    return (n >= 1 && n <= 300) ? a[static_cast<size_t>(n)] : blank;
+}
+
+EodEntry entry(int no, const std::string& title, const char* name, bool (*routine)(), EodGate gate, int p,
+               bool refresh = true) {
+    return EodEntry{no, title, name, routine, gate, p, refresh, title + "...Complete", title + "...ERROR: ", no >= 19};
+}
+
+// Two blanks after the bracketed code in the lines after the call.
+EodEntry wideEntry(int no, const std::string& code, const std::string& rest, const char* name, bool (*routine)(),
+                   EodGate gate, int p) {
+    EodEntry e = entry(no, "[" + code + "] " + rest, name, routine, gate, p);
+    e.completeLine = "[" + code + "]  " + rest + "...Complete";
+    e.errorPrefix = "[" + code + "]  " + rest + "...ERROR: ";
+    return e;
+}
+
+std::vector<EodEntry> buildSequence() {
+    std::vector<EodEntry> s;
+    s.push_back(entry(1, "Upload to Head Office - Sales Stats [Create Trigger]", "seodc_EOD_Write_STKDailyStats_Trigger",
+                      &seodc_EOD_Write_STKDailyStats_Trigger, EodGate::SysYNotHO, 119));
+    s.push_back(entry(2, "Upload Branch Costs", "seodc_EOD_Write_STKCosts_Trigger", &seodc_EOD_Write_STKCosts_Trigger,
+                      EodGate::SysYNotHO, 116));
+    s.push_back(entry(3, "[EOD010] Updating Daily Costs", "seod_EOD010", &seod_EOD010, EodGate::Always, 0));
+    EodEntry e11 = entry(4, "[EOD011] Daily Stock Balances", "seod_EOD011", &seod_EOD011, EodGate::Always, 0);
+    e11.completeLine = "[EOD011] Daily Stock Balances......Complete";
+    s.push_back(e11);
+    EodEntry e19 = entry(5, "Recalculate Pur/Order Qty on STKBalance", "seod_EOD019", &seod_EOD019, EodGate::SysY, 114);
+    e19.errorPrefix = "Recalculate Pur/Order Qty on STKBalance...ERROR";
+    s.push_back(e19);
+    s.push_back(entry(6, "Upload Branch STKBalance", "seodc_EOD_Write_STKBalance_Trigger",
+                      &seodc_EOD_Write_STKBalance_Trigger, EodGate::SysY, 115));
+    s.push_back(entry(7, "[EOD012] Apply Price Changes", "seod_EOD012", &seod_EOD012, EodGate::SysY, 4));
+    s.push_back(entry(8, "[EOD013] Stock Item Pending Delete", "seod_EOD013", &seod_EOD013, EodGate::Always, 0));
+    s.push_back(entry(9, "[EOD014] Update POS Daily Stats", "seod_EOD014", &seod_EOD014, EodGate::Always, 0));
+    s.push_back(entry(10, "[EOD015] Update Items Average Sales Stats", "seod_EOD015", &seod_EOD015, EodGate::SysY, 7));
+    s.push_back(entry(11, "[EOD016] Calculate Global Budgets", "seod_EOD016", &seod_EOD016, EodGate::SysY, 8));
+    s.push_back(entry(12, "[EOD017] Housekeeping & Data Cleanup", "seod_EOD017", &seod_EOD017, EodGate::Always, 0));
+    s.push_back(entry(13, "[EOD018] Recurring Invoice - AutoGenerate", "seod_EOD018", &seod_EOD018, EodGate::SysY, 10));
+    s.push_back(wideEntry(14, "EOD021", "Calculate Global Item Costs", "seod_EOD021", &seod_EOD021, EodGate::SysY, 120));
+    s.push_back(wideEntry(15, "EOD024", "Process Promotions", "seod_EOD024", &seod_EOD024, EodGate::Always, 0));
+    s.push_back(wideEntry(16, "EOD025", "Process Global Promotions", "seod_EOD025", &seod_EOD025, EodGate::SysY, 124));
+    s.push_back(wideEntry(17, "EOD026", "Process Auto Reports", "seod_EOD026", &seod_EOD026, EodGate::SysTrimmedY, 125));
+    s.push_back(entry(18, "[EOD027] Process Infinity Recon", "seod_EOD027", &seod_EOD027, EodGate::CoTrimmedY, 93, false));
+    s.push_back(entry(19, "[EOM010] Debtors Balance Aging", "seom_EOM010", &seom_EOM010, EodGate::MonthEnd, 0));
+    s.push_back(entry(20, "[EOM011] Creditors Balance Aging", "seom_EOM011", &seom_EOM011, EodGate::MonthEnd, 0));
+    s.push_back(entry(21, "[EOM012] Stock Balance History Update", "seom_EOM012", &seom_EOM012, EodGate::MonthEnd, 0));
+    s.push_back(entry(22, "[EOM013] Stock Miminum/Maximum Levels", "seom_EOM013", &seom_EOM013, EodGate::MonthEndSysY, 54));
+    return s;
+}
+
+// One entry: its lines, the call and the refresh.
+void runEntry(const EodEntry& e) {
+    if (!seodc_GateOpen(e)) return;
+    logLine(e.title + "...Started");
+    bool ok;
+    auto ov = seodc_RoutineOverrides.find(e.no);
+    if (ov != seodc_RoutineOverrides.end() && ov->second) ok = ov->second();
+    else ok = e.routine();
+    if (ok) logLine(e.completeLine);
+    else logLine(e.errorPrefix + gErrorMsg);
+    logLine(" ");
+    if (e.refresh) syss_Update_SysEODLog(gEODRunDate, gEODRunMonthEnd);
+}
+
+bool writeControlAudit(const std::string& desc) {
+    seod_InitAuditFields();
+    seod_CO = gCO;
+    seod_Branch = gBranch;
+    seod_RunDate = gEODRunDate;
+    seod_FormCode = "EOD000";
+    seod_FormDesc = desc;
+    seod_StartDate = sfg_Date(0);
+    seod_StartTime = sfg_Time();
+    seod_Status = "0";
+    seod_Notes = desc;
+    if (seod_Write_Audit()) return true;
+    gErrorMsg = "[EOD000] " + seod_ReturnMsg;
+    return false;
+}
+
+// The shape shared by the three upload triggers.
+bool writeTrigger(const std::string& formCode, const std::string& formDesc, const std::string& txTp, bool withPeriod) {
+    const std::string prefix = "[" + formCode + "] ";
+    seod_InitAuditFields();
+    seod_CO = gCO;
+    seod_Branch = gBranch;
+    seod_RunDate = gEODRunDate;
+    seod_FormCode = formCode;
+    seod_FormDesc = formDesc;
+    seod_StartDate = sfg_Date(0);
+    seod_StartTime = sfg_Time();
+    seod_Status = "0";
+    seod_Notes = formDesc;
+    if (!seod_Write_Audit()) {
+        gErrorMsg = prefix + seod_ReturnMsg;
+        return false;
+    }
+    const std::string period = withPeriod ? std::to_string(seodc_TriggerPeriod()) : std::string();
+
+    TSvrTrig trig(&gData.Quenlar);
+    trig.Prepare();
+    trig.CO = gCO;
+    trig.Branch = gBranch;
+    trig.TxTp = txTp;
+    if (withPeriod) trig.StockCode = period;
+    trig.CreateDate = sfg_Date(0);
+    trig.CreateTime = sfg_Time();
+    trig.CreateUser = gUserCode;
+    trig.CreateMacID = gPCName;
+    std::string result;
+    trig.GenerateSQL(result);
+    if (result != "0") {
+        gErrorMsg = prefix + result;
+        return false;
+    }
+    sfg_AddSQL(trig.ReturnSQL(), "NEW");
+    if (!gData.qnl_ExecSQL(1)) return false;
+
+    seod_Status = "9";
+    seod_EndDate = sfg_Date(0);
+    seod_EndTime = sfg_Time();
+    if (!seod_Update_EODAudit()) {
+        gErrorMsg = prefix + seod_ReturnMsg;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const std::vector<EodEntry>& seodc_Sequence() {
+    static const std::vector<EodEntry> seq = buildSequence();
+    return seq;
+}
+
+bool seodc_GateOpen(const EodEntry& e) {
+    switch (e.gate) {
+    case EodGate::Always: return true;
+    case EodGate::SysY: return param(gParam_SYS, e.param) == "Y";
+    case EodGate::SysYNotHO: return param(gParam_SYS, e.param) == "Y" && gBRCategory != "H";
+    case EodGate::SysTrimmedY: return trimmed(param(gParam_SYS, e.param)) == "Y";
+    case EodGate::CoTrimmedY: return trimmed(param(gParam_CO, e.param)) == "Y";
+    case EodGate::MonthEnd: return gEODRunMonthEnd == "Y";
+    case EodGate::MonthEndSysY: return gEODRunMonthEnd == "Y" && param(gParam_SYS, e.param) == "Y";
+    }
+    return false;
+}
+
+bool seodc_EOD_Control() {
+    seodc_Started = false;
+    gEODStart = sfg_Time();
+    gEODEnd.clear();
+    gEOMStart.clear();
+    gEOMEnd.clear();
+    gAP = sld_GetPeriod(gEODRunDate);
+    seodc_AP = gAP;
+
+    if (!writeControlAudit("DayEnd Process - START")) return false;
+    seodc_Started = true;
+
+    seodc_Delete_VATIncrease_Rate();
+
+    const auto& seq = seodc_Sequence();
+    for (const auto& e : seq)
+        if (!e.monthEnd) runEntry(e);
+
+    seodc_Clear_OnlineSvrTrigs();
+    gEODEnd = sfg_Time();
+    logLine(" ");
+    logLine("** Day-End Complete for : " + gEODRunDate);
+    logLine(" ");
+
+    if (gEODRunMonthEnd == "Y") {
+        logLine("Automatic Month-End...Started");
+        logLine(" ");
+        gEOMStart = sfg_Time();
+        for (const auto& e : seq)
+            if (e.monthEnd) runEntry(e);
+        gEOMEnd = sfg_Time();
+        logLine(" ");
+        logLine("** END OF MONTH COMPLETE **");
+        logLine(" ");
+    }
+
+    return writeControlAudit("DayEnd Process - END");
+}
+
+int seodc_TriggerPeriod() {
+    const std::string today = sfg_Date(0);
+    if (sfg_IsFirstOfMonth(today)) return sld_GetPrevAP(sld_GetPeriod(today), 1);
+    return gAP;
+}
+
+bool seodc_EOD_Write_STKDailyStats_Trigger() {
+    return writeTrigger("EOD992", "Upload Daily Sales Stats", "STKDST", true);
+}
+
+bool seodc_EOD_Write_STKCosts_Trigger() { return writeTrigger("EOD991", "Upload Branch Costs", "STKCOS", true); }
+
+bool seodc_EOD_Write_STKBalance_Trigger() {
+    return writeTrigger("EOD990", "Upload Branch STKBalances", "STKBAL", false);
+}
+
+bool seodc_Delete_VATIncrease_Rate() {
+    const std::string S = sqlQuoted("S");
+    const std::string blank = sqlQuoted("");
+    try {
+        gData.vLoadQuery1 = gData.Quenlar.query("SELECT [RecID] FROM SysTax WITH (NOLOCK) "
+                                                " WHERE [TaxCode] = " + S + " AND [FromDate] > " + blank);
+        const bool scheduled = !gData.vLoadQuery1.isEmpty();
+        gData.vLoadQuery1.clear();
+        if (!scheduled) return false;
+
+        sfg_AddSQL("DELETE FROM SysTax WHERE [TaxCode] = " + S + " AND [FromDate] > " + blank, "NEW");
+        gData.qnl_ExecSQL(1);
+
+        gData.vLoadQuery1 = gData.Quenlar.query("SELECT [RecID] FROM SysTax WITH (NOLOCK) "
+                                                " WHERE [TaxCode] = " + S + " AND [ToDate] > " + blank);
+        const bool ended = !gData.vLoadQuery1.isEmpty();
+        gData.vLoadQuery1.clear();
+        if (ended) {
+            sfg_AddSQL("UPDATE SysTax SET  [ToDate] = " + blank + "WHERE [TaxCode] = " + S, "NEW");
+            gData.qnl_ExecSQL(1);
+        }
+    } catch (const DbError& e) {
+        gData.vLoadQuery1.clear();
+        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SysTax :-") + "\r" + e.what(), kUnit,
+                     "seodc_Delete_VATIncrease_Rate");
+    }
+    return false;
+}
+
+bool seodc_Clear_OnlineSvrTrigs() {
+    sfg_AddSQL("DELETE FROM OnlineSVRTrig  WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " + sqlQuoted(gBranch) +
+                   " AND [Status] = " + sqlQuoted("9"),
+               "NEW");
+    return gData.qnl_ExecSQL(1);
+}
+
+} // namespace qnl

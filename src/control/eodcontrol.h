@@ -1,0 +1,68 @@
+#pragma once
+// The day-end control sequence of one company, branch and run date: opening
+// and closing audit rows, the withdrawal of scheduled VAT rates, the numbered
+// steps under their parameter gates, the upload triggers, the purge of
+// processed online triggers and, on a period's last day, the month end.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qnl {
+
+// Period of the run date being processed (also in gAP).
+inline int seodc_AP = 0;
+// True once the opening audit row of the current run date was written: the
+// company loop leaves a date open when its sequence never started.
+inline bool seodc_Started = false;
+
+// When a sequence entry runs.
+enum class EodGate {
+    Always,
+    SysY,          // gParam_SYS[param] exactly "Y"
+    SysYNotHO,     // the same, and gBRCategory not "H"
+    SysTrimmedY,   // gParam_SYS[param] trimmed is "Y"
+    CoTrimmedY,    // gParam_CO[param] trimmed is "Y"
+    MonthEnd,      // a month-end date
+    MonthEndSysY,  // a month-end date and gParam_SYS[param] exactly "Y"
+};
+
+struct EodEntry {
+    int no;                    // 1..22
+    std::string title;         // T of the log lines
+    std::string routineName;
+    bool (*routine)();
+    EodGate gate;
+    int param;                 // parameter number of the gate (0: none)
+    bool refresh;              // refresh the date's SYSEODLog row afterwards
+    std::string completeLine;  // the success line
+    std::string errorPrefix;   // the failure line before gErrorMsg
+    bool monthEnd;             // entries 19..22
+};
+
+// The sequence in its order.
+const std::vector<EodEntry>& seodc_Sequence();
+// Whether an entry's gate is met for the current globals.
+bool seodc_GateOpen(const EodEntry& e);
+
+// Tests replace routines by entry number.
+inline std::map<int, std::function<bool()>> seodc_RoutineOverrides;
+
+// Runs the whole day end (and month end) of gCO, gBranch, gEODRunDate. True when
+// both EOD000 rows were written; false with the reason in gErrorMsg. Errors that
+// a step raises leave it at once.
+bool seodc_EOD_Control();
+
+bool seodc_EOD_Write_STKDailyStats_Trigger();  // EOD992, STKDST
+bool seodc_EOD_Write_STKCosts_Trigger();       // EOD991, STKCOS
+bool seodc_EOD_Write_STKBalance_Trigger();     // EOD990, STKBAL
+// The period that the daily-stats and costs triggers carry.
+int seodc_TriggerPeriod();
+
+// Removes the standard-rate rows that carry a from-date and opens the others.
+// Always false (the result is not used).
+bool seodc_Delete_VATIncrease_Rate();
+// Deletes the processed online triggers of gCO and gBranch.
+bool seodc_Clear_OnlineSvrTrigs();
+
+} // namespace qnl
