@@ -47,6 +47,10 @@ public:
     // stops the batch and raises (the caller rolls back).
     void execute(const std::string& batch);
     void execute(const std::string& batch, const Params& params);
+    // The engine's own SQL, untouched by the T-SQL adapter: schema files and the
+    // stored-procedure stand-ins. Runs in the caller's transaction, if any.
+    Dataset queryNative(const std::string& sql, const Params& params = {});
+    void executeNative(const std::string& sql);
 
     void startTransaction();
     void commit();

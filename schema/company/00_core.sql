@@ -1,0 +1,11 @@
+-- Core tables of the company database that the database layer itself relies on.
+
+-- Number series: document numbers (QUENLAR_GENERATE_NUMBER) and the ledger's trace numbers.
+CREATE TABLE SYSNUMBERS (
+  RECID   INTEGER PRIMARY KEY,
+  CO      TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  MODCODE TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  TXTP    TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  NUMBER  INTEGER NOT NULL DEFAULT 0
+);
+CREATE UNIQUE INDEX SYSNUMBERS_Key ON SYSNUMBERS (CO, MODCODE, TXTP);

@@ -1,0 +1,1 @@
+-- Core tables of this database kind; the areas' own files follow in name order.

@@ -1,0 +1,44 @@
+#pragma once
+// Internal: what a Connection asks of its backend.
+#include <memory>
+#include <string>
+
+#include "platform/db/connection.h"
+
+namespace qnl {
+
+class DbBackend {
+public:
+    explicit DbBackend(Connection& conn) : conn_(conn) {}
+    virtual ~DbBackend() = default;
+
+    virtual std::string kind() const = 0;
+    // T-SQL as the server receives it (translated when the engine is SQLite).
+    virtual Dataset query(const std::string& sql, const Params& params) = 0;
+    virtual void execute(const std::string& batch, const Params& params) = 0;
+    // The engine's own SQL, passed through untouched (schema files, stored-procedure stand-ins).
+    virtual Dataset queryNative(const std::string& sql, const Params& params) = 0;
+    virtual void executeNative(const std::string& sql) = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    virtual int64_t spid() = 0;
+    virtual bool lost() const { return false; }
+
+protected:
+    Connection& conn_;
+};
+
+std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string& path, const std::string& database);
+std::unique_ptr<DbBackend> openOdbcBackend(Connection& conn, const std::string& connectionString);
+
+// Registers the QNLTEXT collation and the server functions the adapter maps to
+// on a native SQLite handle (the type is opaque here to keep sqlite3.h out).
+void registerSqliteExtras(void* sqliteHandle);
+
+// Registers the stand-ins of procedures.cpp (called once, on first use of the registry).
+void registerBuiltinProcedures();
+
+} // namespace qnl

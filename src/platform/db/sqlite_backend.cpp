@@ -1,0 +1,277 @@
+// The embedded backend: one SQLite file per database, T-SQL through the adapter.
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cctype>
+#include <strings.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/db/backend.h"
+#include "platform/db/qnltext_collation.h"
+#include "platform/db/tsql_adapter.h"
+
+namespace qnl {
+
+namespace {
+
+// Session numbers as a server hands them out: unique per connection in this process.
+std::atomic<int64_t> gNextSpid{51};
+
+std::string realText(double d) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    return buf;
+}
+
+// Characters of a text (UTF-8), for the server's LEN, LEFT and RIGHT.
+size_t utf8Chars(const unsigned char* s, size_t n) {
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i)
+        if ((s[i] & 0xC0) != 0x80) ++k;
+    return k;
+}
+size_t utf8Offset(const unsigned char* s, size_t n, size_t chars) {
+    size_t i = 0, k = 0;
+    while (i < n) {
+        if ((s[i] & 0xC0) != 0x80) {
+            if (k == chars) return i;
+            ++k;
+        }
+        ++i;
+    }
+    return n;
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const unsigned char* s = sqlite3_value_text(argv[0]);
+    size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+    while (n > 0 && s[n - 1] == ' ') --n;  // the server's LEN ignores trailing blanks
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(utf8Chars(s, n)));
+}
+
+void fnLeftRight(sqlite3_context* ctx, int, sqlite3_value** argv, bool left) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const unsigned char* s = sqlite3_value_text(argv[0]);
+    size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+    sqlite3_int64 want = sqlite3_value_int64(argv[1]);
+    if (want < 0) { sqlite3_result_error(ctx, "Invalid length parameter passed to the LEFT or RIGHT function.", -1); return; }
+    size_t chars = utf8Chars(s, n);
+    size_t w = static_cast<size_t>(want) > chars ? chars : static_cast<size_t>(want);
+    size_t from = left ? 0 : utf8Offset(s, n, chars - w);
+    size_t to = left ? utf8Offset(s, n, w) : n;
+    sqlite3_result_text(ctx, reinterpret_cast<const char*>(s) + from, static_cast<int>(to - from), SQLITE_TRANSIENT);
+}
+void fnLeft(sqlite3_context* c, int n, sqlite3_value** a) { fnLeftRight(c, n, a, true); }
+void fnRight(sqlite3_context* c, int n, sqlite3_value** a) { fnLeftRight(c, n, a, false); }
+
+void fnCharIndex(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::string needle(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+    std::string hay(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), static_cast<size_t>(sqlite3_value_bytes(argv[1])));
+    if (needle.empty()) { sqlite3_result_int(ctx, 0); return; }
+    for (auto& ch : needle) if (static_cast<unsigned char>(ch) < 0x80) ch = static_cast<char>(std::tolower(ch));
+    for (auto& ch : hay) if (static_cast<unsigned char>(ch) < 0x80) ch = static_cast<char>(std::tolower(ch));
+    size_t p = hay.find(needle);
+    sqlite3_result_int64(ctx, p == std::string::npos ? 0 : static_cast<sqlite3_int64>(
+        utf8Chars(reinterpret_cast<const unsigned char*>(hay.data()), p) + 1));
+}
+
+class SqliteBackend : public DbBackend, public tsql::Runner {
+public:
+    SqliteBackend(Connection& conn, sqlite3* db) : DbBackend(conn), db_(db), spid_(gNextSpid++), adapter_(conn, *this, spid_) {}
+    ~SqliteBackend() override {
+        adapter_.clearCache();
+        if (db_) {
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db_);
+        }
+    }
+
+    std::string kind() const override { return "sqlite"; }
+
+    Dataset query(const std::string& sql, const Params& params) override { return adapter_.run(sql, params, true); }
+    void execute(const std::string& batch, const Params& params) override { adapter_.run(batch, params, false); }
+
+    Dataset queryNative(const std::string& sql, const Params& params) override {
+        sqlite3_stmt* st = prepare(sql);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        int count = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= count; ++i) {
+            const char* nm = sqlite3_bind_parameter_name(st, i);
+            if (!nm) throw DbError("Unnamed parameter in: " + sql.substr(0, 120));
+            std::string name(nm + 1);
+            const Param* found = nullptr;
+            for (const Param& p : params)
+                if (strcasecmp(p.name.c_str(), name.c_str()) == 0) found = &p;
+            if (!found) throw DbError("No value given for the parameter :" + name);
+            bindValue(st, i, found->value);
+        }
+        return stepAll(st, true, false);
+    }
+
+    void executeNative(const std::string& sql) override {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : sqlite3_errmsg(db_);
+            sqlite3_free(err);
+            throw DbError(msg);
+        }
+    }
+
+    void begin() override {
+        if (inTransaction()) throw DbError("A transaction is already active on this connection.");
+        executeNative("BEGIN IMMEDIATE");
+    }
+    void commit() override {
+        if (!inTransaction()) throw DbError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+        executeNative("COMMIT");
+    }
+    void rollback() override {
+        // The engine may have rolled back already (a full disk, a busy database): nothing left to undo.
+        if (inTransaction()) executeNative("ROLLBACK");
+    }
+    bool inTransaction() const override { return !sqlite3_get_autocommit(db_); }
+    int64_t spid() override { return spid_; }
+
+    // tsql::Runner
+    Dataset run(tsql::PlanPart& part, const std::vector<ParamValue>& args, bool cache, bool wantRows,
+                bool firstRowOnly) override {
+        if (part.sql.empty()) return Dataset();
+        sqlite3_stmt* st = static_cast<sqlite3_stmt*>(part.native.get());
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> once(nullptr, sqlite3_finalize);
+        if (!st) {
+            st = prepare(part.sql, cache);
+            if (cache) part.native = std::shared_ptr<void>(st, [](void* p) { sqlite3_finalize(static_cast<sqlite3_stmt*>(p)); });
+            else once.reset(st);
+        }
+        for (size_t i = 0; i < args.size(); ++i) bindValue(st, static_cast<int>(i + 1), args[i]);
+        return stepAll(st, wantRows, firstRowOnly);
+    }
+
+    bool objectExists(const std::string& name, bool temp) override {
+        Params p{{"n", name}};
+        Dataset ds = queryNative(std::string("SELECT 1 FROM ") + (temp ? "sqlite_temp_master" : "sqlite_master") +
+                                     " WHERE type IN ('table','view') AND name = :n COLLATE NOCASE",
+                                 p);
+        return ds.recordCount() > 0;
+    }
+
+private:
+    sqlite3_stmt* prepare(const std::string& sql, bool persistent = false) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                    &st, &tail);
+        if (rc != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(db_);
+            sqlite3_finalize(st);
+            throw DbError(msg);
+        }
+        if (!st) throw DbError("Empty statement");
+        while (tail && *tail && std::strchr(" \t\r\n;", *tail)) ++tail;
+        if (tail && *tail) {
+            sqlite3_finalize(st);
+            throw DbError("More than one statement in one command: " + sql.substr(0, 120));
+        }
+        return st;
+    }
+
+    static void bindValue(sqlite3_stmt* st, int i, const ParamValue& v) {
+        if (std::holds_alternative<std::monostate>(v)) sqlite3_bind_null(st, i);
+        else if (auto* n = std::get_if<int64_t>(&v)) sqlite3_bind_int64(st, i, *n);
+        else if (auto* d = std::get_if<double>(&v)) sqlite3_bind_double(st, i, *d);
+        else {
+            const std::string& s = std::get<std::string>(v);
+            sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+        }
+    }
+
+    Dataset stepAll(sqlite3_stmt* st, bool wantRows, bool firstRowOnly) {
+        Dataset ds;
+        int cols = sqlite3_column_count(st);
+        if (wantRows && cols > 0) {
+            std::vector<std::string> names;
+            for (int i = 0; i < cols; ++i) {
+                const char* n = sqlite3_column_name(st, i);
+                names.emplace_back(n ? n : "");
+            }
+            ds = Dataset(std::move(names));
+        }
+        for (;;) {
+            int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                if (wantRows && cols > 0) {
+                    std::vector<std::string> vals(static_cast<size_t>(cols));
+                    std::vector<bool> nulls(static_cast<size_t>(cols), false);
+                    for (int i = 0; i < cols; ++i) {
+                        switch (sqlite3_column_type(st, i)) {
+                        case SQLITE_NULL: nulls[i] = true; break;
+                        case SQLITE_INTEGER: vals[i] = std::to_string(sqlite3_column_int64(st, i)); break;
+                        case SQLITE_FLOAT: vals[i] = realText(sqlite3_column_double(st, i)); break;
+                        default: {
+                            const void* p = sqlite3_column_blob(st, i);
+                            int n = sqlite3_column_bytes(st, i);
+                            if (p && n > 0) vals[i].assign(static_cast<const char*>(p), static_cast<size_t>(n));
+                        }
+                        }
+                    }
+                    ds.addRow(std::move(vals), std::move(nulls));
+                }
+                if (firstRowOnly) break;
+                continue;
+            }
+            if (rc == SQLITE_DONE) break;
+            std::string msg = sqlite3_errmsg(db_);
+            sqlite3_reset(st);
+            throw DbError(msg);
+        }
+        sqlite3_reset(st);
+        return ds;
+    }
+
+    sqlite3* db_;
+    int64_t spid_;
+    tsql::Adapter adapter_;
+};
+
+} // namespace
+
+void registerSqliteExtras(void* handle) {
+    sqlite3* db = static_cast<sqlite3*>(handle);
+    sqlite3_create_collation(db, "QNLTEXT", SQLITE_UTF8, nullptr, qnltext_compare);
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "LEN", 1, flags, nullptr, fnLen, nullptr, nullptr);
+    sqlite3_create_function(db, "QNL_LEFT", 2, flags, nullptr, fnLeft, nullptr, nullptr);
+    sqlite3_create_function(db, "QNL_RIGHT", 2, flags, nullptr, fnRight, nullptr, nullptr);
+    sqlite3_create_function(db, "CHARINDEX", 2, flags, nullptr, fnCharIndex, nullptr, nullptr);
+}
+
+std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string& path, const std::string& database) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw DbError("Cannot open database \"" + database + "\" requested by the login. The login failed.");
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        throw DbError("Cannot open database \"" + database + "\": " + msg);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_extended_result_codes(db, 0);
+    registerSqliteExtras(db);
+    // WAL lets readers and one writer work side by side, as the server's sessions do.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    return std::make_unique<SqliteBackend>(conn, db);
+}
+
+} // namespace qnl

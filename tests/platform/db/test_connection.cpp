@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/db/connection.h"
+#include "platform/db/schema.h"
+#include "support/fixture.h"
+
+using qnl::Connection;
+using qnl::DbError;
+using qnl::Params;
+using qnl::test::TempSuite;
+
+TEST(Connection, OpensTheSqliteFileNamedByServerAndDatabase) {
+    TempSuite suite;
+    Connection c("company");
+    c.open(suite.connectionString("company"));
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_EQ(c.backendKind(), "sqlite");
+    auto ds = c.query("SELECT COUNT(*) AS N FROM [SYSNUMBERS]");
+    EXPECT_EQ(ds.fieldByName("N").asInteger(), 0);
+    c.close();
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(c.backendKind(), "");
+    EXPECT_THROW(c.query("SELECT 1"), DbError);
+}
+
+TEST(Connection, RelativeFolderIsBelowTheProgramHome) {
+    TempSuite suite;
+    namespace fs = std::filesystem;
+    fs::path home = fs::path(suite.folder()) / "home";
+    fs::create_directories(home / "data");
+    fs::copy_file(suite.dbPath("company"), home / "data" / "Quenlar.db");
+    Connection::setProgramHome(home.string());
+    Connection c;
+    c.open("Provider Name=SQL Server;Server=sqlite:data;Database=Quenlar;User ID=sa;Password=x;");
+    EXPECT_TRUE(c.isOpen());
+    Connection::setProgramHome("");
+}
+
+TEST(Connection, MissingDatabaseFailsAndNoErrorTextCarriesThePassword) {
+    TempSuite suite;
+    Connection c("company");
+    const std::string cs = "Provider Name=SQL Server;Server=sqlite:" + suite.folder() +
+                           ";Database=Nope;User ID=sa;Password=S3cr3t!pw;Login Prompt=False;Connect Timeout=0;";
+    try {
+        c.open(cs);
+        FAIL() << "opened a database that does not exist";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("Nope"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("S3cr3t"), std::string::npos);
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(c.lastError().find("S3cr3t"), std::string::npos);
+    EXPECT_EQ(c.maskedConnectionString().find("S3cr3t"), std::string::npos);
+    EXPECT_NE(c.maskedConnectionString().find("Password=***"), std::string::npos);
+    // an ODBC server that cannot be reached: the driver's text is masked too
+    Connection o;
+    EXPECT_THROW(o.open("Provider Name=SQL Server;Server=nohost.invalid;Database=X;User ID=sa;Password=S3cr3t!pw;"), DbError);
+    EXPECT_EQ(o.lastError().find("S3cr3t"), std::string::npos);
+}
+
+TEST(Connection, ConnectionStringValues) {
+    const std::string cs = "Provider Name=SQL Server;Server=sqlite:/a/b; database = Q1 ;User ID=sa;Password=p=q;";
+    EXPECT_EQ(qnl::connectionStringValue(cs, "SERVER"), "sqlite:/a/b");
+    EXPECT_EQ(qnl::connectionStringValue(cs, "Database"), "Q1");
+    EXPECT_EQ(qnl::connectionStringValue(cs, "password"), "p=q");
+    EXPECT_EQ(qnl::connectionStringValue(cs, "Port"), "");
+}
+
+TEST(Connection, NamedParametersAreBound) {
+    TempSuite suite;
+    auto& c = suite.company();
+    c.execute("INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP], [NUMBER]) VALUES ('01', 'POS', 'POSASL', '5') ;");
+    Params p{{"CO", std::string("01")}, {"TXTP", std::string("POSASL")}, {"MIN", int64_t(4)}};
+    auto ds = c.query("SELECT [NUMBER] FROM [SYSNUMBERS] WHERE [CO] = :CO AND [TXTP] = :TXTP AND [NUMBER] > :MIN", p);
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.fieldByName("NUMBER").asInteger(), 5);
+    EXPECT_THROW(c.query("SELECT 1 WHERE 1 = :MISSING", p), DbError);
+    EXPECT_NE(c.lastError().find("MISSING"), std::string::npos);
+}
+
+TEST(Connection, BatchWhoseThirdStatementFailsLeavesNothing) {
+    TempSuite suite;
+    auto& c = suite.company();
+    const std::string batch =
+        "INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP], [NUMBER]) VALUES ('01', 'A', 'A1', '1') ;\r\n"
+        "INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP], [NUMBER]) VALUES ('01', 'B', 'B1', '2') ;\r\n"
+        "INSERT INTO [NoSuchTable] ([X]) VALUES ('3') ;\r\n"
+        "INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP], [NUMBER]) VALUES ('01', 'D', 'D1', '4') ;\r\n";
+    EXPECT_THROW(c.execute(batch), DbError);
+    EXPECT_NE(c.lastError().find("NoSuchTable"), std::string::npos);
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.query("SELECT COUNT(*) AS N FROM [SYSNUMBERS]").fieldByName("N").asInteger(), 0);
+    // a unique-key failure in third place, inside the caller's transaction: the caller rolls back
+    c.startTransaction();
+    EXPECT_THROW(c.execute("INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP]) VALUES ('01', 'A', 'A') ;"
+                           "INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP]) VALUES ('01', 'B', 'B') ;"
+                           "INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP]) VALUES ('01', 'a ', 'A') ;"),
+                 DbError);
+    EXPECT_TRUE(c.inTransaction());
+    c.rollback();
+    EXPECT_EQ(c.query("SELECT COUNT(*) AS N FROM [SYSNUMBERS]").fieldByName("N").asInteger(), 0);
+    EXPECT_TRUE(c.lastError().empty());
+}
+
+TEST(Connection, TransactionsCommitAndRollBack) {
+    TempSuite suite;
+    auto& c = suite.company();
+    Connection other;
+    other.open(suite.connectionString("company"));
+    c.startTransaction();
+    EXPECT_TRUE(c.inTransaction());
+    EXPECT_THROW(c.startTransaction(), DbError);
+    c.execute("INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP]) VALUES ('01', 'A', 'A') ;");
+    EXPECT_EQ(other.query("SELECT COUNT(*) AS N FROM SYSNUMBERS").fieldByName("N").asInteger(), 0);
+    c.commit();
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(other.query("SELECT COUNT(*) AS N FROM SYSNUMBERS").fieldByName("N").asInteger(), 1);
+    c.startTransaction();
+    c.execute("DELETE FROM [SYSNUMBERS] ;");
+    c.rollback();
+    EXPECT_EQ(other.query("SELECT COUNT(*) AS N FROM SYSNUMBERS").fieldByName("N").asInteger(), 1);
+    EXPECT_THROW(c.commit(), DbError);
+    EXPECT_NO_THROW(c.rollback());
+}
+
+TEST(Connection, SpidIsANumberPerConnection) {
+    TempSuite suite;
+    Connection a, b;
+    a.open(suite.connectionString("company"));
+    b.open(suite.connectionString("company"));
+    EXPECT_GT(a.spid(), 0);
+    EXPECT_NE(a.spid(), b.spid());
+    auto ds = a.query("SELECT @@SPID AS SPID");
+    EXPECT_EQ(ds.fieldByName("SPID").asInteger(), a.spid());
+}
+
+TEST(Collation, TextComparesAsTheServerDoes) {
+    TempSuite suite;
+    auto& c = suite.company();
+    c.execute("INSERT INTO SYSNUMBERS (CO, MODCODE, TXTP) VALUES ('Y', 'abc  ', '   ') ;"
+              "INSERT INTO SYSNUMBERS (CO, MODCODE, TXTP) VALUES ('b', 'ABD', 'x') ;"
+              "INSERT INTO SYSNUMBERS (CO, MODCODE, TXTP) VALUES ('B ', 'Ábc', '') ;");
+    struct Case { const char* where; int rows; };
+    const Case cases[] = {
+        {"[CO] = 'y'", 1},          {"[MODCODE] = 'ABC'", 1}, {"[TXTP] > ''", 1},  {"[TXTP] = ''", 2},
+        {"[CO] = 'b'", 2},          {"[MODCODE] = 'ábc'", 1}, {"[MODCODE] LIKE 'ab%'", 2},
+        {"[CO] IN ('B', 'Y')", 3},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(c.query(std::string("SELECT * FROM SYSNUMBERS WHERE ") + k.where).recordCount(), k.rows) << k.where;
+    auto g = c.query("SELECT [CO], COUNT(*) AS N FROM SYSNUMBERS GROUP BY [CO] ORDER BY [CO]");
+    ASSERT_EQ(g.recordCount(), 2);
+    EXPECT_EQ(g.fieldByName("N").asInteger(), 2);
+    g.next();
+    EXPECT_EQ(g.fieldByName("CO").asString(), "Y");
+    // the unique key treats 'B ' and 'b' as one value
+    EXPECT_THROW(c.execute("INSERT INTO SYSNUMBERS (CO, MODCODE, TXTP) VALUES ('B', 'abd ', 'X') ;"), DbError);
+}
+
+TEST(Schema, FilesInNameOrderAndExistingColumnsSkipped) {
+    namespace fs = std::filesystem;
+    std::string dir = qnl::test::makeTempFolder();
+    fs::create_directories(dir + "/schema/company");
+    std::ofstream(dir + "/schema/company/10_a.sql")
+        << "-- a comment; with a semicolon\nCREATE TABLE T1 (RecID INTEGER PRIMARY KEY, Name TEXT NOT NULL DEFAULT '' "
+           "COLLATE QNLTEXT);\nCREATE TRIGGER T1_t AFTER INSERT ON T1 BEGIN UPDATE T1 SET Name = 'x;y' WHERE 0; END;\n";
+    std::ofstream(dir + "/schema/company/20_b.sql")
+        << "ALTER TABLE T1 ADD COLUMN Name TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;\n"
+           "ALTER TABLE T1 ADD COLUMN Qty NUMERIC NOT NULL DEFAULT 0;\n";
+    std::ofstream(dir + "/schema/company/05_first.sql") << "CREATE TABLE T0 (RecID INTEGER PRIMARY KEY);";
+    {
+        std::ofstream(dir + "/Q.db");
+    }
+    Connection c;
+    c.open(qnl::test::sqliteConnectionString(dir, "Q"));
+    qnl::applySchema(c, dir + "/schema", "company");
+    auto cols = c.queryNative("SELECT name FROM pragma_table_info('T1')");
+    EXPECT_EQ(cols.recordCount(), 3);
+    // a second file that breaks names itself
+    std::ofstream(dir + "/schema/company/30_bad.sql") << "CREATE TABLE T0 (X INTEGER);";
+    try {
+        qnl::applySchema(c, dir + "/schema", "company");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("05_first.sql"), std::string::npos) << e.what();
+    }
+    c.close();
+    fs::remove_all(dir);
+}
