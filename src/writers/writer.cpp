@@ -9,14 +9,15 @@
 
 namespace qnl {
 
-std::string wr_FloatToStr(double v) {
+std::string wr_FloatToStr(double v, int sig) {
+    if (sig < 1 || sig > 17) sig = 15;
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
     if (v == 0) return "0";
-    // 15 significant digits, rounded once by the C library (locale-free form
+    // `sig` significant digits, rounded once by the C library (locale-free form
     // of %e: digits, '.', digits, 'e', exponent).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
+    std::snprintf(buf, sizeof buf, "%.*e", sig - 1, v);
     const char* p = buf;
     bool neg = false;
     if (*p == '-') { neg = true; ++p; }
@@ -28,7 +29,7 @@ std::string wr_FloatToStr(double v) {
 
     std::string out;
     if (neg) out += '-';
-    if (exp10 < -4 || exp10 >= 15) {
+    if (exp10 < -4 || exp10 >= sig) {
         out += digits[0];
         if (digits.size() > 1) {
             out += '.';

@@ -24,7 +24,7 @@ namespace qnl {
 // Shortest general decimal form, at most 15 significant digits, "." as the
 // decimal point, no trailing zeros; exponent form ("5E-5", "1.5E20") below
 // 0.0001 and beyond 15 integer digits. Independent of the machine's locale.
-std::string wr_FloatToStr(double v);
+std::string wr_FloatToStr(double v, int sig = 15);
 // Plain digits with a leading "-" when negative.
 std::string wr_IntToStr(int64_t v);
 // Single-quoted SQL literal, each embedded quote doubled.
@@ -58,8 +58,8 @@ struct Column {
     Member member;
 
     Column(const char* n, std::string W::*m, int w = 0) : name(n), kind(ColKind::Text), width(w), member(m) {}
-    Column(const char* n, double W::*m) : name(n), kind(ColKind::Float), width(0), member(m) {}
-    Column(const char* n, int W::*m) : name(n), kind(ColKind::Int), width(0), member(m) {}
+    Column(const char* n, double W::*m, int = 0) : name(n), kind(ColKind::Float), width(0), member(m) {}
+    Column(const char* n, int W::*m, int = 0) : name(n), kind(ColKind::Int), width(0), member(m) {}
     Column(const char* n, ColKind k, int w = 0) : name(n), kind(k), width(w), member(std::monostate{}) {}
 
     // The quoted value of this column for writer w.
@@ -72,6 +72,22 @@ struct Column {
         }
     }
 };
+
+// Column lists as X-macros: LIST(P, K) with P(property, "Column", kind, width)
+// for a column fed by a property and K("Column", kind) for one written blank.
+// kind is T (text), F (Double) or I (Integer). From one list come the member
+// declarations, the reset, the statement's column table and the DDL.
+#define QNL_WR_TYPE_T std::string
+#define QNL_WR_TYPE_F double
+#define QNL_WR_TYPE_I int
+#define QNL_WR_KIND_T ::qnl::ColKind::Text
+#define QNL_WR_KIND_F ::qnl::ColKind::Float
+#define QNL_WR_KIND_I ::qnl::ColKind::Int
+#define QNL_WR_DECL(p, c, k, w) QNL_WR_TYPE_##k p{};
+#define QNL_WR_RESET(p, c, k, w) p = QNL_WR_TYPE_##k{};
+#define QNL_WR_COL(p, c, k, w) Col(c, &Self::p, w),
+#define QNL_WR_KCOL(c, k) Col(c, QNL_WR_KIND_##k),
+#define QNL_WR_NONE(...)
 
 // A table's column description for the schema generator.
 struct ColumnSpec {
