@@ -1,35 +1,306 @@
 #include "common/datamodules.h"
 
+#include <cctype>
+#include <cstdio>
+
+#include "common/config.h"
+#include "common/errordlg.h"
 #include "common/globals.h"
+#include "common/routines.h"
+#include "platform/os/folders.h"
+#include "platform/ui/window.h"
 
 namespace qnl {
-bool TcData::ConnectDB_Common() { gErrorMsg = "not built yet"; return false; }
-void TcData::Close_Query_Common() {}
-void TcData::CloseDB_Common() {}
-bool TcData::cmn_ExecSQL() { gErrorMsg = "not built yet"; return false; }
-Dataset TcData::query(const std::string&) { return {}; }
-bool TgData::ConnectDB_QNL(const std::string&, const std::string&, const std::string&, const std::string&,
-                           const std::string&, const std::string&) { gErrorMsg = "not built yet"; return false; }
-bool TgData::ConnectDB_Remote(const std::string&, const std::string&, const std::string&, const std::string&,
-                              const std::string&, const std::string&) { gErrorMsg = "not built yet"; return false; }
-void TgData::Close_Query_QNL() {}
-void TgData::CloseDB_QNL() {}
-void TgData::CloseDB_Remote() {}
-std::string TgData::QNL_GetSPID() { return ""; }
-bool TgData::qnl_ExecSQL(int) { gErrorMsg = "not built yet"; return false; }
-bool TgData::qnl_ExecSQL_NoTrans(int) { gErrorMsg = "not built yet"; return false; }
-bool TgData::rem_ExecSQL(int) { gErrorMsg = "not built yet"; return false; }
-Dataset TgData::remQuery(const std::string&) { return {}; }
-bool TtData::ConnectDB_TIL() { gErrorMsg = "not built yet"; return false; }
-void TtData::CloseDB_TIL() {}
-Dataset TtData::query(const std::string&) { return {}; }
-bool sfg_AddSQL(const std::string&, const std::string&) { return true; }
-void sfg_ClearSQL() {}
-std::string sfg_UpdateDTO() { return ""; }
-std::string sfg_AddDTO() { return ""; }
+
+namespace {
+
+// "%s" placeholders filled in order.
+std::string formatText(const std::string& fmt, std::initializer_list<std::string> args) {
+    std::string out;
+    auto it = args.begin();
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's') {
+            if (it != args.end()) out += *it++;
+            ++i;
+        } else {
+            out += fmt[i];
+        }
+    }
+    return out;
+}
+
+// A password must never reach an error text, whatever the backend wrote.
+std::string withoutSecret(std::string text, const std::string& secret) {
+    if (secret.empty()) return text;
+    for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p + 4))
+        text.replace(p, secret.size(), "****");
+    return text;
+}
+
+void closeQuietly(Connection& c) {
+    try {
+        if (c.isOpen()) c.close();
+    } catch (...) {
+    }
+}
+
+Memo& buffer(int xMemoNo) { return xMemoNo == 1 ? gSQL : gSQL2; }
+
+void rollbackQuietly(Connection& c) {
+    try {
+        if (c.inTransaction()) c.rollback();
+    } catch (...) {
+    }
+}
+
+// One reconnection after a lost connection (the common and till connections
+// have local failover). False when the connection was not lost or cannot be reopened.
+bool reconnect(Connection& c, const std::string& connStr) {
+    if (connStr.empty() || !c.connectionLost()) return false;
+    try {
+        closeQuietly(c);
+        c.open(connStr);
+        return c.isOpen();
+    } catch (...) {
+        return false;
+    }
+}
+
+// A batch failure on the company or cloud database: failure file, reason, modal box.
+void reportBatchFailure(const std::string& file, const std::string& batch, const std::string& reason) {
+    os::writeTextFile(file, batch);
+    gErrorMsg = reason;
+    ui::window().messageBox("SQL Error\r" + reason, "Error");
+}
+
+} // namespace
+
+// ---- common ----
+
+bool TcData::ConnectDB_Common() {
+    const std::string pswd = gSysReg.commonPswd;
+    try {
+        if (QuenlarCommon.isOpen()) QuenlarCommon.close();
+        connStr_ = sfg_BuildUNIConnectionStr(gSysReg.commonHost, gSysReg.commonDBName, gSysReg.commonUser, pswd,
+                                             gSysReg.commonConnector, gSysReg.commonOnAzure);
+        QuenlarCommon.open(connStr_);
+        return QuenlarCommon.isOpen();
+    } catch (const std::exception& e) {
+        throw RaisedError(formatText("%s.CommonConnect - Failed to connect to database [%s]. Reason: %s",
+                                     {"DataUCMN", gSysReg.commonDBName, withoutSecret(e.what(), pswd)}));
+    }
+}
+
+void TcData::Close_Query_Common() {
+    for (Dataset* d : {&vcUpdSQL, &vcLoadQuery1, &vcQuery1, &vcQuery2, &vcQuery3, &qryServices, &vcImages,
+                       &vcUpdTemplate})
+        d->clear();
+}
+
+void TcData::CloseDB_Common() { closeQuietly(QuenlarCommon); }
+
+Dataset TcData::query(const std::string& sql) {
+    try {
+        return QuenlarCommon.query(sql);
+    } catch (const DbError&) {
+        // Lost while opening: reconnect, and the interrupted query still fails.
+        reconnect(QuenlarCommon, connStr_);
+        throw;
+    }
+}
+
+bool TcData::cmn_ExecSQL() {
+    const std::string batch = gSQL.text();
+    gSQL.clear();
+    try {
+        QuenlarCommon.startTransaction();
+        try {
+            QuenlarCommon.execute(batch);
+        } catch (const DbError&) {
+            // Lost while executing: reconnect and execute once more.
+            if (!reconnect(QuenlarCommon, connStr_)) throw;
+            QuenlarCommon.startTransaction();
+            QuenlarCommon.execute(batch);
+        }
+        QuenlarCommon.commit();
+        return true;
+    } catch (const std::exception&) {
+        rollbackQuietly(QuenlarCommon);
+        os::writeTextFile(gEXEPath + "CMNSQLError.TXT", batch);
+        return false;
+    }
+}
+
+// ---- company and cloud ----
+
+static bool connectCompanyLike(Connection& c, const std::string& cs, const std::string& xDBase,
+                               const std::string& xPswd) {
+    try {
+        if (c.isOpen()) c.close();
+        c.open(cs);
+        return c.isOpen();
+    } catch (const std::exception& e) {
+        throw RaisedError(formatText("%s.QuenlarConnect - Failed to connect to database [%s]. Reason: %s",
+                                     {"DataUQNL", xDBase, withoutSecret(e.what(), xPswd)}));
+    }
+}
+
+bool TgData::ConnectDB_QNL(const std::string& xDBConnector, const std::string& xHost, const std::string& xDBase,
+                           const std::string& xUser, const std::string& xPswd, const std::string& xAzure) {
+    const std::string cs = sfg_BuildUNIConnectionStr(xHost, xDBase, xUser, xPswd, xDBConnector, xAzure);
+    if (!connectCompanyLike(Quenlar, cs, xDBase, xPswd)) return false;
+    gDBSPID = QNL_GetSPID();
+    return true;
+}
+
+bool TgData::ConnectDB_Remote(const std::string& xDBConnector, const std::string& xHost, const std::string& xDBase,
+                              const std::string& xUser, const std::string& xPswd, const std::string& xAzure) {
+    const std::string cs = sfg_BuildUNIConnectionStr(xHost, xDBase, xUser, xPswd, xDBConnector, xAzure);
+    return connectCompanyLike(RemoteDB, cs, xDBase, xPswd);
+}
+
+void TgData::Close_Query_QNL() {
+    for (Dataset* d : {&vLoadQuery1, &vLoadQuery2, &vQuery1, &vQuery2, &vQuery3, &vQuery4, &vQuery5, &vQuery6,
+                       &vQuery7, &vQuery8, &vQuery9, &vQuery10, &vQuery11, &vQuery12, &vQuery13, &vQuery14,
+                       &vQuery15, &vMstQuery1, &vMstQuery2, &vQryTrig, &vDebMstQuery, &vDebBalQuery, &qryCO,
+                       &qryBranch, &qryPostGL, &qryBulk, &qryPreAudit, &qryPostAudit, &qryImages, &qryInfinity,
+                       &cds01, &cds02, &cds03, &cds04, &cds05})
+        d->clear();
+}
+
+void TgData::CloseDB_QNL() { closeQuietly(Quenlar); }
+void TgData::CloseDB_Remote() { closeQuietly(RemoteDB); }
+
+std::string TgData::QNL_GetSPID() {
+    try {
+        Dataset q = Quenlar.query("SELECT @@SPID AS SPID");
+        if (q.isEmpty()) return "";
+        q.first();
+        return q.fieldByName("SPID").asString();
+    } catch (const DbError& e) {
+        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SPID :-\r") + e.what(), "DataUQNL", "QNL_GetSPID");
+        throw;
+    }
+}
+
+bool TgData::qnl_ExecSQL(int xMemoNo) {
+    gErrorMsg.clear();
+    Memo& m = buffer(xMemoNo);
+    if (m.empty()) return true;
+    const std::string batch = m.text();
+    m.clear(); // a failed batch is not retried by the next call
+    Quenlar.startTransaction(); // an error here goes to the caller
+    try {
+        vUpdSQL.clear();
+        Quenlar.execute(batch);
+        Quenlar.commit();
+        return true;
+    } catch (const std::exception& e) {
+        rollbackQuietly(Quenlar);
+        reportBatchFailure(gEXEPath + "SQL/SQLError-Quenlar.TXT", batch, e.what());
+        return false;
+    }
+}
+
+bool TgData::qnl_ExecSQL_NoTrans(int xMemoNo) {
+    gErrorMsg.clear();
+    Memo& m = buffer(xMemoNo);
+    if (m.empty()) return true;
+    const std::string batch = m.text();
+    m.clear();
+    try {
+        Quenlar.execute(batch);
+        return true;
+    } catch (const std::exception& e) {
+        reportBatchFailure(gEXEPath + "SQL/SQLError-Quenlar.TXT", batch, e.what());
+        return false;
+    }
+}
+
+bool TgData::rem_ExecSQL(int xMemoNo) {
+    gErrorMsg.clear();
+    Memo& m = buffer(xMemoNo);
+    if (m.empty()) return true;
+    const std::string batch = m.text();
+    m.clear();
+    RemoteDB.startTransaction();
+    try {
+        remUpdSQL.clear();
+        RemoteDB.execute(batch);
+        RemoteDB.commit();
+        return true;
+    } catch (const std::exception& e) {
+        rollbackQuietly(RemoteDB);
+        reportBatchFailure(gEXEPath + "SQL/SQLError-RemoteDB.TXT", batch, e.what());
+        return false;
+    }
+}
+
+// ---- till ----
+
+bool TtData::ConnectDB_TIL() {
+    const std::string pswd = gSysReg.localPswd;
+    try {
+        if (QuenlarTILL.isOpen()) QuenlarTILL.close();
+        connStr_ = sfg_BuildUNIConnectionStr(gSysReg.localHost, gSysReg.localDBName, gSysReg.localUser, pswd,
+                                             gSysReg.localConnector, gSysReg.localOnAzure);
+        QuenlarTILL.open(connStr_);
+        return QuenlarTILL.isOpen();
+    } catch (const std::exception& e) {
+        throw RaisedError(formatText("%s.ConnectDB_TIL - Failed to connect to database [%s].\r: %s",
+                                     {"DataUTIL", gSysReg.localDBName, withoutSecret(e.what(), pswd)}));
+    }
+}
+
+void TtData::CloseDB_TIL() { closeQuietly(QuenlarTILL); }
+
+Dataset TtData::query(const std::string& sql) {
+    try {
+        return QuenlarTILL.query(sql);
+    } catch (const DbError&) {
+        reconnect(QuenlarTILL, connStr_);
+        throw;
+    }
+}
+
+void TtData::execute(const std::string& batch) {
+    try {
+        QuenlarTILL.execute(batch);
+    } catch (const DbError&) {
+        if (QuenlarTILL.inTransaction() || !reconnect(QuenlarTILL, connStr_)) throw;
+        QuenlarTILL.execute(batch);
+    }
+}
+
+// ---- batch buffer and stamps ----
+
+bool sfg_AddSQL(const std::string& xSQL, const std::string& xFunction) {
+    std::string f = xFunction;
+    for (auto& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (f == "NEW") gSQL.clear();
+    gSQL.add(xSQL + " ;");
+    return true;
+}
+
+void sfg_ClearSQL() { gSQL.clear(); }
+
 std::string sqlQuoted(const std::string& v) {
     std::string out = "'";
-    for (char c : v) { out += c; if (c == '\'') out += '\''; }
+    for (char c : v) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
     return out + "'";
 }
+
+std::string sfg_UpdateDTO() {
+    return "[DTODate]  = " + sqlQuoted(sfg_Date(0)) + "," + "[DTOTime]  = " + sqlQuoted(sfg_Time()) + "," +
+           "[DTOUser]  = " + sqlQuoted(gUserCode) + "," + "[DTOMacID] = " + sqlQuoted(gPCName);
+}
+
+std::string sfg_AddDTO() {
+    return sqlQuoted(sfg_Date(0)) + "," + sqlQuoted(sfg_Time()) + "," + sqlQuoted(gUserCode) + "," +
+           sqlQuoted(gPCName) + ")";
+}
+
 } // namespace qnl

@@ -3,6 +3,7 @@
 // shared query objects, the connect and close routines and the batch executors.
 #include <string>
 
+#include "common/config.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
@@ -24,6 +25,9 @@ public:
     // Runs a query on the common connection; a lost connection is reconnected
     // and the error still reported (the caller's operation fails).
     Dataset query(const std::string& sql);
+
+private:
+    std::string connStr_;
 };
 
 // Company database and cloud control database.
@@ -56,8 +60,6 @@ public:
     bool qnl_ExecSQL_NoTrans(int xMemoNo);
     // The same on the cloud connection.
     bool rem_ExecSQL(int xMemoNo);
-    // Runs a query on the cloud connection (reconnects after a loss; the error is still reported).
-    Dataset remQuery(const std::string& sql);
 };
 
 // Till database.
@@ -70,7 +72,14 @@ public:
 
     bool ConnectDB_TIL();
     void CloseDB_TIL();
+    // Runs a query on the till connection; a lost connection is reconnected and
+    // the error still reported.
     Dataset query(const std::string& sql);
+    // Executes a batch; after a lost connection it reconnects and runs it once more.
+    void execute(const std::string& batch);
+
+private:
+    std::string connStr_;
 };
 
 // Control and configuration databases: created, never connected in this program.

@@ -1,11 +1,120 @@
 #include "control/mainwindow.h"
 
+#include "common/config.h"
+#include "common/datamodules.h"
+#include "common/errordlg.h"
+#include "common/globals.h"
+#include "control/startup.h"
+#include "platform/os/formats.h"
+#include "platform/ui/app.h"
+#include "platform/ui/window.h"
+
 namespace qnl {
-void TfrmMAIN000::FormCreate() {}
-void TfrmMAIN000::FormShow() {}
-void TfrmMAIN000::MainTimerTimer() {}
-void TfrmMAIN000::FormClose() {}
-void TfrmMAIN000::btnCloseClick() {}
-void TfrmMAIN000::ReadCommandLine() {}
-void resetMainWindowFields() {}
+
+namespace {
+std::string trimmed(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return s.substr(a, b - a);
+}
+
+// Characters from..from+count-1 (1-based) of a UTF-8 text.
+std::string charsFrom(const std::string& s, size_t from, size_t count) {
+    size_t ch = 0, start = std::string::npos, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        ++ch;
+        if (ch == from) start = i;
+        if (ch == from + count) break;
+    }
+    if (start == std::string::npos) return "";
+    return s.substr(start, i - start);
+}
+} // namespace
+
+void TfrmMAIN000::FormCreate() {
+    // The close box is absent and the tray balloon texts are set by the window itself.
+}
+
+void TfrmMAIN000::ReadCommandLine() {
+    sParamCO.clear();
+    sParamBranch.clear();
+    sParamSvrCatCode.clear();
+    const std::string a1 = args.size() > 0 ? args[0] : "";
+    const std::string a2 = args.size() > 1 ? args[1] : "";
+    // A third argument is taken and not used.
+    if (!trimmed(a1).empty()) {
+        if (a1[0] == '@')
+            sParamSvrCatCode = trimmed(charsFrom(a1, 2, 10));
+        else
+            sParamCO = trimmed(a1);
+    }
+    if (!trimmed(a2).empty()) sParamBranch = trimmed(a2);
+}
+
+void TfrmMAIN000::FormShow() {
+    if (shown) return;
+    shown = true;
+    ui::setMainTimer(100, false);
+    // The process's own formats; the machine-wide locale is left alone on this platform.
+    os::setDayEndFormats();
+    sfg_InitGlobalVars();
+    sfqnl_InitSystem();
+    ui::window().setStatusPanel(2, "Version: " + gVersion);
+    ui::window().setCloseButtonVisible(false);
+    gSuite = "QUENLAR";
+    gUserCode = "ENDOFDAY";
+    gModCode = "SYS";
+    gEXEName = "qnlEOD";
+    gEXETitle = "Day-End Process";
+    ReadCommandLine();
+
+    if (!sfg_ReadSysReg()) {
+        sfg_ErrorDlg("500001",
+                     "This machine is NOT set up to use QUENLAR: the configuration file MSHelp16.cnf was not found.",
+                     "MAIN000", "FormShow");
+        exitCode = kExitNoConfiguration;
+        ui::exitApplication(exitCode);
+        return;
+    }
+    if (cData.ConnectDB_Common()) {
+        ui::setMainTimer(100, true);
+    } else {
+        exitCode = kExitNoCommonDB;
+        ui::exitApplication(exitCode);
+    }
+}
+
+void TfrmMAIN000::MainTimerTimer() {
+    ui::setMainTimer(100, false);
+    if (gStartEndOfDay)
+        gStartEndOfDay();
+    else
+        ui::window().setCloseButtonVisible(true); // nothing to run: the window waits for an operator
+}
+
+void TfrmMAIN000::FormClose() {
+    cData.Close_Query_Common();
+    cData.CloseDB_Common();
+    gData.Close_Query_QNL();
+    gData.CloseDB_QNL();
+}
+
+void TfrmMAIN000::btnCloseClick() { ui::window().closeMain(); }
+
+void resetMainWindowFields() {
+    frmMAIN000.sParamSvrCatCode.clear();
+    frmMAIN000.sParamCO.clear();
+    frmMAIN000.sParamBranch.clear();
+    frmMAIN000.sRunSvrCatCode.clear();
+    frmMAIN000.sRunDBName.clear();
+    frmMAIN000.sRunCO.clear();
+    frmMAIN000.sRunBranch.clear();
+    frmMAIN000.sRunDBRecID = 0;
+    frmMAIN000.args.clear();
+    frmMAIN000.exitCode = 0;
+    frmMAIN000.shown = false;
+}
+
 } // namespace qnl

@@ -1,5 +1,75 @@
 #include "control/program.h"
 
+#include <cstdio>
+#include <exception>
+
+#include "common/errordlg.h"
+#include "control/companyloop.h"
+#include "control/mainwindow.h"
+#include "control/startup.h"
+#include "platform/raised_error.h"
+#include "platform/ui/app.h"
+#include "platform/ui/window.h"
+
 namespace qnl {
-int runProgram(int, char**) { return 0; }
+
+namespace {
+
+// An error that leaves the start-up or the run: the standard error box, the
+// window stays open without its Close button and no run (re)starts.
+void showRaised(const std::string& text) {
+    ui::window().messageBox(text, "qnlEOD");
+    frmMAIN000.exitCode = kExitRaisedError;
 }
+
+// Without a display nobody can close a window that stays open: end instead.
+void leaveIfWaiting() {
+    if (!ui::headless() || ui::window().mainClosed() || ui::mainTimerEnabled()) return;
+    const bool raised = frmMAIN000.exitCode == kExitRaisedError || gRunEndedByError;
+    ui::exitApplication(raised ? kExitRaisedError : kExitRunStopped);
+}
+
+template <class F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        showRaised(e.what());
+    } catch (...) {
+        showRaised("Unknown error");
+    }
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv) {
+    try {
+        resetMainWindowFields();
+        gTerminateRequested = false;
+        gRunEndedByError = false;
+        if (!gStartEndOfDay) companyloop_Install();
+        for (int i = 1; i < argc; ++i) frmMAIN000.args.push_back(argv[i] ? argv[i] : "");
+        // The data modules (sData, cfgData, cData, gData, tData) exist already and
+        // connect only when asked.
+        ui::MainWindowEvents ev;
+        ev.onCreate = [] { frmMAIN000.FormCreate(); };
+        ev.onShow = [] {
+            guarded([] { frmMAIN000.FormShow(); });
+            leaveIfWaiting();
+        };
+        ev.onTimer = [] {
+            guarded([] { frmMAIN000.MainTimerTimer(); });
+            leaveIfWaiting();
+        };
+        ev.onClose = [] { guarded([] { frmMAIN000.FormClose(); }); };
+        return ui::runMainWindow(argc, argv, ev);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qnlEOD: %s\n", e.what());
+        return kExitTerminated;
+    } catch (...) {
+        std::fprintf(stderr, "qnlEOD: unexpected failure\n");
+        return kExitTerminated;
+    }
+}
+
+} // namespace qnl
