@@ -1,0 +1,72 @@
+#include "reporting/reprequest.h"
+
+#include "reporting/viewer.h"
+
+namespace qnl {
+
+namespace {
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+} // namespace
+
+void sr_InitRepCriteria() {
+    gReportCriteria.clear();
+    sr_RepTitle.clear();
+    sr_ShortTitle.clear();
+    sr_GridOutPut = "N";
+    sr_ReportType = "N";
+    sr_Account.clear();
+    sr_DocNo.clear();
+    sr_PDFLocation.clear();
+    sr_UseDS1 = sr_UseDS2 = sr_UseDS3 = sr_UseDS4 = sr_UseDS5 = false;
+    for (auto* s : {&sr_Where01, &sr_Where02, &sr_Where03, &sr_Where04, &sr_Where05, &sr_OrderBy01, &sr_OrderBy02,
+                    &sr_OrderBy03, &sr_OrderBy04, &sr_OrderBy05, &sr_GroupBy01, &sr_GroupBy02, &sr_GroupBy03,
+                    &sr_GroupBy04, &sr_GroupBy05})
+        s->clear();
+    gRepEmail.clear();
+}
+
+void sr_AddRepCriteria(const std::string& xCriteria, const std::string& xValue) {
+    gReportCriteria.push_back(std::make_unique<TReportCriterion>(TReportCriterion{xCriteria, xValue}));
+}
+
+void sr_PrintReport(const std::string& xModCode, const std::string& xRepName) {
+    if (trim(sr_GridOutPut).empty()) sr_GridOutPut = "N";
+    if (trim(sr_DirectPrint).empty()) sr_DirectPrint = "N";
+    auto form = std::make_unique<TfrmREP000>();
+    form->xModCode = xModCode;
+    form->xRepName = xRepName;
+    form->xRepTitle = sr_RepTitle;
+    form->xShortTitle = sr_ShortTitle;
+    form->xDocNo = sr_DocNo;
+    form->xDirectPrint = sr_DirectPrint;
+    form->xGridOutPut = sr_GridOutPut;
+    form->xOutPutType = sr_ReportType;
+    form->xAccount = sr_Account;
+    form->xWhere = {sr_Where01, sr_Where02, sr_Where03, sr_Where04, sr_Where05};
+    form->xOrderBy = {sr_OrderBy01, sr_OrderBy02, sr_OrderBy03, sr_OrderBy04, sr_OrderBy05};
+    form->xGroupBy = {sr_GroupBy01, sr_GroupBy02, sr_GroupBy03, sr_GroupBy04, sr_GroupBy05};
+    form->xUseCDS = {sr_UseDS1, sr_UseDS2, sr_UseDS3, sr_UseDS4, sr_UseDS5};
+    try {
+        form->FormShow();
+    } catch (...) {
+        // The path goes back whatever happened; the error goes on to the caller.
+        form->FormClose();
+        sr_PDFLocation = form->xPDFLocation;
+        throw;
+    }
+    form->FormClose();
+    sr_PDFLocation = form->xPDFLocation;
+}
+
+void resetReportRequest() {
+    sr_InitRepCriteria();
+    sr_DirectPrint.clear();
+    gRepName.clear();
+    gRepDesc.clear();
+    for (auto& s : gCdsSQL) s.clear();
+}
+
+} // namespace qnl

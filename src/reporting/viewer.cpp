@@ -1,0 +1,278 @@
+#include "reporting/viewer.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "common/config.h"
+#include "common/datamodules.h"
+#include "common/errordlg.h"
+#include "common/globals.h"
+#include "common/login.h"
+#include "common/routines.h"
+#include "common/runlog.h"
+#include "platform/os/formats.h"
+#include "platform/ui/window.h"
+#include "reporting/repfunctions.h"
+#include "reporting/reprequest.h"
+
+namespace qnl {
+
+namespace {
+const char* const kUnit = "REP000";
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string replaceAll(const std::string& s, const std::string& from, const std::string& to) {
+    std::string out;
+    size_t pos = 0;
+    for (;;) {
+        size_t f = s.find(from, pos);
+        if (f == std::string::npos) { out += s.substr(pos); return out; }
+        out += s.substr(pos, f - pos) + to;
+        pos = f + from.size();
+    }
+}
+// A part of a file name: a path separator from a stored value must not lead
+// the file out of the PDF folder.
+std::string fileNamePart(const std::string& s) {
+    std::string r = s;
+    for (auto& c : r) if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return r;
+}
+Dataset& sharedDataset(int n) {
+    switch (n) {
+    case 0: return gData.cds01;
+    case 1: return gData.cds02;
+    case 2: return gData.cds03;
+    case 3: return gData.cds04;
+    default: return gData.cds05;
+    }
+}
+std::string col(const Dataset& d, const std::string& name) {
+    return d.hasField(name) ? d.fieldByName(name).asString() : std::string();
+}
+} // namespace
+
+std::string rep_GlobalTempNames(const std::string& xSQL) {
+    return replaceAll(replaceAll(xSQL, "##", "#"), "#", "##");
+}
+
+void TfrmREP000::FormShow() {
+    gErrorMsg.clear();
+    sPDFLocation.clear();
+    if (!Read_Local_Report() && !Read_Common_Report()) {
+        if (!Load_Cloud_Report(xRepName, xModCode)) {
+            ui::window().messageBox("Load Cloud Report Failed: " + xRepName, "Warning");
+            FormClose();
+            return;
+        }
+        // A definition still incomplete after the copy meets the checks below.
+        Read_Common_Report();
+    }
+    if (!BuildSQL()) {
+        FormClose();
+        return;
+    }
+    if (upper(trim(xGridOutPut)) == "Y") {
+        // The data grid output belongs to the viewer tools.
+        fail("The report data grid is not built yet");
+        FormClose();
+        return;
+    }
+    PrintReport("");
+    if (Timer_FormClose) {
+        ui::window().pause(50);
+        Timer_FormCloseTimer();
+    } else if (!closed) {
+        FormClose();
+    }
+}
+
+void TfrmREP000::copyDefinition(const Dataset& row) {
+    gRepName = col(row, "RepName");
+    gRepDesc = col(row, "Description");
+    sTemplate = col(row, "Template");
+    for (int n = 0; n < 5; ++n) {
+        std::string k = "0" + std::to_string(n + 1);
+        sSQL[n] = col(row, "SQL" + k);
+        sOrderBy[n] = !trim(xOrderBy[n]).empty() ? xOrderBy[n] : col(row, "OrderBy" + k);
+        sGroupBy[n] = col(row, "GroupBy" + k);
+    }
+}
+
+bool TfrmREP000::Read_Local_Report() {
+    sFoundLocalReport = "NO";
+    try {
+        qryLocalReport = gData.Quenlar.query(std::string("SELECT * FROM SysReports WITH (NOLOCK)") + " WHERE [CO] = " +
+                                             sqlQuoted(gCO) + "   AND [RepName] = " + sqlQuoted(xRepName));
+    } catch (const std::exception& e) {
+        qryLocalReport.clear();
+        sfg_ErrorDlg("REP000-02", std::string("SQL Error on Table: SysReports") + "\r" + e.what(), kUnit, "Get_Local_Report");
+        return false;
+    }
+    if (qryLocalReport.isEmpty()) return false;
+    qryLocalReport.first();
+    sFoundLocalReport = "YES";
+    copyDefinition(qryLocalReport);
+    return true;
+}
+
+bool TfrmREP000::Read_Common_Report() {
+    try {
+        qryCommonReport = cData.QuenlarCommon.query(std::string("SELECT * FROM vcSysReports WITH (NOLOCK)") +
+                                                    " WHERE [RepName] = " + sqlQuoted(xRepName));
+    } catch (const std::exception& e) {
+        qryCommonReport.clear();
+        sfg_ErrorDlg("REP000-03", std::string("SQL Error on Table: ") + "vcSysReports" + "\r" + e.what(), kUnit,
+                     "Read_Common_Report");
+        return false;
+    }
+    if (qryCommonReport.isEmpty()) {
+        gErrorMsg = "Report NOT FOUND on Common DB: " + xRepName;
+        return false;
+    }
+    qryCommonReport.first();
+    if (col(qryCommonReport, "ReportTemplate").empty()) {
+        gErrorMsg = "Common Report Template is BLANK: " + xRepName;
+        return false;
+    }
+    copyDefinition(qryCommonReport);
+    return true;
+}
+
+bool TfrmREP000::Load_Cloud_Report(const std::string& xName, const std::string& xMod) {
+    if (!gLoadCloudReport) return false;
+    return gLoadCloudReport(xName, xMod);
+}
+
+bool TfrmREP000::BuildSQL() {
+    bool shared = false;
+    for (bool b : xUseCDS) shared = shared || b;
+    if (shared) {
+        sfg_SetCursor("SQL");
+        OpenDataSets();
+        sfg_SetCursor("RESET");
+        return true;
+    }
+    for (int n = 0; n < 5; ++n) {
+        sRunSQL[n].clear();
+        if (trim(sSQL[n]).empty()) continue;
+        sRunSQL[n] = rep_GlobalTempNames(sSQL[n]);
+        if (!trim(xWhere[n]).empty()) sRunSQL[n] += xWhere[n];
+        if (!trim(sGroupBy[n]).empty()) sRunSQL[n] += " GROUP BY " + sGroupBy[n];
+        if (!trim(sOrderBy[n]).empty()) sRunSQL[n] += " ORDER BY " + sOrderBy[n];
+    }
+    if (trim(sRunSQL[0]).empty()) {
+        sfg_ErrorDlg("REP000-01", "NO Master SQL Statement found for Report", kUnit, "BuildSQL");
+        return false;
+    }
+    OpenReportQueries();
+    return true;
+}
+
+void TfrmREP000::OpenReportQueries() {
+    rQuery[0] = gData.Quenlar.query(sRunSQL[0]);
+    for (int n = 1; n < 5; ++n)
+        if (!trim(sRunSQL[n]).empty()) rQuery[n] = gData.Quenlar.query(sRunSQL[n]);
+}
+
+void TfrmREP000::OpenDataSets() {
+    for (int n = 0; n < 5; ++n) {
+        if (!xUseCDS[n]) continue;
+        // A routine that filled the data set itself leaves its SQL blank.
+        if (!trim(gCdsSQL[n]).empty()) sharedDataset(n) = gData.Quenlar.query(gCdsSQL[n]);
+    }
+}
+
+bool TfrmREP000::templateBytes(std::string& bytes) {
+    const Dataset& row = sFoundLocalReport == "YES" ? qryLocalReport : qryCommonReport;
+    bytes = col(row, "ReportTemplate");
+    if (bytes.size() > 50) return true;
+    std::string file = gReportPath + sTemplate;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        fail("Report template file not found: " + file);
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+    return true;
+}
+
+void TfrmREP000::fail(const std::string& why) {
+    gErrorMsg = why;
+    syss_WriteMemo("[" + xRepName + "] " + why, lmtError);
+}
+
+void TfrmREP000::PrintReport(const std::string&) {
+    std::string bytes;
+    if (!templateBytes(bytes)) return;
+    rep_RegisterFunctions();
+    report::ReportSettings settings;
+    settings.thousandSeparator = std::string(1, os::gFormatSettings.thousandSeparator);
+    settings.decimalPoint = std::string(1, os::gFormatSettings.decimalSeparator);
+    settings.imageFolder = gEXEPath + "Images/";
+    try {
+        report::TemplatePtr tpl = report::loadTemplate(bytes, report::reportFunctions());
+        report::ReportEngine engine(tpl, settings);
+        for (int n = 0; n < 5; ++n) {
+            const Dataset* ds = xUseCDS[n] ? &sharedDataset(n) : (trim(sRunSQL[n]).empty() ? nullptr : &rQuery[n]);
+            engine.setDataset("SQL0" + std::to_string(n + 1), ds);
+        }
+        pages = engine.layout();
+        for (auto& w : engine.warnings()) syss_WriteMemo("[" + xRepName + "] " + w, lmtWarning);
+    } catch (const report::ReportError& e) {
+        fail(e.what());
+        return;
+    }
+
+    std::string type = upper(xOutPutType);
+    std::string error;
+    if (type == "P") {
+        ::mkdir((gEXEPath + "PDF").c_str(), 0775);
+        std::string date = trim(sfg_DTOS(sfg_Date(0)));
+        if (trim(xRepTitle) == "ZQR")
+            sPDFLocation = gEXEPath + "PDF/" + fileNamePart(xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";
+        else
+            sPDFLocation = gEXEPath + "PDF/" + fileNamePart(trim(xAccount) + "_" + xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";
+        if (!pages.writePdf(sPDFLocation, error)) {
+            // No file means no path: a caller must not mail what is not there.
+            sPDFLocation.clear();
+            fail(error);
+        }
+        Timer_FormClose = true;
+    } else if (type == "D" || type == "Y") {
+        if (!pages.print(gDefaultPrinter, "", error)) fail(error);
+        Timer_FormClose = true;
+    } else {
+        previewPages.clear();
+        for (int i = 0; i < pages.pageCount(); ++i) previewPages.push_back(pages.renderPage(i, 96));
+        if (gReportPreview) gReportPreview(*this);
+        else gLastPreviewPages = previewPages;
+    }
+}
+
+void TfrmREP000::Timer_FormCloseTimer() {
+    Timer_FormClose = false;
+    FormClose();
+}
+
+void TfrmREP000::FormClose() {
+    if (closed) return;
+    closed = true;
+    qryCommonReport.clear();
+    qryLocalReport.clear();
+    for (auto& q : rQuery) q.clear();
+    for (int n = 0; n < 5; ++n) sharedDataset(n).clear();
+    xPDFLocation = sPDFLocation;
+}
+
+} // namespace qnl
