@@ -38,9 +38,11 @@ std::map<std::string, StoredProcedure>& procedures() {
     return m;
 }
 
-// Replaces every occurrence of the secret in text.
-std::string scrub(std::string text, const std::string& secret) {
-    if (secret.size() < 1) return text;
+// Replaces every occurrence of the secret in text. Only the open hands the
+// password to anything (the driver), so there every length is masked; later
+// texts are masked for passwords long enough not to mangle ordinary words.
+std::string scrub(std::string text, const std::string& secret, size_t minLength = 4) {
+    if (secret.empty() || secret.size() < minLength) return text;
     size_t p = 0;
     while ((p = text.find(secret, p)) != std::string::npos) {
         text.replace(p, secret.size(), "***");
@@ -119,7 +121,7 @@ void Connection::open(const std::string& connectionString) {
         lastError_.clear();
     } catch (const std::exception& e) {
         backend_.reset();
-        lastError_ = scrub(e.what(), password);
+        lastError_ = scrub(e.what(), password, 1);
         throw DbError(lastError_);
     }
 }

@@ -61,28 +61,6 @@ std::string quoteLiteral(const std::string& v) {
     return out;
 }
 
-// A quoted value that reads as a number, as the server converts it next to '+'.
-bool looksNumeric(std::string_view s) {
-    size_t i = 0, n = s.size();
-    while (i < n && s[i] == ' ') ++i;
-    if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
-    bool digits = false;
-    while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; digits = true; }
-    if (i < n && s[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; digits = true; }
-    }
-    if (digits && i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
-        bool ed = false;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ed = true; }
-        if (!ed) return false;
-    }
-    while (i < n && s[i] == ' ') ++i;
-    return digits && i == n;
-}
-
 [[noreturn]] void unsupported(std::string_view what, std::string_view stmt) {
     std::string head(stmt.substr(0, 120));
     if (stmt.size() > 120) head += "...";
@@ -204,6 +182,11 @@ struct Emitter {
                     limits.back().depth == depth)
                     unsupported("TOP in a member of " + std::string(t.text), stmt);
                 if (nx && nx->type == Tok::LParen) {
+                    static const char* const noFunction[] = {"CONVERT", "DATEADD", "DATEDIFF", "DATEPART", "DATENAME",
+                                                             "FORMAT", "STUFF", "ISNUMERIC", "TRY_CONVERT", "EOMONTH",
+                                                             "DATEFROMPARTS", "STR", "PATINDEX", "OBJECT_ID", "NEWID"};
+                    for (const char* f : noFunction)
+                        if (ieq(t.text, f)) unsupported("function " + std::string(f), stmt);
                     if (ieq(t.text, "ISNULL")) { put("IFNULL"); break; }
                     if (ieq(t.text, "GETDATE") || ieq(t.text, "SYSDATETIME")) {
                         if (i + 2 < e && v[i + 2].type == Tok::RParen) { now(); i += 2; break; }
@@ -251,13 +234,6 @@ struct Emitter {
                 else unsupported("variable " + std::string(t.text), stmt);
                 break;
             case Tok::Op:
-                if (t.text == "+") {
-                    // '+' next to a quoted text that is not a number joins texts on the server
-                    auto textLit = [&](size_t k) {
-                        return k >= b && k < e && v[k].type == Tok::String && !looksNumeric(v[k].text);
-                    };
-                    if (textLit(i - 1) || textLit(i + 1)) { put("||"); break; }
-                }
                 put(t.text);
                 break;
             case Tok::LParen:
@@ -558,12 +534,137 @@ size_t selectInto(const std::vector<Token>& v, size_t b, size_t e) {
     return e;
 }
 
-PlanPart emitPart(const std::vector<Token>& v, size_t b, size_t e, bool dml, int64_t spid, std::string_view stmt) {
+// ---- '+' as the server reads it ---------------------------------------------------------------
+// The server adds numbers and joins texts with the same '+', by the types of its
+// operands, which only the engine knows when the row is read. So every binary
+// '+' becomes QNL_ADD(left, right), left-associative, '*' '/' '%' binding tighter.
+
+bool isKeyword(const Token& t) {
+    static const char* const kw[] = {"SELECT", "WHERE", "AND", "OR", "NOT", "ON", "SET", "THEN", "ELSE", "WHEN",
+                                     "AS", "BY", "IN", "IS", "LIKE", "BETWEEN", "FROM", "RETURN", "VALUES",
+                                     "EXISTS", "CASE", "DISTINCT", "TOP", "HAVING", "UNION", "ALL", "INTO", "JOIN",
+                                     "ORDER", "GROUP", "WITH", "ESCAPE", "COLLATE", "UPDATE", "INSERT", "DELETE"};
+    if (t.type != Tok::Word) return false;
+    for (const char* k : kw)
+        if (ieq(t.text, k)) return true;
+    return false;
+}
+
+bool operandEnd(const Token& t) {
+    switch (t.type) {
+    case Tok::Number: case Tok::String: case Tok::Param: case Tok::Var: case Tok::RParen: case Tok::Ident: return true;
+    case Tok::Word: return !isKeyword(t) || ieq(t.text, "END");
+    default: return false;
+    }
+}
+
+bool mulOp(const Token& t) { return t.type == Tok::Op && (t.text == "*" || t.text == "/" || t.text == "%"); }
+
+// Start of the term that ends at i, or npos.
+size_t backTerm(const std::vector<Token>& v, size_t i) {
+    const size_t npos = static_cast<size_t>(-1);
+    if (i == npos || !operandEnd(v[i])) return npos;
+    size_t j = i;
+    if (v[i].type == Tok::RParen) {
+        int depth = 0;
+        for (;; --j) {
+            if (v[j].type == Tok::RParen) ++depth;
+            else if (v[j].type == Tok::LParen && --depth == 0) break;
+            if (j == 0) return npos;
+        }
+        if (j > 0 && (v[j - 1].type == Tok::Ident || (v[j - 1].type == Tok::Word && !isKeyword(v[j - 1])))) --j;
+    } else if (isWord(v[i], "END")) {
+        int depth = 0;
+        for (;; --j) {
+            if (isWord(v[j], "END")) ++depth;
+            else if (isWord(v[j], "CASE") && --depth == 0) break;
+            if (j == 0) return npos;
+        }
+    }
+    while (j >= 2 && v[j - 1].type == Tok::Dot && (v[j - 2].type == Tok::Word || v[j - 2].type == Tok::Ident)) j -= 2;
+    if (j >= 1 && v[j - 1].type == Tok::Op && (v[j - 1].text == "-" || v[j - 1].text == "+") && (j < 2 || !operandEnd(v[j - 2])))
+        --j;  // unary sign
+    if (j >= 2 && mulOp(v[j - 1])) return backTerm(v, j - 2);
+    return j;
+}
+
+// Just past the term that starts at i, or npos.
+size_t fwdTerm(const std::vector<Token>& v, size_t i, size_t e) {
+    const size_t npos = static_cast<size_t>(-1);
+    if (i >= e) return npos;
+    if (v[i].type == Tok::Op && (v[i].text == "-" || v[i].text == "+")) ++i;
+    if (i >= e) return npos;
+    size_t j;
+    const Token& t = v[i];
+    if (t.type == Tok::Number || t.type == Tok::String || t.type == Tok::Param || t.type == Tok::Var) {
+        j = i + 1;
+    } else if (t.type == Tok::LParen) {
+        j = matchParen(v, i, e);
+        if (j >= e) return npos;
+        ++j;
+    } else if (isWord(t, "CASE")) {
+        int depth = 0;
+        for (j = i; j < e; ++j) {
+            if (isWord(v[j], "CASE")) ++depth;
+            else if (isWord(v[j], "END") && --depth == 0) break;
+        }
+        if (j >= e) return npos;
+        ++j;
+    } else if (t.type == Tok::Ident || (t.type == Tok::Word && (!isKeyword(t) || isWord(t, "NULL")))) {
+        j = i + 1;
+        while (j + 1 < e && v[j].type == Tok::Dot && (v[j + 1].type == Tok::Word || v[j + 1].type == Tok::Ident)) j += 2;
+        if (j < e && v[j].type == Tok::LParen) {
+            j = matchParen(v, j, e);
+            if (j >= e) return npos;
+            ++j;
+        }
+    } else {
+        return npos;
+    }
+    if (j + 1 < e && mulOp(v[j])) return fwdTerm(v, j + 1, e);
+    return j;
+}
+
+void rewritePlus(std::vector<Token>& v) {
+    const size_t npos = static_cast<size_t>(-1);
+    for (size_t guard = 0; guard < 10000; ++guard) {
+        size_t p = npos;
+        for (size_t i = 0; i < v.size(); ++i)
+            if (v[i].type == Tok::Op && v[i].text == "+") { p = i; break; }
+        if (p == npos) return;
+        size_t L = p == 0 ? npos : backTerm(v, p - 1);
+        while (L != npos && L >= 2 && v[L - 1].type == Tok::Op && v[L - 1].text == "-" && operandEnd(v[L - 2])) {
+            size_t k = backTerm(v, L - 2);
+            if (k == npos) break;
+            L = k;
+        }
+        size_t R = fwdTerm(v, p + 1, v.size());
+        if (L == npos || R == npos) {  // a sign, not an addition
+            v.erase(v.begin() + static_cast<long>(p));
+            continue;
+        }
+        std::vector<Token> out;
+        out.reserve(v.size() + 3);
+        out.insert(out.end(), v.begin(), v.begin() + static_cast<long>(L));
+        out.push_back(word("QNL_ADD"));
+        out.push_back(punct(Tok::LParen, "("));
+        out.insert(out.end(), v.begin() + static_cast<long>(L), v.begin() + static_cast<long>(p));
+        out.push_back(punct(Tok::Comma, ","));
+        out.insert(out.end(), v.begin() + static_cast<long>(p) + 1, v.begin() + static_cast<long>(R));
+        out.push_back(punct(Tok::RParen, ")"));
+        out.insert(out.end(), v.begin() + static_cast<long>(R), v.end());
+        v = std::move(out);
+    }
+}
+
+PlanPart emitPart(const std::vector<Token>& src, size_t b, size_t e, bool dml, int64_t spid, std::string_view stmt) {
+    std::vector<Token> v(src.begin() + static_cast<long>(b), src.begin() + static_cast<long>(e));
+    rewritePlus(v);
     Emitter em;
     em.stmt = stmt;
     em.dml = dml;
     em.spid = spid;
-    em.emit(v, b, e);
+    em.emit(v, 0, v.size());
     PlanPart p;
     p.sql = std::move(em.sql);
     p.args = std::move(em.args);
@@ -947,12 +1048,7 @@ void Adapter::shapeKey(std::vector<Token>& v, size_t b, size_t e, std::vector<st
         if (t.type == Tok::String) {
             t.lit = lit++;
             literals.push_back(stringValue(t));
-            if (i > b && isWord(v[i - 1], "AS")) {
-                key_.append(t.text);
-            } else if ((i > b && v[i - 1].type == Tok::Op && v[i - 1].text == "+") ||
-                       (i + 1 < e && v[i + 1].type == Tok::Op && v[i + 1].text == "+")) {
-                key_ += looksNumeric(t.text) ? 'n' : 's';
-            }
+            if (i > b && isWord(v[i - 1], "AS")) key_.append(t.text);
         } else {
             key_.append(t.text);
         }

@@ -1,0 +1,161 @@
+// The T-SQL the program sends, run on a real SQLite file: each row is one
+// construct with the rows SQL Server gives for it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/db/connection.h"
+#include "platform/os/clock.h"
+#include "support/adapter_cases.h"
+#include "support/fixture.h"
+
+using qnl::Connection;
+using qnl::DbError;
+using qnl::test::AdapterCase;
+using qnl::test::TempSuite;
+
+namespace {
+
+// A time zone two hours east of UTC, so that a UTC "now" would fall on the previous day.
+class ClockAtMidnight : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        oldTz_ = tz ? tz : "";
+        hadTz_ = tz != nullptr;
+        setenv("TZ", "QNL-2", 1);
+        tzset();
+        auto at = qnl::os::localTimePoint(2026, 3, 1, 0, 30, 15);
+        qnl::os::setClockOverride([at] { return at; });
+    }
+    void TearDown() override {
+        qnl::os::setClockOverride(nullptr);
+        if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    std::string oldTz_;
+    bool hadTz_ = false;
+};
+
+class AdapterTable : public ClockAtMidnight {};
+
+} // namespace
+
+TEST_F(AdapterTable, EveryConstructGivesTheServersRows) {
+    for (const AdapterCase& c : qnl::test::adapterCases()) {
+        SCOPED_TRACE(c.name);
+        TempSuite suite;
+        Connection& co = suite.company();
+        qnl::test::prepareAdapterTables(co);
+        std::string got;
+        try {
+            if (!c.setup.empty()) co.execute(c.setup, c.params);
+            got = qnl::test::rowsText(co.query(c.query, c.params), co.spid());
+        } catch (const DbError& e) {
+            got = std::string("error: ") + e.what();
+        }
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+TEST_F(AdapterTable, GetdateIsTheLocalTimeOfTheProgramsClockAndSqliteOwnIsNot) {
+    TempSuite suite;
+    Connection& co = suite.company();
+    auto ds = co.query("SELECT GETDATE() AS D, current_timestamp AS C");
+    EXPECT_EQ(ds.fieldByName("D").asString(), "2026-03-01 00:30:15.000");
+    // the date part ends at the first blank, as the server date routine cuts it
+    EXPECT_EQ(ds.fieldByName("C").asString().substr(0, ds.fieldByName("C").asString().find(' ')), "2026-03-01");
+    auto raw = co.queryNative("SELECT date('now') AS D");
+    EXPECT_NE(raw.fieldByName("D").asString(), "2026-03-01");
+}
+
+TEST(Adapter, UnknownFormsFailLoudlyNamingTheForm) {
+    struct Bad { const char* sql; const char* mentions; };
+    const Bad cases[] = {
+        {"DECLARE @x int", "DECLARE"},
+        {"SELECT @x", "@x"},
+        {"SELECT TOP 10 PERCENT [Code] FROM [Stk]", "PERCENT"},
+        {"SET DATEFORMAT dmy", "SET"},
+        {"BEGIN TRAN", "BEGIN"},
+        {"COMMIT", "COMMIT"},
+        {"SELECT CONVERT(varchar(10), GETDATE(), 111)", "CONVERT"},
+        {"IF @a = 1 SELECT 1", "IF condition"},
+        {"MERGE Stk USING Stk2 ON 1 = 1", "MERGE"},
+        {"MERGE INTO Stk AS T USING (VALUES ('a')) AS S (Code) ON T.Code = S.Code "
+         "WHEN NOT MATCHED BY SOURCE THEN DELETE", "BY SOURCE"},
+        {"EXEC NoSuchProc 'a'", "NoSuchProc"},
+        {"SELECT 'abc", "Unclosed quotation mark"},
+        {"SELECT * FROM [Stk] CROSS APPLY x", "APPLY"},
+        {"SELECT TOP 1 [Code] FROM [Stk] UNION SELECT [Code] FROM [Stk]", "UNION"},
+        {"SELECT [Nope] FROM [Stk]", "Nope"},
+        {"SELECT [Onhand] + 'x' FROM [Stk]", "converting"},
+        {"UPDATE [Stk] SET [Descr] = 'a' ELSE", "ELSE"},
+        {"PRAGMA writable_schema = 1", "PRAGMA"},
+    };
+    TempSuite suite;
+    Connection& co = suite.company();
+    qnl::test::prepareAdapterTables(co);
+    for (const auto& b : cases) {
+        try {
+            co.query(b.sql);
+            ADD_FAILURE() << "accepted: " << b.sql;
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.mentions), std::string::npos) << b.sql << " -> " << e.what();
+            EXPECT_EQ(co.lastError(), e.what());
+        }
+    }
+    // a batch stops at the unknown form and keeps nothing
+    EXPECT_THROW(co.execute("UPDATE [Stk] SET [Descr] = 'changed' ;\r\nDECLARE @x int ;"), DbError);
+    EXPECT_EQ(co.query("SELECT COUNT(*) AS N FROM [Stk] WHERE [Descr] = 'changed'").fieldByName("N").asInteger(), 0);
+}
+
+TEST(Adapter, StatementsOfOneShapeShareAPreparedPlanButKeepTheirValues) {
+    TempSuite suite;
+    Connection& co = suite.company();
+    qnl::test::prepareAdapterTables(co);
+    std::string batch;
+    for (int i = 0; i < 500; ++i)
+        batch += "INSERT INTO [Stk] ([Code], [Descr], [Onhand]) VALUES ('K" + std::to_string(i) + "', 'It''s " +
+                 std::to_string(i) + "', '" + std::to_string(i) + "') ;\r\n";
+    co.execute(batch);
+    auto ds = co.query("SELECT COUNT(*) AS N, SUM([Onhand]) AS S FROM [Stk] WHERE [Code] LIKE 'K%'");
+    EXPECT_EQ(ds.fieldByName("N").asInteger(), 500);
+    EXPECT_EQ(ds.fieldByName("S").asInteger(), 499 * 500 / 2);
+    EXPECT_EQ(co.query("SELECT [Descr] FROM [Stk] WHERE [Code] = 'K321'").fieldByName("Descr").asString(), "It's 321");
+    // same shape, a text next to '+' once and a number the other time: each as the server reads it
+    EXPECT_EQ(co.query("SELECT [Code] + '1' AS X FROM [Stk] WHERE [Code] = 'B1'").fieldByName("X").asString(), "B11");
+    EXPECT_EQ(co.query("SELECT [Onhand] + '1' AS X FROM [Stk] WHERE [Code] = 'B1'").fieldByName("X").asString(), "1");
+    EXPECT_EQ(co.query("SELECT '1' + '2' AS X").fieldByName("X").asString(), "12");
+    EXPECT_EQ(co.query("SELECT 1 + '2' AS X").fieldByName("X").asString(), "3");
+    // a value of its own after AS names the column and is not bound
+    auto named = co.query("SELECT [Code] AS 'The Code' FROM [Stk] WHERE [Code] = 'A1'");
+    EXPECT_EQ(named.fieldName(0), "The Code");
+}
+
+TEST(Adapter, GenerateNumberDrawsAtOnceAndInsideTheCallersTransaction) {
+    TempSuite suite;
+    Connection& co = suite.company();
+    co.execute("INSERT INTO [SYSNUMBERS] ([CO], [MODCODE], [TXTP], [NUMBER]) VALUES ('01', 'POS', 'POSASL', '41') ;");
+    qnl::Params p{{"CO", std::string("01")}, {"BRANCH", std::string("HO")}, {"MODCODE", std::string("POS")},
+                  {"TXTP", std::string("POSASL")}};
+    const std::string call = "EXEC QUENLAR_GENERATE_NUMBER :CO, :BRANCH, :MODCODE, :TXTP";
+    EXPECT_EQ(co.query(call, p).fieldByName("NUMBER").asInteger(), 42);
+    // without a transaction of the caller the draw is committed at once
+    Connection other;
+    other.open(suite.connectionString("company"));
+    EXPECT_EQ(other.query("SELECT [NUMBER] FROM [SYSNUMBERS]").fieldByName("NUMBER").asInteger(), 42);
+    // inside one, it goes with the caller's rollback
+    co.startTransaction();
+    EXPECT_EQ(co.query(call, p).fieldByName("NUMBER").asInteger(), 43);
+    co.rollback();
+    EXPECT_EQ(co.query(call, p).fieldByName("NUMBER").asInteger(), 43);
+    // two connections drawing in turn never get the same number
+    qnl::Params q = p;
+    EXPECT_EQ(other.query(call, q).fieldByName("NUMBER").asInteger(), 44);
+    EXPECT_EQ(co.query(call, p).fieldByName("NUMBER").asInteger(), 45);
+    // wrong arity is an error, an unknown series gives 0
+    EXPECT_THROW(co.query("EXEC QUENLAR_GENERATE_NUMBER '01', 'HO'"), DbError);
+    EXPECT_EQ(co.query("EXEC QUENLAR_GENERATE_NUMBER '01', 'HO', 'XXX', 'NONE'").fieldByName("NUMBER").asInteger(), 0);
+}
