@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QThread>
@@ -155,10 +155,20 @@ PromptDialogQt::PromptDialogQt(const std::string& title, const std::string& mess
     auto no = [this] { result_ = false; reject(); };
     connect(btnYes, &QPushButton::clicked, this, yes);
     connect(btnNO, &QPushButton::clicked, this, no);
-    connect(new QShortcut(QKeySequence(Qt::Key_Y), this), &QShortcut::activated, this, yes);
-    connect(new QShortcut(QKeySequence(Qt::Key_N), this), &QShortcut::activated, this, no);
     resize(420, 240);
     centreOnScreen(this);
+}
+
+void PromptDialogQt::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Y) {
+        result_ = true;
+        accept();
+    } else if (e->key() == Qt::Key_N) {
+        result_ = false;
+        reject();
+    } else {
+        QDialog::keyPressEvent(e);
+    }
 }
 
 // ---------------- main window ----------------

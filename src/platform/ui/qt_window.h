@@ -49,6 +49,9 @@ public:
     QPushButton* btnYes = nullptr;
     QPushButton* btnNO = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override; // Y answers Yes, N answers No
+
 private:
     bool result_ = false;
 };

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "platform/ui/qt_window.h"
+
+namespace qnl::ui {
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_platform_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+// Presses a key in a modal dialog once its loop runs.
+void pressLater(QDialog* d, Qt::Key key, const QString& text) {
+    QTimer::singleShot(50, d, [d, key, text] {
+        QWidget* target = d->focusWidget() ? d->focusWidget() : d;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    });
+    // Never hang a test run on a dialog nobody answered.
+    QTimer::singleShot(5000, d, [d] { d->done(99); });
+}
+
+TEST(QtDialogs, EnterClosesTheErrorDialogAndFieldsAreShown) {
+    app();
+    ErrorDialogData data;
+    data.errorNo = "999999";
+    data.message = "\rM";
+    data.prgName = "DataUQNL";
+    data.routine = "Load";
+    data.version = "1.12.16";
+    data.commentsVisible = false;
+    data.height = 320;
+    ErrorDialogQt d(data);
+    EXPECT_EQ(d.windowTitle().toStdString(), "System Error");
+    EXPECT_EQ(d.lblErrorNo->text().toStdString(), "999999");
+    EXPECT_EQ(d.lblPrgName->text().toStdString(), "DataUQNL");
+    EXPECT_EQ(d.edMessage->toPlainText().toStdString(), "\nM");
+    EXPECT_EQ(d.versionPanel->text().toStdString(), "Version : 1.12.16");
+    EXPECT_TRUE(d.pnlComments->isHidden());
+    EXPECT_EQ(d.height(), 320);
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
+    pressLater(&d, Qt::Key_Return, "\r");
+    EXPECT_NE(d.exec(), 99);
+    EXPECT_EQ(d.answer(), ErrorDialogAnswer::Close);
+}
+
+TEST(QtDialogs, TerminateButtonAnswersTerminate) {
+    app();
+    ErrorDialogData data;
+    data.comment = "\rDo this";
+    ErrorDialogQt d(data);
+    EXPECT_FALSE(d.pnlComments->isHidden());
+    QTimer::singleShot(50, &d, [&d] { d.btnAppTerminate->click(); });
+    d.exec();
+    EXPECT_EQ(d.answer(), ErrorDialogAnswer::Terminate);
+}
+
+TEST(QtDialogs, PromptAnswersWithTheYAndNKeys) {
+    app();
+    struct Case { Qt::Key key; const char* text; bool expected; } cases[] = {{Qt::Key_Y, "y", true},
+                                                                           {Qt::Key_N, "n", false}};
+    for (const auto& c : cases) {
+        PromptDialogQt d("Title", "\r\rGo on?");
+        EXPECT_EQ(d.windowTitle().toStdString(), "System Prompt");
+        EXPECT_EQ(d.memMessage->toPlainText().toStdString(), "\n\nGo on?");
+        EXPECT_EQ(d.btnYes->text().toStdString(), " Yes");
+        EXPECT_EQ(d.btnNO->text().toStdString(), " No");
+        pressLater(&d, c.key, c.text);
+        EXPECT_NE(d.exec(), 99) << c.text;
+        EXPECT_EQ(d.result(), c.expected) << c.text;
+    }
+}
+
+TEST(QtWindowAdapter, HeadlessAnswersDefaultsAndCopiesTheLogToStdout) {
+    app();
+    MainWindowQt w(MainWindowEvents{});
+    QtWindow adapter(&w, true);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    adapter.appendLog("line one");
+    adapter.appendLog("line two");
+    ErrorDialogData e;
+    e.errorNo = "500001";
+    e.message = "\rnot set up";
+    e.prgName = "MAIN000";
+    e.routine = "FormShow";
+    EXPECT_EQ(adapter.errorDialog(e), ErrorDialogAnswer::Close);
+    EXPECT_FALSE(adapter.question("T", "Q?"));
+    adapter.messageBox("SQL Error\rboom");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "line one\nline two\n");
+    EXPECT_NE(err.find("500001"), std::string::npos);
+    EXPECT_NE(err.find("not set up"), std::string::npos);
+    EXPECT_NE(err.find("SQL Error\nboom"), std::string::npos);
+    EXPECT_NE(err.find("answered No"), std::string::npos);
+    EXPECT_EQ(adapter.logText(), "line one\r\nline two\r\n");
+    EXPECT_EQ(w.memNotes->toPlainText().toStdString(), "line one\nline two");
+    adapter.clearLog();
+    EXPECT_EQ(w.memNotes->toPlainText().toStdString(), "");
+    EXPECT_EQ(adapter.logText(), "");
+}
+
+TEST(QtMainWindow, ElementsAndTheirInitialState) {
+    app();
+    MainWindowQt w(MainWindowEvents{});
+    QtWindow adapter(&w, true);
+    EXPECT_EQ(w.windowTitle().toStdString(), "QUENLAR : Day-End Process");
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    ASSERT_EQ(w.panels.size(), 3u);
+    EXPECT_EQ(adapter.statusPanel(0), "MAIN000");
+    EXPECT_EQ(w.panels[0]->width(), 70);
+    EXPECT_EQ(adapter.statusPanel(1), "Day End Auo-Run Process");
+    EXPECT_EQ(w.panels[1]->width(), 250);
+    EXPECT_EQ(w.panels[2]->width(), 120);
+    struct L { const char* name; const char* text; bool visible; } labels[] = {
+        {"lblCompany", "Company:", true},            {"lblBranch", "Branch:", true},
+        {"lblGlobal", "* Global Branch *", false},   {"lblEODDay", "Processing Date :", false},
+        {"lblMonthEnd", "* Month End Run *", false}, {"lblProcessing", "Processing : 0/0", false},
+    };
+    for (const auto& l : labels) {
+        EXPECT_EQ(adapter.labelText(l.name), l.text);
+        EXPECT_EQ(adapter.labelVisible(l.name), l.visible) << l.name;
+    }
+    EXPECT_EQ(w.heading->text().toStdString(), "Please DO NOT CLOSE");
+    EXPECT_FALSE(adapter.closeButtonVisible());
+    EXPECT_EQ(w.btnClose->text().toStdString(), "Close");
+    EXPECT_FALSE(w.MainTimer->isActive());
+    EXPECT_EQ(w.memNotes->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(w.memNotes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(w.memNotes->isReadOnly());
+    EXPECT_EQ(trayBalloonTitle(), "QUENLAR Automated Day-End Process");
+    EXPECT_EQ(trayBalloonText(), "To SHOW the Program Window, Double click the system tray icon");
+}
+
+TEST(QtMainWindow, StartUpRunsAtTheFirstShowingOnlyAndTheTrayRestores) {
+    app();
+    int shows = 0, closes = 0;
+    MainWindowEvents ev;
+    ev.onShow = [&] { ++shows; };
+    ev.onClose = [&] { ++closes; };
+    MainWindowQt w(ev);
+    w.show();
+    w.minimiseToTray();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.trayVisible);
+    w.restoreFromTray();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.trayVisible);
+    EXPECT_EQ(shows, 1);
+    w.btnClose->show();
+    w.btnClose->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace
+} // namespace qnl::ui
