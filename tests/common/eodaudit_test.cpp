@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "common/config.h"
 #include "common/datamodules.h"
 #include "common/eodaudit.h"
 #include "common/globals.h"
@@ -98,6 +102,34 @@ TEST_F(StepAudit, ExecutionFailuresCarryTheServersMessage) {
     EXPECT_GT(seod_ReturnMsg.size(), std::string("Audit Write SQL Error : ").size());
     EXPECT_FALSE(seod_Update_EODAudit());
     EXPECT_EQ(seod_ReturnMsg.rfind("Audit Update SQL Error : ", 0), 0u) << seod_ReturnMsg;
+}
+
+std::string failureFile() {
+    std::ifstream f(gEXEPath + "SQL/SQLError-Quenlar.TXT", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TEST_F(StepAudit, StatementsHaveTheirFixedForm) {
+    // A refused batch leaves its exact text in the failure file.
+    fx.execCompany("DROP TABLE SysEODAudit");
+    fillStart();
+    seod_Notes = "O'Neil";
+    EXPECT_FALSE(seod_Write_Audit());
+    EXPECT_EQ(failureFile(),
+              "INSERT INTO SysEODAudit ( [CO], [Branch], [RunDate], [FormCode], [FormDesc], [StartDate], [StartTime], "
+              "[EndDate], [EndTime], [Status], [ReturnMsg], [Notes]    ) VALUES ( '01','001','2026/03/14','EOD010',"
+              "'Update Daily Costs','2026/03/15','10:20:30','','','0','','O''Neil') ;\r\n");
+    seod_EndDate = "2026/03/15";
+    seod_EndTime = "10:20:31";
+    seod_Status = "9";
+    seod_ReturnMsg = "";
+    EXPECT_FALSE(seod_Update_EODAudit());
+    EXPECT_EQ(failureFile(),
+              "UPDATE SysEODAudit SET [EndDate] = '2026/03/15',[Endtime] = '10:20:31',[Status] = '9',[Returnmsg] = '',"
+              "[Notes] = 'O''Neil' WHERE CO = '01' AND Branch = '001' AND RunDate = '2026/03/14' AND FormCode = 'EOD010' "
+              ";\r\n");
 }
 
 } // namespace

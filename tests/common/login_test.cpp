@@ -244,7 +244,26 @@ TEST(LogIn, ConnectionAndVersionErrorsAreRaised) {
         LoginFixture fx;
         fx.execCompany("DROP TABLE SYSDBConfig");
         EXPECT_THROW(fx.logIn(), RaisedError);
+        ASSERT_EQ(fx.window().dialogs.size(), 1u);
+        EXPECT_EQ(fx.window().dialogs[0].error.errorNo, "900004");
     }
+}
+
+TEST(LogIn, UnreadableCurrencyOrBankShowsTheDialogAndGoesOn) {
+    LoginFixture fx;
+    fx.execCompany("DROP TABLE SysCurrencyMst ; DROP TABLE GLGBankMaster ; "
+                   "INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) "
+                   "VALUES ('01', '', '', '', '69', 'FNB')");
+    ASSERT_TRUE(fx.logIn()) << gErrorMsg;
+    EXPECT_EQ(gLoginResult, "0");
+    std::vector<std::string> routines;
+    for (const auto& d : fx.window().dialogs) {
+        EXPECT_EQ(d.error.errorNo, "999999");
+        routines.push_back(d.error.routine);
+    }
+    // The currency is read before and after the bank.
+    EXPECT_EQ(routines, (std::vector<std::string>{"sli_LoadCCYDetails", "sli_LoadDefaultBank", "sli_LoadCCYDetails"}));
+    EXPECT_EQ(gCCYDesc, "Rand");
 }
 
 TEST(Installation, SettingsFileAndPasswordOverride) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "common/config.h"
 #include "common/datamodules.h"
 #include "common/globals.h"
@@ -145,6 +148,23 @@ TEST_F(LogTables, AFailedWriteReturnsFalseWithTheServersReason) {
     fx.execCompany("DROP TABLE SysAutoRepEMailLogs");
     EXPECT_FALSE(syss_Write_SysAutoRepEMailLogs("RPS004", "U1", "a@example.com", ""));
     EXPECT_FALSE(gErrorMsg.empty());
+}
+
+TEST_F(LogTables, EODLogStatementHasItsFixedForm) {
+    gEODLogs.clear();
+    gEODLogs.add("a");
+    fx.execCompany("DROP TABLE SYSEODLog");
+    EXPECT_FALSE(syss_Update_SysEODLog("2026/03/14", "Y"));
+    std::ifstream f(gEXEPath + "SQL/SQLError-Quenlar.TXT", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string where = " WHERE [CO] = '01' AND [Branch] = '001' AND [RunDate] = '2026/03/14'";
+    EXPECT_EQ(ss.str(), "IF EXISTS ( SELECT [RecID] FROM SYSEODLog WITH (NOLOCK) " + where +
+                            " ) UPDATE SYSEODLog SET [LogData] = 'a\r\n'" + where +
+                            " ELSE INSERT INTO SYSEODLog ( [CO], [Branch], [RunDate], [MonthEnd], [StartDate], "
+                            "[StartTime], [EndDate],  [EndTime], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [Status], "
+                            "[LogData]    ) VALUES ( '01','001','2026/03/14','Y','2026/03/15','10:20:30','','',"
+                            "'2026/03/15','10:20:30','SYSTEM','TESTPC','1','a\r\n') ;\r\n");
 }
 
 } // namespace
