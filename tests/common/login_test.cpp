@@ -269,7 +269,8 @@ TEST(LogIn, UnreadableCurrencyOrBankShowsTheDialogAndGoesOn) {
 TEST(Installation, SettingsFileAndPasswordOverride) {
     LoginFixture fx;
     unsetenv("QNL_DAYEND_PASSWORD");
-    fx.writeInstallation("[Other]\nDayEndPassword=wrong\n[Installation]\nDayEndPassword=DayEnd#1\n"
+    // Written on Windows: CR LF line ends.
+    fx.writeInstallation("[Other]\r\nDayEndPassword=wrong\r\n[Installation]\r\nDayEndPassword=DayEnd#1\r\n"
                          "PrivilegedUserCode=CASH1\nCloudAccount=ACC-7\nCloudCustomerNumber=77\n"
                          "CloudCustomerName=Fixture Trading\nCloudRegisterCustomer=Y\nthis line is no setting\n");
     EXPECT_EQ(inst_DayEndPassword(), "DayEnd#1");
