@@ -1,0 +1,367 @@
+// The report engine on the example report (every feature of the format), the
+// template format check, expressions and formats.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cstdlib>
+#include <filesystem>
+
+#include "reporting/engine/engine.h"
+#include "reporting/engine/format.h"
+#include "reporting/repfunctions.h"
+#include "report_helpers.h"
+#include "support/fixture.h"
+
+namespace qnl {
+namespace {
+
+using namespace report;
+namespace fs = std::filesystem;
+
+bool updating() { return std::getenv("QNL_UPDATE_REPORT_REFERENCE") != nullptr; }
+
+// The logo of the example: drawn once, stored as JPEG beside the template.
+void ensureLogo() {
+    std::string path = test::reportData("LOGO-FULL-01.jpg");
+    if (fs::exists(path) || !updating()) return;
+    ensureGuiApplication();
+    QImage img(240, 160, QImage::Format_RGB32);
+    img.fill(QColor(30, 80, 160));
+    QPainter p(&img);
+    p.fillRect(20, 20, 200, 120, QColor(240, 200, 40));
+    p.fillRect(60, 50, 120, 60, QColor(200, 30, 30));
+    p.end();
+    img.save(QString::fromStdString(path), "JPG", 90);
+}
+
+struct Example {
+    Dataset sales = test::exampleSales();
+    Dataset tenders = test::exampleTenders();
+    Dataset payouts{std::vector<std::string>{"Payout"}};
+    std::vector<std::string> warnings;
+
+    PageList layout() {
+        ensureLogo();
+        test::setExampleContext();
+        rep_RegisterFunctions();
+        TemplatePtr t = loadTemplate(test::readFile(test::reportData("example.json")), reportFunctions());
+        ReportSettings s;
+        s.imageFolder = test::reportData("");
+        ReportEngine e(t, s);
+        e.setDataset("SQL01", &sales);
+        e.setDataset("SQL02", &tenders);
+        e.setDataset("SQL03", &payouts);
+        PageList pl = e.layout();
+        warnings = e.warnings();
+        return pl;
+    }
+};
+
+std::vector<std::string> pageTexts(const PageList& pl, int page) {
+    std::vector<std::string> out;
+    for (auto& op : pl.pages[page].ops)
+        if (auto* t = std::get_if<TextOp>(&op)) out.push_back(t->text.toStdString());
+    return out;
+}
+bool pageHas(const PageList& pl, int page, const std::string& text) {
+    for (auto& s : pageTexts(pl, page)) if (s == text) return true;
+    return false;
+}
+int countText(const PageList& pl, const std::string& text) {
+    int n = 0;
+    for (int p = 0; p < pl.pageCount(); ++p)
+        for (auto& s : pageTexts(pl, p)) if (s == text) ++n;
+    return n;
+}
+
+class ExampleReport : public ::testing::Test {
+protected:
+    void SetUp() override { folder = test::makeTempFolder("qnl-report"); }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string folder;
+};
+
+TEST_F(ExampleReport, PdfTextAndFirstPageMatchTheReference) {
+    Example ex;
+    PageList pl = ex.layout();
+    EXPECT_TRUE(ex.warnings.empty()) << ex.warnings.front();
+    ASSERT_GE(pl.pageCount(), 3);
+    std::string pdf = folder + "/example.pdf", error;
+    ASSERT_TRUE(pl.writePdf(pdf, error)) << error;
+
+    std::string info = test::run("pdfinfo '" + pdf + "'");
+    auto at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), pl.pageCount()) << info;
+    EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+    // Every font is embedded.
+    std::string fonts = test::run("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.find("DejaVu"), std::string::npos) << fonts;
+    std::istringstream lines(fonts);
+    std::string line;
+    int fontCount = 0;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2 || line.empty()) continue;
+        std::istringstream w(line);
+        std::vector<std::string> tok;
+        for (std::string t; w >> t;) tok.push_back(t);
+        ASSERT_GE(tok.size(), 5u) << line;
+        EXPECT_EQ(tok[tok.size() - 5], "yes") << line;
+        ++fontCount;
+    }
+    EXPECT_GE(fontCount, 3);
+
+    std::string text = test::run("pdftotext -layout '" + pdf + "' -");
+    double all = 0;
+    for (auto& r : test::exampleRows()) all += r.amount;
+    std::string grand = formatNumber(all, 2, " ");
+    const char* expected[] = {"01 - Demo Trading", "12 Long Street", "Cape Town",
+                              "Branch......: *ALL*", "From Date...: 2026/03/01", "To Date.....: 2026/03/15",
+                              "(RPS900) - Example Branch Sales", "Printed by [ENDOFDAY] - Day End Service v1.12.16",
+                              "Branch 001 - Main Street", "Total for 002 (26 documents)", "Page 1 of ", "Refund paid at till",
+                              "Tender Summary", "10 250.50", "No payouts for this period", "Amount in words:", "RANDS"};
+    for (const char* s : expected) EXPECT_NE(text.find(s), std::string::npos) << "missing: " << s;
+    EXPECT_NE(text.find(grand), std::string::npos) << grand;
+    EXPECT_NE(text.find("15/03/2026"), std::string::npos);
+    EXPECT_EQ(text.find("Tender total too large"), std::string::npos);
+    EXPECT_EQ(text.find("Remarkably Long Name That Is Cut"), std::string::npos);
+
+    std::string png = folder + "/page1";
+    test::run("pdftoppm -r 50 -f 1 -l 1 -singlefile -png '" + pdf + "' '" + png + "'");
+    QImage got(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(got.isNull());
+    std::string ref = test::reportData("example_page1.png");
+    if (updating()) got.save(QString::fromStdString(ref));
+    QImage want(QString::fromStdString(ref));
+    ASSERT_FALSE(want.isNull()) << "reference image missing: " << ref;
+    double mean = 0, bad = 0;
+    ASSERT_TRUE(test::compareImages(got, want, mean, bad)) << "page size differs";
+    EXPECT_LT(mean, 2.0);
+    EXPECT_LT(bad, 0.005);
+}
+
+TEST_F(ExampleReport, PreviewPagesRenderOffscreen) {
+    Example ex;
+    PageList pl = ex.layout();
+    for (int i = 0; i < pl.pageCount(); ++i) {
+        QImage img = pl.renderPage(i, 96);
+        EXPECT_EQ(img.width(), 794);
+        EXPECT_EQ(img.height(), 1123);
+        int dark = 0;
+        for (int y = 0; y < img.height(); y += 3)
+            for (int x = 0; x < img.width(); x += 3)
+                if (qGray(img.pixel(x, y)) < 100) ++dark;
+        EXPECT_GT(dark, 50) << "page " << i + 1 << " looks blank";
+    }
+}
+
+TEST_F(ExampleReport, PrinterWritingToAFile) {
+    Example ex;
+    PageList pl = ex.layout();
+    std::string out = folder + "/printed.pdf", error;
+    ASSERT_TRUE(pl.print("", out, error)) << error;
+    std::string text = test::run("pdftotext '" + out + "' -");
+    EXPECT_NE(text.find("Page 1 of " + std::to_string(pl.pageCount())), std::string::npos);
+    EXPECT_NE(text.find("Branch 003 - Airport"), std::string::npos);
+    // A printer that is not there is a clear failure.
+    EXPECT_FALSE(pl.print("No Such Printer 42", "", error));
+    EXPECT_EQ(error, "Printer not found: No Such Printer 42");
+}
+
+TEST_F(ExampleReport, LayoutRules) {
+    Example ex;
+    PageList pl = ex.layout();
+    auto rows = test::exampleRows();
+    // Groups are kept together: a group that does not fit starts a new page.
+    EXPECT_TRUE(pageHas(pl, 0, "Branch 001 - Main Street"));
+    EXPECT_FALSE(pageHas(pl, 0, "Total for 002 (26 documents)"));
+    int firstOf002 = -1, lastOf002 = -1;
+    for (int p = 0; p < pl.pageCount(); ++p)
+        for (auto& s : pageTexts(pl, p))
+            if (s.rfind("INV", 0) == 0) {
+                int k = std::stoi(s.substr(3)) - 1000;
+                if (k >= 14 && k < 40) { if (firstOf002 < 0) firstOf002 = p; lastOf002 = p; }
+            }
+    EXPECT_EQ(firstOf002, lastOf002) << "group 002 split over pages";
+    // Column headers repeat on every page of the main section.
+    for (int p = 0; p + 1 < pl.pageCount(); ++p) EXPECT_TRUE(pageHas(pl, p, "Doc No")) << p;
+    // Page totals add up to the grand total; each page shows its own.
+    double all = 0;
+    for (auto& r : rows) all += r.amount;
+    double pages = 0;
+    for (int p = 0; p < pl.pageCount(); ++p) {
+        double pageSum = 0;
+        for (auto& s : pageTexts(pl, p))
+            if (s.rfind("INV", 0) == 0) pageSum += rows[std::stoi(s.substr(3)) - 1000].amount;
+        std::string shown = formatNumber(pageSum, 2, " ");
+        EXPECT_TRUE(pageHas(pl, p, shown)) << "page " << p + 1 << " total " << shown;
+        pages += pageSum;
+    }
+    EXPECT_NEAR(pages, all, 0.001);
+    // Conditional elements: one star per flagged row, HIGH only for big groups.
+    int flagged = 0;
+    double g[3] = {0, 0, 0};
+    for (auto& r : rows) { flagged += r.flag == "Y"; g[std::stoi(r.branch) - 1] += r.amount; }
+    EXPECT_EQ(countText(pl, "*"), flagged);
+    EXPECT_EQ(countText(pl, "HIGH"), (g[0] > 20000) + (g[1] > 20000) + (g[2] > 20000));
+    // CR LF breaks a line; long notes wrap; a label is cut to its box.
+    EXPECT_EQ(countText(pl, "Returned goods"), countText(pl, "Refund paid at till"));
+    EXPECT_GT(countText(pl, "Returned goods"), 0);
+    bool cut = false;
+    for (int p = 0; p < pl.pageCount(); ++p)
+        for (auto& s : pageTexts(pl, p))
+            if (s.rfind("This text", 0) == 0) cut = s.size() < std::string("This text is far too long for its little box and is cut").size();
+    EXPECT_TRUE(cut);
+    // The summary carries the other totals.
+    EXPECT_EQ(countText(pl, std::to_string(rows.size())), 1);
+}
+
+// Bad blobs are refused before anything is printed.
+TEST(TemplateFormat, RefusesWhatIsNotItsOwn) {
+    rep_RegisterFunctions();
+    struct Case { std::string blob, error; } cases[] = {
+        {std::string("TPF0\x0bTppReport\x0appReport1", 26), "not in the qnlEOD report format"},
+        {"<?xml version=\"1.0\"?><report/>", "not in the qnlEOD report format"},
+        {"", "not in the qnlEOD report format"},
+        {"{\"name\": \"x\", \"format\": \"qnl-report\", \"version\": 1}", "not in the qnlEOD report format"},
+        {"{\"format\": \"qnl-report\", \"version\": 1", "not in the qnlEOD report format"},
+        {"{\"format\": \"qnl-report\"}", "has no format version"},
+        {"{\"format\": \"qnl-report\", \"version\": 2}", "version 2 is not supported"},
+        {"{\"format\": \"qnl-report\", \"version\": 1, \"detail\": {\"elements\": [{\"type\": \"blink\"}]}}",
+         "unknown element type \"blink\""},
+        {"{\"format\": \"qnl-report\", \"version\": 1, \"detail\": {\"elements\": [{\"type\": \"expression\", \"expression\": \"Nope(1)\"}]}}",
+         "unknown function Nope"},
+        {"{\"format\": \"qnl-report\", \"version\": 1, \"detail\": {\"elements\": [{\"type\": \"expression\", \"expression\": \"AmtInWords()\"}]}}",
+         "AmtInWords takes 1 argument(s), not 0"},
+        {"{\"format\": \"qnl-report\", \"version\": 1, \"detail\": {\"elements\": [{\"type\": \"expression\", \"expression\": \"(1 + \"}]}}",
+         "Expression error"},
+        {"{\"format\": \"qnl-report\", \"version\": 1, \"dataset\": \"SQL09\"}", "dataset must be SQL01 to SQL05"},
+        {"{\"format\": \"qnl-report\", \"version\": 1, \"totals\": [{\"name\": \"t\", \"expression\": \"1\", \"reset\": \"Dept\"}]}",
+         "names no group"},
+        {"{\"format\": \"qnl-report\", \"version\": 1, \"page\": {\"margins\": {\"left\": 150, \"right\": 60}}}",
+         "margins leave no room"},
+    };
+    for (auto& c : cases) {
+        try {
+            loadTemplate(c.blob, reportFunctions());
+            ADD_FAILURE() << "accepted: " << c.blob;
+        } catch (const ReportError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(TemplateFormat, UnknownFieldFailsTheLayout) {
+    TemplatePtr t = loadTemplate(
+        "{\"format\": \"qnl-report\", \"version\": 1, \"detail\": {\"height\": 5, \"elements\": "
+        "[{\"type\": \"field\", \"field\": \"Nothing\", \"w\": 20, \"h\": 4}]}}",
+        reportFunctions());
+    Dataset ds({"Code"});
+    ds.addRow({"A"});
+    ReportEngine e(t);
+    e.setDataset("SQL01", &ds);
+    try {
+        e.layout();
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError& err) {
+        EXPECT_STREQ(err.what(), "Unknown field Nothing");
+    }
+    // No data at all: the template prints without rows.
+    ReportEngine empty(t);
+    EXPECT_EQ(empty.layout().pageCount(), 1);
+}
+
+class Ctx : public EvalContext {
+public:
+    bool lookup(const std::string& q, const std::string& name, Value& out) override {
+        if (q.empty() && name == "Code") { out = Value::field("007"); return true; }
+        if (q.empty() && name == "Amount") { out = Value::field("12.5"); return true; }
+        if (q.empty() && name == "Flag") { out = Value::field("Y"); return true; }
+        if (q == "SQL02" && name == "Qty") { out = Value::field("3"); return true; }
+        return false;
+    }
+};
+
+TEST(Expressions, Evaluate) {
+    FunctionTable fns;
+    fns.add({"Twice", 1, [](const std::vector<Value>& a) { return Value::number(a[0].asNumber() * 2); }});
+    fns.add({"Code", 0, [](const std::vector<Value>&) { return Value::str("function"); }});
+    struct Case { const char* expr; const char* text; } cases[] = {
+        {"1 + 2 * 3", "7"},
+        {"(1 + 2) * 3", "9"},
+        {"10 / 4", "2.5"},
+        {"10 / 0", "0"},
+        {"-Amount + 1", "-11.5"},
+        {"Amount + SQL02.Qty", "15.5"},
+        {"'Code ' + Code", "Code 007"},
+        {"'' + Code + Code", "007007"},
+        {"Code = '007'", "True"},
+        {"Amount > 9", "True"},
+        {"Flag = 'Y' and not (Amount < 0)", "True"},
+        {"Flag <> 'Y' or Amount >= 12.5", "True"},
+        {"Twice(Amount)", "25"},
+        {"twice(2) + 1", "5"},
+        {"'It''s'", "It's"},
+        {"\"double\"", "double"},
+        {"[Amount] * 2", "25"},
+        {"0.1 + 0.2", "0.3"},
+    };
+    Ctx ctx;
+    for (auto& c : cases) {
+        ExprPtr e = parseExpression(c.expr, fns);
+        EXPECT_EQ(e->eval(ctx).asText(), c.text) << c.expr;
+    }
+    // A field wins over a function of the same name; an unknown name fails.
+    EXPECT_EQ(parseExpression("Code", fns)->eval(ctx).asText(), "007");
+    EXPECT_THROW(parseExpression("Missing", fns)->eval(ctx), ReportError);
+}
+
+TEST(Formats, NumbersAndDates) {
+    struct N { double v; int d; const char* sep; const char* want; } nums[] = {
+        {1234567.891, 2, " ", "1 234 567.89"}, {1.005, 2, "", "1.01"},   {-0.004, 2, " ", "0.00"},
+        {0.5, 0, "", "1"},                     {-1234.5, 2, " ", "-1 234.50"}, {999.995, 2, " ", "1 000.00"},
+        {0, 2, " ", "0.00"},                   {123, 0, " ", "123"},      {0.0001234, 4, "", "0.0001"},
+        {1e15, 2, " ", "1 000 000 000 000 000.00"},
+    };
+    for (auto& n : nums) EXPECT_EQ(formatNumber(n.v, n.d, n.sep), n.want) << n.v;
+    struct D { const char* in; const char* pat; const char* want; } dates[] = {
+        {"2026/03/15", "dd/mm/yyyy", "15/03/2026"},
+        {"2026-03-15 10:20:30", "yyyy/mm/dd hh:nn", "2026/03/15 10:20"},
+        {"20260315", "yyyy/mm/dd", "2026/03/15"},
+        {"2026/03/15", "dd mm yy", "15 03 26"},
+        {"not a date", "yyyy/mm/dd", "not a date"},
+        {"", "yyyy/mm/dd", ""},
+    };
+    for (auto& d : dates) EXPECT_EQ(formatDate(d.in, d.pat), d.want) << d.in;
+}
+
+TEST(Layout, LandscapePagesAndGroupPageBreaks) {
+    rep_RegisterFunctions();
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "page": {"size": "A4", "orientation": "landscape"},
+        "groups": [{"name": "G", "breakOn": "Code", "newPage": true,
+                    "header": {"height": 6, "elements": [{"type": "field", "field": "Code", "w": 30, "h": 5}]}}],
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Line", "w": 30, "h": 4}]}})",
+                                 reportFunctions());
+    Dataset ds({"Code", "Line"});
+    for (int i = 0; i < 6; ++i) ds.addRow({i < 3 ? "A" : "B", "L" + std::to_string(i)});
+    ReportEngine e(t);
+    e.setDataset("SQL01", &ds);
+    PageList pl = e.layout();
+    ASSERT_EQ(pl.pageCount(), 2);
+    EXPECT_GT(pl.width, pl.height);
+    EXPECT_TRUE(pageHas(pl, 0, "A"));
+    EXPECT_TRUE(pageHas(pl, 1, "B"));
+    std::string folder = test::makeTempFolder("qnl-report");
+    std::string pdf = folder + "/land.pdf", error;
+    ASSERT_TRUE(pl.writePdf(pdf, error)) << error;
+    std::string info = test::run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
+    // A folder that is not there is a clear failure.
+    EXPECT_FALSE(pl.writePdf(folder + "/missing/x.pdf", error));
+    EXPECT_EQ(error, "Cannot write the PDF file: " + folder + "/missing/x.pdf");
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace qnl
