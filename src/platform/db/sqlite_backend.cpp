@@ -214,7 +214,7 @@ public:
     int64_t spid() override { return spid_; }
 
     // tsql::Runner
-    Dataset run(tsql::PlanPart& part, const std::vector<ParamValue>& args, bool cache, bool wantRows,
+    Dataset run(tsql::PlanPart& part, const std::vector<const ParamValue*>& args, bool cache, bool wantRows,
                 bool firstRowOnly) override {
         if (part.sql.empty()) return Dataset();
         sqlite3_stmt* st = static_cast<sqlite3_stmt*>(part.native.get());
@@ -224,7 +224,7 @@ public:
             if (cache) part.native = std::shared_ptr<void>(st, [](void* p) { sqlite3_finalize(static_cast<sqlite3_stmt*>(p)); });
             else once.reset(st);
         }
-        for (size_t i = 0; i < args.size(); ++i) bindValue(st, static_cast<int>(i + 1), args[i]);
+        for (size_t i = 0; i < args.size(); ++i) bindValue(st, static_cast<int>(i + 1), *args[i]);
         return stepAll(st, wantRows, firstRowOnly);
     }
 

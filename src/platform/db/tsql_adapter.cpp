@@ -370,17 +370,20 @@ void append(std::vector<Token>& out, const std::vector<Token>& v, size_t b, size
 
 // ---- Tokenizer --------------------------------------------------------------------------------
 
-std::vector<Token> tokenize(std::string_view s) {
-    std::vector<Token> out;
-    out.reserve(s.size() / 4 + 4);
-    size_t i = 0, n = s.size();
+bool Tokenizer::next(Token& tok) {
+    const std::string_view s = s_;
+    size_t& i = i_;
+    const size_t n = s.size();
+    bool got = false;
     auto add = [&](Tok type, size_t b, size_t e) {
-        Token t;
-        t.type = type;
-        t.text = s.substr(b, e - b);
-        out.push_back(t);
+        tok = Token();
+        tok.type = type;
+        tok.text = s.substr(b, e - b);
+        got = true;
     };
-    while (i < n) {
+    for (;;) {
+        if (got) return true;
+        if (i >= n) break;
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') { ++i; continue; }
         if (c == '-' && i + 1 < n && s[i + 1] == '-') {
@@ -419,7 +422,7 @@ std::vector<Token> tokenize(std::string_view s) {
                 ++j;
             }
             add(Tok::String, start, j);
-            out.back().escaped = esc;
+            tok.escaped = esc;
             i = j + 1;
             continue;
         }
@@ -437,8 +440,8 @@ std::vector<Token> tokenize(std::string_view s) {
                 ++j;
             }
             add(Tok::Ident, i + 1, j);
-            out.back().quote = static_cast<char>(c);
-            out.back().escaped = esc;
+            tok.quote = static_cast<char>(c);
+            tok.escaped = esc;
             i = j + 1;
             continue;
         }
@@ -506,9 +509,18 @@ std::vector<Token> tokenize(std::string_view s) {
         add(Tok::Op, i, i + 1);
         ++i;
     }
-    Token end;
-    end.type = Tok::End;
-    out.push_back(end);
+    tok = Token();
+    tok.type = Tok::End;
+    return false;
+}
+
+std::vector<Token> tokenize(std::string_view sql) {
+    std::vector<Token> out;
+    out.reserve(sql.size() / 4 + 4);
+    Tokenizer tz(sql);
+    Token t;
+    while (tz.next(t)) out.push_back(t);
+    out.push_back(t);
     return out;
 }
 
@@ -1035,10 +1047,10 @@ struct Adapter::Ctx {
     bool wantRows = false;
     Dataset result;
     bool haveResult = false;
-    std::vector<std::string> literals;
+    std::vector<ParamValue> literals;
 };
 
-void Adapter::shapeKey(std::vector<Token>& v, size_t b, size_t e, std::vector<std::string>& literals) {
+void Adapter::shapeKey(std::vector<Token>& v, size_t b, size_t e, std::vector<ParamValue>& literals) {
     key_.clear();
     literals.clear();
     int32_t lit = 0;
@@ -1088,13 +1100,29 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
         return (*proc)(conn_, args);
     }
     Dataset last;
-    std::vector<ParamValue> args;
     for (size_t k = 0; k < plan.parts.size(); ++k) {
         PlanPart& part = plan.parts[k];
-        args.clear();
-        for (const ArgSource& a : part.args) args.push_back(argValue(a));
+        // literals are bound where they lie; other values are made once per statement
+        argPtrs_.clear();
+        temps_.clear();
+        temps_.reserve(part.args.size());
+        for (const ArgSource& a : part.args) {
+            if (a.kind == ArgKind::Literal) {
+                argPtrs_.push_back(&c.literals.at(static_cast<size_t>(a.index)));
+            } else if (a.kind == ArgKind::Named) {
+                const ParamValue* found = nullptr;
+                if (c.params)
+                    for (const Param& p : *c.params)
+                        if (ieq(p.name, a.name)) { found = &p.value; break; }
+                if (!found) throw DbError("No value given for the parameter :" + a.name);
+                argPtrs_.push_back(found);
+            } else {
+                temps_.push_back(argValue(a));
+                argPtrs_.push_back(&temps_.back());
+            }
+        }
         bool lastPart = k + 1 == plan.parts.size();
-        Dataset ds = runner_.run(part, args, plan.cacheable, wantRows && lastPart, firstRowOnly);
+        Dataset ds = runner_.run(part, argPtrs_, plan.cacheable, wantRows && lastPart, firstRowOnly);
         if (lastPart) last = std::move(ds);
     }
     return last;
@@ -1236,12 +1264,7 @@ size_t Adapter::execStatement(Ctx& c, size_t pos, bool stopAtElse, bool inBlock,
     return end;
 }
 
-Dataset Adapter::run(const std::string& batch, const Params& params, bool wantRows) {
-    Ctx c;
-    c.text = batch;
-    c.toks = tokenize(batch);
-    c.params = &params;
-    c.wantRows = wantRows;
+void Adapter::runTokens(Ctx& c) {
     size_t i = 0;
     for (;;) {
         while (c.toks[i].type == Tok::Semi) ++i;
@@ -1254,6 +1277,68 @@ Dataset Adapter::run(const std::string& batch, const Params& params, bool wantRo
             throw DbError("Incorrect syntax near '" + std::string(c.toks[i].text) + "'.");
         }
     }
+}
+
+Dataset Adapter::run(const std::string& batch, const Params& params, bool wantRows) {
+    Ctx c;
+    c.text = batch;
+    c.params = &params;
+    c.wantRows = wantRows;
+    // The batch is read in pieces that end between top-level statements, so a
+    // batch of any size needs little memory.
+    Tokenizer tz(batch);
+    Token t, pending;
+    bool more = true, havePending = false;
+    int depth = 0, caseDepth = 0, beginDepth = 0;
+    auto track = [&](const Token& k) {
+        if (k.type == Tok::LParen) ++depth;
+        else if (k.type == Tok::RParen) --depth;
+        else if (k.type == Tok::Word) {
+            if (ieq(k.text, "CASE")) ++caseDepth;
+            else if (ieq(k.text, "BEGIN")) ++beginDepth;
+            else if ((ieq(k.text, "TRAN") || ieq(k.text, "TRANSACTION") || ieq(k.text, "TRY") ||
+                      ieq(k.text, "DISTRIBUTED")) && !c.toks.empty() && isWord(c.toks.back(), "BEGIN"))
+                --beginDepth;
+            else if (ieq(k.text, "END")) {
+                if (caseDepth > 0) --caseDepth;
+                else if (beginDepth > 0) --beginDepth;
+            }
+        }
+        c.toks.push_back(k);
+    };
+    while (more || havePending) {
+        c.toks.clear();
+        depth = caseDepth = beginDepth = 0;
+        if (havePending) {
+            track(pending);
+            havePending = false;
+        }
+        while (more) {
+            if (!tz.next(t)) {
+                more = false;
+                break;
+            }
+            track(t);
+            if (t.type == Tok::Semi && depth == 0 && caseDepth == 0 && beginDepth == 0 && c.toks.size() >= 2048) {
+                Token nx;
+                if (!tz.next(nx)) {
+                    more = false;
+                    break;
+                }
+                if (isWord(nx, "ELSE")) {
+                    track(nx);
+                    continue;
+                }
+                pending = nx;
+                havePending = true;
+                break;
+            }
+        }
+        Token end;
+        end.type = Tok::End;
+        c.toks.push_back(end);
+        runTokens(c);
+    }
     return c.haveResult ? std::move(c.result) : Dataset();
 }
 
@@ -1261,7 +1346,7 @@ std::vector<std::string> Adapter::translate(const std::string& statement) {
     auto toks = tokenize(statement);
     size_t e = toks.size() - 1;
     while (e > 0 && toks[e - 1].type == Tok::Semi) --e;
-    std::vector<std::string> lits;
+    std::vector<ParamValue> lits;
     shapeKey(toks, 0, e, lits);
     auto plan = buildPlan(toks, 0, e, statement);
     std::vector<std::string> out;

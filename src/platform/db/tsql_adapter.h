@@ -29,6 +29,18 @@ struct Token {
 // Raises DbError for an unclosed string, bracket or comment.
 std::vector<Token> tokenize(std::string_view sql);
 
+// The same, one token at a time (a batch of many statements is read in pieces).
+class Tokenizer {
+public:
+    explicit Tokenizer(std::string_view sql) : s_(sql) {}
+    // The next token; false (with an End token) when the text is used up.
+    bool next(Token& tok);
+
+private:
+    std::string_view s_;
+    size_t i_ = 0;
+};
+
 enum class ArgKind : uint8_t { Literal, Named, Now, Fixed };
 struct ArgSource {
     ArgKind kind = ArgKind::Fixed;
@@ -56,7 +68,7 @@ class Runner {
 public:
     virtual ~Runner() = default;
     // Runs one engine statement. With wantRows the rows are returned; firstRowOnly stops after one.
-    virtual Dataset run(PlanPart& part, const std::vector<ParamValue>& args, bool cache, bool wantRows,
+    virtual Dataset run(PlanPart& part, const std::vector<const ParamValue*>& args, bool cache, bool wantRows,
                         bool firstRowOnly) = 0;
     virtual bool objectExists(const std::string& name, bool temp) = 0;
 };
@@ -82,12 +94,15 @@ private:
     bool evalExists(Ctx& c, size_t b, size_t e);
     std::unique_ptr<Plan> buildPlan(std::vector<Token>& toks, size_t b, size_t e, std::string_view text);
     Dataset runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly);
-    void shapeKey(std::vector<Token>& toks, size_t b, size_t e, std::vector<std::string>& literals);
+    void shapeKey(std::vector<Token>& toks, size_t b, size_t e, std::vector<ParamValue>& literals);
+    void runTokens(Ctx& c);
 
     Connection& conn_;
     Runner& runner_;
     int64_t spid_;
     std::string key_;
+    std::vector<const ParamValue*> argPtrs_;
+    std::vector<ParamValue> temps_;
     std::unordered_map<std::string, std::unique_ptr<Plan>> cache_;
 };
 
