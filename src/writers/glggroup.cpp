@@ -1,6 +1,8 @@
 #include "writers/glggroup.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "common/config.h"
 #include "common/datamodules.h"
@@ -56,7 +58,15 @@ bool sglg_Group_PostGL() {
         }
     }
 
-    const std::string traceText = sld_GenerateDocNo(gCO, gBranch, "GLG", "GLGTRC");
+    std::string traceText;
+    try {
+        traceText = sld_GenerateDocNo(gCO, gBranch, "GLG", "GLGTRC");
+    } catch (const RaisedError& e) {
+        // No number is no posting: the reason goes back to the caller.
+        sglg_GLTrace = 0;
+        sglg_ReturnMsg = std::string("NO Trace Number could be drawn for Company : ") + gCO + "\r" + e.what();
+        return false;
+    }
     char* end = nullptr;
     const long long trace = std::strtoll(traceText.c_str(), &end, 10);
     sglg_GLTrace = (end && *end == '\0' && trace > 0 && trace <= INT32_MAX) ? static_cast<int>(trace) : 0;
