@@ -1,0 +1,227 @@
+// The company loop: run dates, day-end log rows, category and company mode.
+#include <gtest/gtest.h>
+
+#include "common/config.h"
+#include "common/datamodules.h"
+#include "common/globals.h"
+#include "common/params.h"
+#include "control/companyloop.h"
+#include "control/eodcontrol.h"
+#include "control/mainwindow.h"
+#include "control_fixture.h"
+#include "platform/raised_error.h"
+
+namespace qnl::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+struct RunDateCase {
+    const char* name;
+    std::vector<std::array<std::string, 3>> seed;  // RunDate, EndDate, Status
+    Rows expected;                                  // date/flag
+};
+
+// Today is 2026/03/15; the periods run from 2026/01 to 2026/04.
+TEST(RunDates, FollowTheLastClosedDay) {
+    const std::vector<RunDateCase> cases = {
+        {"no closed day", {}, {"2026/03/14/N"}},
+        {"closed three days ago", {{"2026/03/12", "2026/03/12", "9"}}, {"2026/03/13/N", "2026/03/14/N"}},
+        {"closed yesterday", {{"2026/03/14", "2026/03/15", "9"}}, {}},
+        {"closed today", {{"2026/03/15", "2026/03/15", "9"}}, {}},
+        {"closed in the future", {{"2026/03/20", "2026/03/20", "9"}}, {}},
+        {"an open row does not count", {{"2026/03/12", "2026/03/12", "9"}, {"2026/03/13", "", "1"}},
+         {"2026/03/13/N", "2026/03/14/N"}},
+        {"any EndDate closes, whatever the status", {{"2026/03/13", "2026/03/13", "1"}}, {"2026/03/14/N"}},
+        {"a period end", {{"2026/02/26", "2026/02/26", "9"}},
+         {"2026/02/27/N", "2026/02/28/Y", "2026/03/01/N", "2026/03/02/N", "2026/03/03/N", "2026/03/04/N",
+          "2026/03/05/N", "2026/03/06/N", "2026/03/07/N", "2026/03/08/N", "2026/03/09/N", "2026/03/10/N",
+          "2026/03/11/N", "2026/03/12/N", "2026/03/13/N", "2026/03/14/N"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFixture f;
+        for (const auto& s : c.seed) f.seedLog(ControlFixture::kBranch, s[0], s[1], s[2]);
+        ASSERT_TRUE(f.logIn());
+        ASSERT_TRUE(Load_EOD_RunDates());
+        EXPECT_EQ(ControlFixture::listedDates(), c.expected);
+    }
+}
+
+TEST(RunDates, OutsideEveryPeriodIsNoMonthEnd) {
+    ControlFixture f;
+    f.seedLog(ControlFixture::kBranch, "2025/12/29", "2025/12/29", "9");
+    ASSERT_TRUE(f.logIn());
+    ASSERT_TRUE(Load_EOD_RunDates());
+    const Rows dates = ControlFixture::listedDates();
+    ASSERT_GE(dates.size(), 3u);
+    EXPECT_EQ(dates[0], "2025/12/30/N");
+    EXPECT_EQ(dates[1], "2025/12/31/N");  // no period holds December 2025
+    EXPECT_EQ(dates[2], "2026/01/01/N");
+    EXPECT_EQ(dates.back(), "2026/03/14/N");
+}
+
+TEST(RunDates, MalformedStoredDateEndsTheRunWithAClearError) {
+    ControlFixture f;
+    f.seedLog(ControlFixture::kBranch, "2026-03-1x", "2026/03/01", "9");
+    ASSERT_TRUE(f.logIn());
+    try {
+        Load_EOD_RunDates();
+        FAIL() << "expected a raised error";
+    } catch (const RaisedError& e) {
+        EXPECT_NE(std::string(e.what()).find("'2026-03-1x' is not a valid date"), std::string::npos);
+    }
+}
+
+TEST(DayEndLogRows, EveryDateIsListedAtZeroBeforeTheFirstRuns) {
+    ControlFixture f;
+    f.seedLog(ControlFixture::kBranch, "2026/03/12", "2026/03/12", "9");
+    // A date that an interrupted run left at "1" is listed again and reset.
+    f.seedLog(ControlFixture::kBranch, "2026/03/13", "", "1");
+    ASSERT_TRUE(f.logIn());
+    ASSERT_TRUE(Load_EOD_RunDates());
+
+    Rows seenAtFirstStep;
+    seodc_RoutineOverrides[3] = [&] {
+        if (seenAtFirstStep.empty()) seenAtFirstStep = f.logRows(ControlFixture::kBranch);
+        return true;
+    };
+    Process_DayEnds();
+
+    EXPECT_EQ(seenAtFirstStep, (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
+    EXPECT_EQ(f.logRows(ControlFixture::kBranch), (Rows{"2026/03/12:9", "2026/03/13:9", "2026/03/14:9"}));
+    EXPECT_EQ(f.companyValue("SELECT [EndDate] FROM SYSEODLog WHERE [Branch] = '001' AND [RunDate] = '2026/03/14'"),
+              "2026/03/15");
+    EXPECT_EQ(f.companyValue("SELECT [DTOUser] FROM SYSEODLog WHERE [Branch] = '001' AND [RunDate] = '2026/03/13'"),
+              "SYSTEM");
+    // The date's row ends with its own window log.
+    const std::string log =
+        f.companyValue("SELECT [LogData] FROM SYSEODLog WHERE [Branch] = '001' AND [RunDate] = '2026/03/14'");
+    EXPECT_EQ(messageOf(log.substr(0, log.find("\r\n"))), "Processing Day End for : 2026/03/14");
+    EXPECT_EQ(log.find("2026/03/13"), std::string::npos);
+    EXPECT_EQ(f.messages().back(), " ");
+    EXPECT_EQ(f.messages()[f.messages().size() - 2], "*****   Day End Process COMPLETE   *****");
+}
+
+TEST(DayEndLogRows, AnOpeningAuditRowThatCannotBeWrittenLeavesTheDatesOpen) {
+    ControlFixture f;
+    f.seedLog(ControlFixture::kBranch, "2026/03/12", "2026/03/12", "9");
+    ASSERT_TRUE(f.logIn());
+    ASSERT_TRUE(Load_EOD_RunDates());
+    f.execCompany("DROP TABLE SysEODAudit ;");
+    bool stepRan = false;
+    seodc_RoutineOverrides[3] = [&] { return stepRan = true; };
+    Process_DayEnds();
+
+    EXPECT_FALSE(stepRan);
+    // The first date stays "1" without an EndDate; the next waits at "0": the next run lists both.
+    EXPECT_EQ(f.logRows(ControlFixture::kBranch), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
+    EXPECT_EQ(f.companyValue("SELECT [EndDate] FROM SYSEODLog WHERE [Branch] = '001' AND [RunDate] = '2026/03/13'"), "");
+    const Rows m = f.messages();
+    bool reported = false;
+    for (const auto& s : m)
+        if (s.rfind("-->> ERROR : Day End NOT started for : 2026/03/13 - [EOD000] Audit Write SQL Error : ", 0) == 0)
+            reported = true;
+    EXPECT_TRUE(reported);
+    ASSERT_TRUE(Load_EOD_RunDates());
+    EXPECT_EQ(ControlFixture::listedDates(), (Rows{"2026/03/13/N", "2026/03/14/N"}));
+}
+
+TEST(CategoryMode, AFailedLogInInTheMiddleIsSkipped) {
+    ControlFixture f;
+    for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/13", "2026/03/13", "9");
+    f.execCompany("DELETE FROM SysBranch WHERE [Branch] = '001' ;");  // its log-in fails
+    f.commandLine("NIGHT");
+    Start_End_of_Day();
+
+    EXPECT_EQ(f.logRows("000"), (Rows{"2026/03/13:9", "2026/03/14:9"}));
+    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/13:9"}));
+    EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/13:9", "2026/03/14:9"}));
+    EXPECT_TRUE(f.window().closed);
+    EXPECT_FALSE(f.window().closeButton);
+    EXPECT_EQ(f.window().labels["lblProcessing"], "Processing : 3/3");
+    EXPECT_FALSE(gRunEndedByError);
+    const Rows m = f.messages();
+    EXPECT_EQ(m.front(), "-- Start Day-End: Server Category: NIGHT");
+}
+
+TEST(CategoryMode, AMissingSettingsRowStopsTheLoop) {
+    ControlFixture f;
+    f.execCommon("DELETE FROM vcSettings WHERE [DefBranch] = '001' ;");
+    f.commandLine("NIGHT");
+    Start_End_of_Day();
+
+    EXPECT_EQ(f.logRows("000"), (Rows{"2026/03/14:9"}));
+    EXPECT_TRUE(f.logRows("001").empty());
+    EXPECT_TRUE(f.logRows("002").empty());
+    EXPECT_FALSE(f.window().closed);
+    EXPECT_TRUE(f.window().closeButton);
+    ASSERT_FALSE(f.window().dialogs.empty());
+    EXPECT_EQ(f.window().dialogs.back().text, "Database Settings NOT FOUND for : QNLCO01");
+    EXPECT_EQ(f.messages().back(), "-->> ERROR : Database Settings NOT FOUND FOR : QNLCO01");
+}
+
+TEST(CategoryMode, UnknownCategoryAndNoArguments) {
+    {
+        ControlFixture f;
+        f.commandLine("DAYTIME");
+        Start_End_of_Day();
+        EXPECT_EQ(f.messages(), (Rows{"Server Category Code is NOT FOUND on File: DAYTIME"}));
+        EXPECT_TRUE(f.window().closeButton);
+        EXPECT_FALSE(f.window().closed);
+    }
+    {
+        ControlFixture f;
+        f.commandLine("", "01", "");
+        Start_End_of_Day();
+        EXPECT_EQ(f.messages(), (Rows{"NO Company/Branch Parameter Found : 01 - "}));
+        EXPECT_TRUE(f.window().closeButton);
+    }
+}
+
+TEST(CompanyMode, NoServiceGivesTwoLinesAndNoLogIn) {
+    ControlFixture f;
+    f.commandLine("", "01", "009");
+    Start_End_of_Day();
+    EXPECT_EQ(f.messages(), (Rows{"-->> ERROR : No Day-End Services Set up for...",
+                                  "-->> ERROR : User : ENDOFDAY - Company/Branch : 01 / 009"}));
+    EXPECT_TRUE(f.window().closeButton);
+    EXPECT_FALSE(f.window().closed);
+    EXPECT_TRUE(f.window().dialogs.empty());
+    EXPECT_EQ(gCO, "");          // no log-in
+    EXPECT_EQ(frmMAIN000.sRunDBRecID, 0);  // no settings look-up
+}
+
+TEST(CompanyMode, AProcessedCompanyClosesTheProgram) {
+    ControlFixture f;
+    f.commandLine("", "01", "002");
+    Start_End_of_Day();
+    EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/14:9"}));
+    EXPECT_TRUE(f.window().closed);
+    // Branch parameter 149 of 002 prints the branch as the company.
+    EXPECT_EQ(f.window().labels["lblCompany"], "Company [01] - Harbour");
+    EXPECT_EQ(f.window().labels["lblBranch"], "Branch [002] - Harbour");
+    EXPECT_FALSE(f.window().visible["lblGlobal"]);
+    // The company connection is closed after its dates.
+    EXPECT_FALSE(gData.Quenlar.isOpen());
+}
+
+TEST(TopLevel, ARaisedErrorEndsTheRunAndLeavesTheDateRunning) {
+    ControlFixture f;
+    for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/12", "2026/03/12", "9");
+    f.commandLine("NIGHT");
+    seodc_RoutineOverrides[3] = []() -> bool { throw DbError("connection lost"); };
+    Start_End_of_Day();
+
+    EXPECT_TRUE(gRunEndedByError);
+    EXPECT_FALSE(f.window().closed);
+    EXPECT_FALSE(f.window().closeButton);
+    ASSERT_FALSE(f.window().dialogs.empty());
+    EXPECT_EQ(f.window().dialogs.back().text, "connection lost");
+    EXPECT_EQ(f.logRows("000"), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
+    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/12:9"}));
+    EXPECT_EQ(f.messages().back(), "-->> ERROR : connection lost");
+}
+
+} // namespace
+} // namespace qnl::test

@@ -1,0 +1,60 @@
+#pragma once
+// The demo suite: a program home, the configuration file and installation
+// settings below a system root, and SQLite common, company, till and control
+// databases built from schema/ and filled with a small but real suite.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+
+namespace qnl::demo {
+
+struct Options {
+    std::string folder;            // the suite's folder (made fresh)
+    std::string schemaDir;         // schema/ of the source tree
+    int branches = 2;              // trading branches beside the head office
+    int items = 20;                // stock items per branch (for the steps' data)
+    int days = 0;                  // open days to close; 0: from two days before the last period end
+};
+
+// Folders and names of a suite made in `folder`.
+struct Layout {
+    std::string folder, home, root, configFolder, dataFolder;
+    std::string configFile, installationFile;
+    static Layout of(const std::string& folder);
+};
+
+inline const char* kCommonDB = "QuenlarCommon";
+inline const char* kCompanyDB = "QNLDEMO";
+inline const char* kTillDB = "QuenlarTILL";
+inline const char* kControlDB = "QuenlarControl";
+inline const char* kCompany = "DEMO";
+inline const char* kHeadOffice = "HO";
+inline const char* kCategory = "DEMO";
+
+// Branch codes: the head office first, then B01, B02, ...
+std::vector<std::string> branchCodes(int tradingBranches);
+
+// Everything the demo needs to know while filling.
+struct Context {
+    Options options;
+    Layout layout;
+    Connection* common = nullptr;
+    Connection* company = nullptr;
+    Connection* till = nullptr;
+    Connection* control = nullptr;
+    std::string today;       // "yyyy/mm/dd" of the program's clock
+    std::string lastClosed;  // the last closed run date of every branch
+};
+
+// Business data of the steps: each step's issue adds a filler here.
+using Filler = std::function<void(Context&)>;
+std::vector<Filler>& fillers();
+
+// Builds the suite; false with a message on standard error.
+bool buildSuite(const Options& o);
+// Prints what the day end did in the suite; exitCode is the program's.
+int printAccount(const std::string& folder, int exitCode);
+
+} // namespace qnl::demo

@@ -1,0 +1,60 @@
+// qnl-demo: makes a demo suite for the day end (or a larger one for benchmarks),
+// and prints the account of a run on it.
+//
+//   qnl-demo [--branches N] [--items N] [--days N] [--schema DIR] FOLDER
+//   qnl-demo --account FOLDER [--exit-code N]
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "demo.h"
+
+namespace {
+
+void usage() {
+    std::cerr << "usage: qnl-demo [--branches N] [--items N] [--days N] [--schema DIR] FOLDER\n"
+                 "       qnl-demo --account FOLDER [--exit-code N]\n"
+                 "  --branches N  trading branches beside the head office (default 2, 1..99)\n"
+                 "  --items N     stock items per branch for the steps' data (default 20)\n"
+                 "  --days N      open days the run closes, ending yesterday (default: from two days\n"
+                 "                before the end of the previous period)\n";
+}
+
+bool number(const std::string& s, int lo, int hi, int& out) {
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::atoi(s.c_str());
+    return out >= lo && out <= hi;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qnl::demo::Options o;
+    o.schemaDir = QNL_SCHEMA_DIR;
+    bool account = false;
+    int exitCode = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](int lo, int hi, int& out) {
+            if (i + 1 >= argc || !number(argv[i + 1], lo, hi, out)) {
+                std::cerr << "qnl-demo: " << a << " needs a number from " << lo << " to " << hi << "\n";
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        if (a == "--branches") { if (!value(1, 99, o.branches)) return 2; }
+        else if (a == "--items") { if (!value(0, 1000000, o.items)) return 2; }
+        else if (a == "--days") { if (!value(1, 3650, o.days)) return 2; }
+        else if (a == "--exit-code") { if (!value(0, 255, exitCode)) return 2; }
+        else if (a == "--schema" && i + 1 < argc) o.schemaDir = argv[++i];
+        else if (a == "--account") account = true;
+        else if (a == "-h" || a == "--help") { usage(); return 0; }
+        else if (!a.empty() && a[0] == '-') { usage(); return 2; }
+        else if (o.folder.empty()) o.folder = a;
+        else { usage(); return 2; }
+    }
+    if (o.folder.empty()) { usage(); return 2; }
+    if (account) return qnl::demo::printAccount(o.folder, exitCode);
+    return qnl::demo::buildSuite(o) ? 0 : 1;
+}
