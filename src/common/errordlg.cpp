@@ -89,7 +89,7 @@ void sfg_ErrorDlg(const std::string& xErrorNo, const std::string& xMessage, cons
     ui::window().processEvents();
     if (a == ui::ErrorDialogAnswer::Terminate) {
         gTerminateRequested = true;
-        ui::exitApplication(1);
+        ui::terminateApplication(1);
     }
 }
 

@@ -23,6 +23,9 @@ void setMainTimer(int intervalMs, bool enabled);
 bool mainTimerEnabled();
 // Leaves the message loop with this exit code (the window is closed first).
 void exitApplication(int code);
+// Ends the program with this exit code as soon as control returns to the
+// message loop; the window closes then.
+void terminateApplication(int code);
 // Saves a picture of the main window as PNG. False without a main window.
 bool grabMainWindow(const std::string& pngPath);
 // The main window's caption ("" without a main window).

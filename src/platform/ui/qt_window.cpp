@@ -488,6 +488,15 @@ void exitApplication(int code) {
     QCoreApplication::exit(gApp.exitCode);
 }
 
+void terminateApplication(int code) {
+    if (!gApp.main) return;
+    if (!gApp.exitRequested) {
+        gApp.exitRequested = true;
+        gApp.exitCode = code;
+    }
+    QCoreApplication::exit(gApp.exitCode);
+}
+
 bool grabMainWindow(const std::string& pngPath) {
     if (!gApp.main) return false;
     QCoreApplication::processEvents();
