@@ -3,12 +3,40 @@
 // native backend's test and the ODBC backend's test (rows marked odbc).
 // Rows are written "col|col" and joined with "\n"; a NULL reads "<null>";
 // "$SPID" stands for the connection's session number.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/db/connection.h"
+#include "platform/os/clock.h"
 
 namespace qnl::test {
+
+// The program's clock fixed at 2026-03-01 00:30:15 in a zone two hours east of
+// UTC, so that a UTC "now" would fall on the previous day.
+class ClockAtMidnight : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        oldTz_ = tz ? tz : "";
+        hadTz_ = tz != nullptr;
+        setenv("TZ", "QNL-2", 1);
+        tzset();
+        auto at = qnl::os::localTimePoint(2026, 3, 1, 0, 30, 15);
+        qnl::os::setClockOverride([at] { return at; });
+    }
+    void TearDown() override {
+        qnl::os::setClockOverride(nullptr);
+        if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    std::string oldTz_;
+    bool hadTz_ = false;
+};
 
 struct AdapterCase {
     const char* name;

@@ -38,6 +38,9 @@ std::unique_ptr<DbBackend> openOdbcBackend(Connection& conn, const std::string& 
 // on a native SQLite handle (the type is opaque here to keep sqlite3.h out).
 void registerSqliteExtras(void* sqliteHandle);
 
+// Session numbers of engines that have none of their own (unique in this process).
+int64_t nextSessionNumber();
+
 // Registers the stand-ins of procedures.cpp (called once, on first use of the registry).
 void registerBuiltinProcedures();
 

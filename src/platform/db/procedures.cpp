@@ -7,18 +7,32 @@ namespace qnl {
 namespace {
 
 // Next number of a document series, drawn from SYSNUMBERS (the counter that the
-// ledger's trace numbers share). One statement, so the draw is atomic; it runs
-// in the caller's transaction when there is one and is committed at once when
-// there is none. 0 when the series has no row.
+// ledger's trace numbers share). It runs in the caller's transaction when there
+// is one and is committed at once when there is none. 0 when the series has no row.
 Dataset generateNumber(Connection& conn, const std::vector<std::string>& args) {
     if (args.size() != 4)
         throw DbError("Procedure or function 'QUENLAR_GENERATE_NUMBER' expects 4 parameters (CO, BRANCH, MODCODE, TXTP), " +
                       std::to_string(args.size()) + " given.");
     Params p{{"CO", args[0]}, {"MODCODE", args[2]}, {"TXTP", args[3]}};
-    Dataset drawn = conn.queryNative(
-        "UPDATE SYSNUMBERS SET NUMBER = CAST(NUMBER AS INTEGER) + 1 "
-        "WHERE CO = :CO AND MODCODE = :MODCODE AND TXTP = :TXTP RETURNING CAST(NUMBER AS INTEGER) AS NUMBER",
-        p);
+    const char* const where = " WHERE CO = :CO AND MODCODE = :MODCODE AND TXTP = :TXTP";
+    // The increment and the read share one transaction: the caller's, or one of
+    // its own committed at once, so two sessions never read the same number.
+    bool own = !conn.inTransaction();
+    if (own) conn.startTransaction();
+    Dataset drawn;
+    try {
+        conn.queryNative(std::string("UPDATE SYSNUMBERS SET NUMBER = CAST(NUMBER AS INTEGER) + 1") + where, p);
+        drawn = conn.queryNative(std::string("SELECT CAST(NUMBER AS INTEGER) AS NUMBER FROM SYSNUMBERS") + where, p);
+        if (own) conn.commit();
+    } catch (...) {
+        if (own) {
+            try {
+                conn.rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
     Dataset out(std::vector<std::string>{"NUMBER"});
     out.addRow({drawn.recordCount() > 0 ? drawn.fieldByName("NUMBER").asString() : std::string("0")});
     return out;

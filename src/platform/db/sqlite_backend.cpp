@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/db/backend.h"
-#include "platform/db/qnltext_collation.h"
+#include "platform/db/sqlite_functions.h"
 #include "platform/db/tsql_adapter.h"
 
 namespace qnl {
@@ -26,139 +26,9 @@ std::string realText(double d) {
     return buf;
 }
 
-// Characters of a text (UTF-8), for the server's LEN, LEFT and RIGHT.
-size_t utf8Chars(const unsigned char* s, size_t n) {
-    size_t k = 0;
-    for (size_t i = 0; i < n; ++i)
-        if ((s[i] & 0xC0) != 0x80) ++k;
-    return k;
-}
-size_t utf8Offset(const unsigned char* s, size_t n, size_t chars) {
-    size_t i = 0, k = 0;
-    while (i < n) {
-        if ((s[i] & 0xC0) != 0x80) {
-            if (k == chars) return i;
-            ++k;
-        }
-        ++i;
-    }
-    return n;
-}
-
-void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    const unsigned char* s = sqlite3_value_text(argv[0]);
-    size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
-    while (n > 0 && s[n - 1] == ' ') --n;  // the server's LEN ignores trailing blanks
-    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(utf8Chars(s, n)));
-}
-
-void fnLeftRight(sqlite3_context* ctx, int, sqlite3_value** argv, bool left) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const unsigned char* s = sqlite3_value_text(argv[0]);
-    size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
-    sqlite3_int64 want = sqlite3_value_int64(argv[1]);
-    if (want < 0) { sqlite3_result_error(ctx, "Invalid length parameter passed to the LEFT or RIGHT function.", -1); return; }
-    size_t chars = utf8Chars(s, n);
-    size_t w = static_cast<size_t>(want) > chars ? chars : static_cast<size_t>(want);
-    size_t from = left ? 0 : utf8Offset(s, n, chars - w);
-    size_t to = left ? utf8Offset(s, n, w) : n;
-    sqlite3_result_text(ctx, reinterpret_cast<const char*>(s) + from, static_cast<int>(to - from), SQLITE_TRANSIENT);
-}
-void fnLeft(sqlite3_context* c, int n, sqlite3_value** a) { fnLeftRight(c, n, a, true); }
-void fnRight(sqlite3_context* c, int n, sqlite3_value** a) { fnLeftRight(c, n, a, false); }
-
-void fnCharIndex(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::string needle(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), static_cast<size_t>(sqlite3_value_bytes(argv[0])));
-    std::string hay(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), static_cast<size_t>(sqlite3_value_bytes(argv[1])));
-    if (needle.empty()) { sqlite3_result_int(ctx, 0); return; }
-    for (auto& ch : needle) if (static_cast<unsigned char>(ch) < 0x80) ch = static_cast<char>(std::tolower(ch));
-    for (auto& ch : hay) if (static_cast<unsigned char>(ch) < 0x80) ch = static_cast<char>(std::tolower(ch));
-    size_t p = hay.find(needle);
-    sqlite3_result_int64(ctx, p == std::string::npos ? 0 : static_cast<sqlite3_int64>(
-        utf8Chars(reinterpret_cast<const unsigned char*>(hay.data()), p) + 1));
-}
-
-// A text that reads as a number (blanks around allowed), as the server converts it.
-bool textNumber(const unsigned char* s, int n, double& d, bool& integral) {
-    std::string t(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
-    size_t b = t.find_first_not_of(' ');
-    if (b == std::string::npos) { d = 0; integral = true; return true; }  // '' reads as 0
-    size_t e = t.find_last_not_of(' ');
-    t = t.substr(b, e - b + 1);
-    char* end = nullptr;
-    d = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end) return false;
-    integral = t.find_first_of(".eE") == std::string::npos;
-    return true;
-}
-
-// The server's '+': texts are joined, anything with a number is added.
-void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
-    if (ta == SQLITE_NULL || tb == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    bool textA = ta == SQLITE_TEXT || ta == SQLITE_BLOB, textB = tb == SQLITE_TEXT || tb == SQLITE_BLOB;
-    if (textA && textB) {
-        std::string r(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), static_cast<size_t>(sqlite3_value_bytes(argv[0])));
-        r.append(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), static_cast<size_t>(sqlite3_value_bytes(argv[1])));
-        sqlite3_result_text(ctx, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    double v[2];
-    bool integral[2];
-    sqlite3_int64 iv[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        int t = sqlite3_value_type(argv[k]);
-        if (t == SQLITE_INTEGER) {
-            iv[k] = sqlite3_value_int64(argv[k]);
-            v[k] = static_cast<double>(iv[k]);
-            integral[k] = true;
-        } else if (t == SQLITE_FLOAT) {
-            v[k] = sqlite3_value_double(argv[k]);
-            integral[k] = false;
-        } else {
-            const unsigned char* s = sqlite3_value_text(argv[k]);
-            if (!textNumber(s, sqlite3_value_bytes(argv[k]), v[k], integral[k])) {
-                std::string msg = std::string("Error converting data type varchar to numeric ('") +
-                                  reinterpret_cast<const char*>(s) + "').";
-                sqlite3_result_error(ctx, msg.c_str(), -1);
-                return;
-            }
-            iv[k] = static_cast<sqlite3_int64>(v[k]);
-        }
-    }
-    sqlite3_int64 sum;
-    if (integral[0] && integral[1] && !__builtin_add_overflow(iv[0], iv[1], &sum)) sqlite3_result_int64(ctx, sum);
-    else sqlite3_result_double(ctx, v[0] + v[1]);
-}
-
-void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::string s(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), static_cast<size_t>(sqlite3_value_bytes(argv[0])));
-    sqlite3_int64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0) { sqlite3_result_null(ctx); return; }
-    if (static_cast<double>(n) * static_cast<double>(s.size()) > 8000000.0) {
-        sqlite3_result_error(ctx, "REPLICATE result too long", -1);
-        return;
-    }
-    std::string r;
-    for (sqlite3_int64 i = 0; i < n; ++i) r += s;
-    sqlite3_result_text(ctx, r.data(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
-}
-
 class SqliteBackend : public DbBackend, public tsql::Runner {
 public:
-    SqliteBackend(Connection& conn, sqlite3* db) : DbBackend(conn), db_(db), spid_(gNextSpid++), adapter_(conn, *this, spid_) {}
+    SqliteBackend(Connection& conn, sqlite3* db) : DbBackend(conn), db_(db), spid_(nextSessionNumber()), adapter_(conn, *this, spid_) {}
     ~SqliteBackend() override {
         adapter_.clearCache();
         if (db_) {
@@ -316,17 +186,9 @@ private:
 
 } // namespace
 
-void registerSqliteExtras(void* handle) {
-    sqlite3* db = static_cast<sqlite3*>(handle);
-    sqlite3_create_collation(db, "QNLTEXT", SQLITE_UTF8, nullptr, qnltext_compare);
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(db, "LEN", 1, flags, nullptr, fnLen, nullptr, nullptr);
-    sqlite3_create_function(db, "QNL_LEFT", 2, flags, nullptr, fnLeft, nullptr, nullptr);
-    sqlite3_create_function(db, "QNL_RIGHT", 2, flags, nullptr, fnRight, nullptr, nullptr);
-    sqlite3_create_function(db, "CHARINDEX", 2, flags, nullptr, fnCharIndex, nullptr, nullptr);
-    sqlite3_create_function(db, "QNL_ADD", 2, flags, nullptr, fnAdd, nullptr, nullptr);
-    sqlite3_create_function(db, "REPLICATE", 2, flags, nullptr, fnReplicate, nullptr, nullptr);
-}
+void registerSqliteExtras(void* handle) { qnl_register_sqlite_functions(static_cast<sqlite3*>(handle)); }
+
+int64_t nextSessionNumber() { return gNextSpid++; }
 
 std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string& path, const std::string& database) {
     std::error_code ec;

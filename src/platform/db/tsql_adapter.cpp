@@ -41,13 +41,15 @@ std::string identName(const Token& t) {
     return unescape(t.text, t.quote == '[' ? ']' : '"');
 }
 
+// Backquotes: an engine that takes "x" for a text when no column x exists
+// (the ODBC driver's) still reads `x` as a name only.
 std::string quoteIdent(const std::string& name) {
-    std::string out = "\"";
+    std::string out = "`";
     for (char ch : name) {
-        if (ch == '"') out += '"';
+        if (ch == '`') out += '`';
         out += ch;
     }
-    out += '"';
+    out += '`';
     return out;
 }
 

@@ -17,29 +17,7 @@ using qnl::test::TempSuite;
 
 namespace {
 
-// A time zone two hours east of UTC, so that a UTC "now" would fall on the previous day.
-class ClockAtMidnight : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        oldTz_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "QNL-2", 1);
-        tzset();
-        auto at = qnl::os::localTimePoint(2026, 3, 1, 0, 30, 15);
-        qnl::os::setClockOverride([at] { return at; });
-    }
-    void TearDown() override {
-        qnl::os::setClockOverride(nullptr);
-        if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-    std::string oldTz_;
-    bool hadTz_ = false;
-};
-
-class AdapterTable : public ClockAtMidnight {};
+class AdapterTable : public qnl::test::ClockAtMidnight {};
 
 } // namespace
 

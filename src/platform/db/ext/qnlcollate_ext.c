@@ -1,15 +1,13 @@
-/* Loadable SQLite extension with the QNLTEXT collation, so that an operator can
-   query the embedded databases from the sqlite3 shell:  .load ./qnlcollate  */
+/* Loadable SQLite extension with the QNLTEXT collation and the server functions
+   of the T-SQL adapter, so that the embedded databases can be queried from the
+   sqlite3 shell (.load ./qnlcollate) or through the SQLite ODBC driver (LoadExt=). */
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
-#include "../qnltext_collation.h"
+#include "../sqlite_functions.h"
 
-#ifdef _WIN32
-__declspec(dllexport)
-#endif
 int sqlite3_qnlcollate_init(sqlite3* db, char** err, const sqlite3_api_routines* api) {
     (void)err;
     SQLITE_EXTENSION_INIT2(api);
-    return sqlite3_create_collation(db, "QNLTEXT", SQLITE_UTF8, 0, qnltext_compare);
+    return qnl_register_sqlite_functions(db);
 }
