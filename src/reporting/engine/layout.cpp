@@ -164,6 +164,9 @@ private:
         q.setItalic(f.italic);
         // Unhinted outlines scale alike on every device, so the layout holds.
         q.setHintingPreference(QFont::PreferNoHinting);
+        // A letter spacing other than none turns ligatures off, so "fi" stays
+        // two letters in the PDF's text.
+        q.setLetterSpacing(QFont::AbsoluteSpacing, 0.05);
         int idx = static_cast<int>(out_.fonts.size());
         out_.fonts.push_back(q);
         QFontMetricsF fm(q, &ref_);
