@@ -1,0 +1,148 @@
+// The cloud day-end log upload.
+#include <gtest/gtest.h>
+
+#include "common/config.h"
+#include "common/datamodules.h"
+#include "common/globals.h"
+#include "common/params.h"
+#include "control/cloudlog.h"
+#include "control/companyloop.h"
+#include "control_fixture.h"
+
+namespace qnl::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Branch 001 after its last run date, 2026/03/14.
+struct CloudRun : ControlFixture {
+    CloudRun() {
+        EXPECT_TRUE(logIn());
+        gEODRunDate = "2026/03/14";
+        gEODStart = "10:00:01";
+        gEODEnd = "10:05:02";
+        gEOMStart.clear();
+        gEOMEnd.clear();
+        gVersion = "1.12.16";
+    }
+    std::string audit(const std::string& formCode) {
+        return companyValue("SELECT [Status] || '|' || [Notes] || '|' || [ReturnMsg] FROM SysEODAudit WHERE [FormCode] = '" +
+                            formCode + "' AND [Branch] = '001' AND [RunDate] = '2026/03/14'");
+    }
+};
+
+TEST(CloudLog, UploadsOneRowAndRegistersTheCustomer) {
+    CloudRun f;
+    EXPECT_TRUE(seodl_CloudLogs());
+    EXPECT_EQ(f.messagesFrom("Cloud Process: STARTED"),
+              (Rows{"Cloud Process: STARTED", "Cloud Process: Connecting to Cloud", "Connected to Cloud Server",
+                    "Cloud Process: Connected", "Cloud Process: EOD900 Audit Writted", "Cloud Process: Finding Customer",
+                    "Cloud Process: Added New Customer Record", "Cloud Process: [EOD901] Updating EOD Logs.. Started",
+                    "Cloud Process: [EOD901] Audit Written", "Cloud Process: DayEnd Log Written",
+                    "Cloud Process: [EOD998] Audit Udated", "Cloud Process: COMPLETED"}));
+    EXPECT_EQ(f.cloudValue("SELECT [Account] || '|' || [TranDate] || '|' || [CO] || '|' || [Branch] || '|' || "
+                           "[EODTranDate] || '|' || [EODStart] || '|' || [EODEnd] || '|' || [EOMStart] || '|' || "
+                           "[EOMEnd] || '|' || [EODVersion] || '|' || [DBVersion] || '|' || [CustNo] FROM DayEndLog"),
+              "ACC1|2026/03/15|01|001|2026/03/14|10:00:01|10:05:02|||1.12.16|" + gDBVersion + "|CN1");
+    EXPECT_EQ(f.cloudValue("SELECT [Account] || '|' || [Name] || '|' || [CO] || '|' || [Branch] FROM CustomerMst"),
+              "ACC1|Fixture Cloud|01|001");
+    EXPECT_EQ(f.audit("EOD900"), "9|Connected to : [SQL Server] sqlite:" + f.folder() + "|Connected");
+    EXPECT_EQ(f.audit("EOD998").substr(0, 2), "9|");
+    EXPECT_FALSE(gData.RemoteDB.isOpen());
+
+    // A known customer is found, not added again; a second upload adds a second log row.
+    gEOMStart = "10:06:00";
+    gEOMEnd = "10:07:00";
+    EXPECT_TRUE(seodl_CloudLogs());
+    EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM CustomerMst"), "1");
+    EXPECT_EQ(f.messages()[f.messages().size() - 6], "Cloud Process: Found");
+    EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "2");
+    EXPECT_EQ(f.cloudValue("SELECT [EOMStart] || '-' || [EOMEnd] FROM DayEndLog ORDER BY [RecID] DESC"),
+              "10:06:00-10:07:00");
+}
+
+TEST(CloudLog, WithoutRegistrationNoCustomerIsLookedUp) {
+    CloudRun f;
+    f.writeInstallation("[Installation]\nCloudAccount=ACC1\nCloudCustomerNumber=CN1\nCloudRegisterCustomer=N\n");
+    EXPECT_TRUE(seodl_CloudLogs());
+    for (const auto& m : f.messages()) EXPECT_NE(m, "Cloud Process: Finding Customer");
+    EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM CustomerMst"), "0");
+    EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "1");
+}
+
+TEST(CloudLog, RegistrationValuesReadAsYesOrNo) {
+    struct Case { const char* value; bool yes; };
+    for (const Case c : {Case{"Y", true}, Case{"yes", true}, Case{" True ", true}, Case{"1", true}, Case{"N", false},
+                         Case{"", false}, Case{"maybe", false}}) {
+        ControlFixture f;
+        f.writeInstallation(std::string("[Installation]\nCloudRegisterCustomer=") + c.value + "\n");
+        EXPECT_EQ(seodl_RegisterCustomer(), c.yes) << c.value;
+    }
+}
+
+TEST(CloudLog, NoCloudServerSettings) {
+    CloudRun f;
+    f.execCommon("DELETE FROM vcControl WHERE [Code] = 'CLOUDSVR' ;");
+    EXPECT_TRUE(seodl_CloudLogs());
+    EXPECT_EQ(f.audit("EOD900"), "5|NO Cloud Server Settings Found|NO Cloud Server Settings Found");
+    EXPECT_EQ(f.messages().back(), "Cloud Process: EOD900 Audit Writted");
+    EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "0");
+}
+
+TEST(CloudLog, AConnectionErrorFailsTheUploadOnly) {
+    CloudRun f;
+    f.setCloudServer("sqlite:" + f.folder() + "/nowhere");
+    EXPECT_TRUE(seodl_CloudLogs());
+    const std::string a = f.audit("EOD900");
+    EXPECT_EQ(a.rfind("5|Error Connecting to Cloud Server: [SQL Server] sqlite:", 0), 0u) << a;
+    EXPECT_NE(a.find("Failed to connect to database [QuenlarControl]"), std::string::npos) << a;
+    EXPECT_NE(a.find("|Cloud Updates FAILED"), std::string::npos) << a;
+    EXPECT_EQ(a.find("cloud-secret"), std::string::npos);
+    const Rows m = f.messagesFrom("Cloud Process: Connecting to Cloud");
+    ASSERT_GE(m.size(), 3u);
+    EXPECT_EQ(m[1].rfind("Cloud Process: Error Connecting to Cloud Server: ", 0), 0u);
+    EXPECT_EQ(m[2], "Cloud Process: Cloud Updates FAILED");
+    EXPECT_FALSE(gData.RemoteDB.isOpen());
+}
+
+TEST(CloudLog, ACategoryRunGoesOnAfterACloudConnectionError) {
+    ControlFixture f;
+    f.setCloudServer("sqlite:" + f.folder() + "/nowhere");
+    for (const char* b : {"000", "001", "002"})
+        f.execCompany(std::string("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], "
+                                  "[ParamValue]) VALUES ('01', '") + b + "', 'SYS', '', '118', 'Y') ;");
+    f.commandLine("NIGHT");
+    Start_End_of_Day();
+    EXPECT_FALSE(gRunEndedByError);
+    EXPECT_TRUE(f.window().closed);
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD900' AND [Status] = '5'"), 3);
+    EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/14:9"}));
+}
+
+TEST(CloudLog, OnlyAnExactYSwitchesTheUploadOn) {
+    for (const char* v : {"y", " Y", "N"}) {
+        ControlFixture f;
+        f.execCompany(std::string("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], "
+                                  "[ParamValue]) VALUES ('01', '001', 'SYS', '', '118', '") + v + "') ;");
+        ASSERT_TRUE(f.logIn());
+        ASSERT_EQ(gParam_SYS[118], v);
+        ASSERT_TRUE(Load_EOD_RunDates());
+        Process_DayEnds();
+        for (const auto& m : f.messages()) EXPECT_EQ(m.find("Cloud"), std::string::npos) << v << ": " << m;
+    }
+}
+
+TEST(CloudLog, AFailedInsertIsReportedAndKeepsItsAuditRowOpen) {
+    CloudRun f;
+    f.cloud().execute("DROP TABLE DayEndLog ;");
+    EXPECT_TRUE(seodl_CloudLogs());
+    const Rows m = f.messagesFrom("Cloud Process: [EOD901] Audit Written");
+    ASSERT_GE(m.size(), 2u);
+    EXPECT_EQ(m[1].rfind("Cloud Process: DayEnd Log NOT Written: ", 0), 0u) << m[1];
+    for (const auto& s : m) EXPECT_NE(s, "Cloud Process: DayEnd Log Written");
+    EXPECT_EQ(f.audit("EOD998").substr(0, 2), "0|");
+    EXPECT_FALSE(gData.RemoteDB.isOpen());
+}
+
+} // namespace
+} // namespace qnl::test
