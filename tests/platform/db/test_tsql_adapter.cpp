@@ -102,6 +102,19 @@ TEST(Adapter, StatementsOfOneShapeShareAPreparedPlanButKeepTheirValues) {
     EXPECT_EQ(ds.fieldByName("N").asInteger(), 500);
     EXPECT_EQ(ds.fieldByName("S").asInteger(), 499 * 500 / 2);
     EXPECT_EQ(co.query("SELECT [Descr] FROM [Stk] WHERE [Code] = 'K321'").fieldByName("Descr").asString(), "It's 321");
+    // a long batch is read in pieces: an IF whose ELSE follows its ';' must not be cut apart
+    std::string ifs;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i)
+            ifs += "IF NOT EXISTS (SELECT 1 FROM [Stk] WITH (NOLOCK) WHERE [Code] = 'M" + std::to_string(i) +
+                   "') INSERT INTO [Stk] ([Code], [Onhand]) VALUES ('M" + std::to_string(i) +
+                   "', '1') ;\r\nELSE UPDATE [Stk] SET [Onhand] = [Onhand] + '1' WHERE [Code] = 'M" + std::to_string(i) +
+                   "' ;\r\n";
+    co.execute(ifs);
+    auto m = co.query("SELECT COUNT(*) AS N, MIN([Onhand]) AS A, MAX([Onhand]) AS B FROM [Stk] WHERE [Code] LIKE 'M%'");
+    EXPECT_EQ(m.fieldByName("N").asInteger(), 300);
+    EXPECT_EQ(m.fieldByName("A").asInteger(), 2);
+    EXPECT_EQ(m.fieldByName("B").asInteger(), 2);
     // same shape, a text next to '+' once and a number the other time: each as the server reads it
     EXPECT_EQ(co.query("SELECT [Code] + '1' AS X FROM [Stk] WHERE [Code] = 'B1'").fieldByName("X").asString(), "B11");
     EXPECT_EQ(co.query("SELECT [Onhand] + '1' AS X FROM [Stk] WHERE [Code] = 'B1'").fieldByName("X").asString(), "1");
