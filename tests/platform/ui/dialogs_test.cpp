@@ -13,8 +13,9 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "test_platform_ui";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: a QApplication torn down by the exit handlers crashes.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 // Presses a key in a modal dialog once its loop runs.
