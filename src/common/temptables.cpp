@@ -54,10 +54,13 @@ bool stt_CreateTempTable() {
     return gData.qnl_ExecSQL(1);
 }
 
-bool stt_DropTempTable(const std::string& xTableName) {
+std::string stt_DropSQL(const std::string& xTableName) {
     const std::string name = trim(xTableName);
-    const std::string sql = "IF OBJECT_ID('tempdb.." + name + "') IS NOT NULL " + " DROP TABLE " + name;
-    sfg_AddSQL(sql, "NEW");
+    return "IF OBJECT_ID('tempdb.." + name + "') IS NOT NULL " + " DROP TABLE " + name;
+}
+
+bool stt_DropTempTable(const std::string& xTableName) {
+    sfg_AddSQL(stt_DropSQL(xTableName), "NEW");
     return gData.qnl_ExecSQL(1);
 }
 

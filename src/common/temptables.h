@@ -21,5 +21,7 @@ void stt_AddField(const std::string& xFieldName, const std::string& xFieldType, 
 bool stt_CreateTempTable();
 // Drops the table when it exists, in its own batch; true when the statement ran.
 bool stt_DropTempTable(const std::string& xTableName);
+// The statement that stt_DropTempTable runs.
+std::string stt_DropSQL(const std::string& xTableName);
 
 } // namespace qnl
