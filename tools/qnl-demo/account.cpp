@@ -1,6 +1,8 @@
 // The short account of a demo run: what the day end left in the databases and
 // where its files are.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -53,25 +55,83 @@ int printAccount(const std::string& folder, int exitCode) {
         std::cout << "\n==== What the day end did (qnlEOD exit code " << exitCode << ") ====\n";
 
         std::cout << "\nDays per branch (SYSEODLog):\n";
-        Dataset d = company.query("SELECT [Branch], [RunDate], [MonthEnd], [Status], [StartTime], [EndTime], [LogData] "
+        Dataset d = company.query("SELECT [Branch], [RunDate], [MonthEnd], [Status], [EndDate], [DTOMacID], [LogData] "
                                   "FROM SYSEODLog WITH (NOLOCK) WHERE [CO] = '" + std::string(kCompany) +
                                   "' ORDER BY [Branch], [RunDate]");
-        std::map<std::string, std::map<std::string, int>> perBranch;
+        struct BranchDays {
+            std::string before, first, last, monthEnds, open;
+            std::map<std::string, int> statuses;
+            int days = 0, minLines = 0, maxLines = 0;
+        };
+        std::map<std::string, BranchDays> perBranch;
         for (d.first(); !d.eof(); d.next()) {
-            const std::string br = d.fieldByName("Branch").asString();
-            const std::string st = d.fieldByName("Status").asString();
-            perBranch[br][st]++;
-            std::cout << "  " << std::left << std::setw(5) << br << " " << d.fieldByName("RunDate").asString()
-                      << (d.fieldByName("MonthEnd").asString() == "Y" ? "  month end" : "           ")
-                      << "  status " << st << "  " << d.fieldByName("StartTime").asString() << "-"
-                      << d.fieldByName("EndTime").asString() << "  log "
-                      << countLines(d.fieldByName("LogData").asString()) << " lines\n";
+            BranchDays& b = perBranch[d.fieldByName("Branch").asString()];
+            const std::string date = d.fieldByName("RunDate").asString();
+            if (d.fieldByName("DTOMacID").asString() == "DEMO") {  // closed when the suite was made
+                b.before = date;
+                continue;
+            }
+            const int lines = countLines(d.fieldByName("LogData").asString());
+            if (b.days == 0) { b.first = date; b.minLines = b.maxLines = lines; }
+            b.last = date;
+            ++b.days;
+            b.minLines = std::min(b.minLines, lines);
+            b.maxLines = std::max(b.maxLines, lines);
+            b.statuses[d.fieldByName("Status").asString()]++;
+            if (d.fieldByName("MonthEnd").asString() == "Y") b.monthEnds += " " + date;
+            if (d.fieldByName("EndDate").asString().empty()) b.open += " " + date;
         }
-        for (const auto& [br, m] : perBranch) {
-            std::cout << "  " << br << ":";
-            for (const auto& [st, n] : m) std::cout << "  " << n << " at status " << st;
+        for (const auto& [br, b] : perBranch) {
+            std::cout << "  " << std::left << std::setw(4) << br << " closed before the run " << b.before << "; "
+                      << b.days << " days run";
+            if (b.days) std::cout << ", " << b.first << " to " << b.last;
+            std::cout << "\n       status:";
+            for (const auto& [st, n] : b.statuses) std::cout << " " << n << " at \"" << st << "\"";
+            if (!b.monthEnds.empty()) std::cout << "; month end" << b.monthEnds;
+            if (!b.open.empty()) std::cout << "; left open" << b.open;
+            if (b.days) std::cout << "; log data " << b.minLines << " to " << b.maxLines << " lines a day";
             std::cout << "\n";
         }
+        if (perBranch.empty()) std::cout << "  (none)\n";
+
+        // What each entry of the sequence answered, from the run log.
+        std::ifstream runLog(L.folder + "/run.log");
+        std::map<std::string, std::pair<int, int>> results;  // title -> complete, error
+        std::map<std::string, std::string> firstReason;
+        std::vector<std::string> order;
+        for (std::string line; std::getline(runLog, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const auto p = line.find("]  ");
+            const std::string m = p == std::string::npos ? line : line.substr(p + 3);
+            const auto dots = m.find("...");
+            if (dots == std::string::npos) continue;
+            std::string title = m.substr(0, dots);
+            const std::string rest = m.substr(dots);
+            const bool done = rest.find("Complete") != std::string::npos;
+            const bool failed = rest.rfind("...ERROR", 0) == 0;
+            if (!done && !failed) continue;
+            // Some entries write two blanks after their code in these lines.
+            const auto two = title.find("]  ");
+            if (two != std::string::npos) title.erase(two + 1, 1);
+            if (!results.count(title)) order.push_back(title);
+            if (done) results[title].first++;
+            else {
+                results[title].second++;
+                if (!firstReason.count(title)) {
+                    std::string r = rest.substr(8);
+                    if (r.rfind(": ", 0) == 0) r = r.substr(2);
+                    firstReason[title] = r;
+                }
+            }
+        }
+        std::cout << "\nSequence entries in the run log (complete / error):\n";
+        for (const auto& t : order) {
+            std::cout << "  " << std::left << std::setw(54) << t << std::right << std::setw(4) << results[t].first
+                      << " /" << std::setw(4) << results[t].second;
+            if (firstReason.count(t)) std::cout << "  (" << firstReason[t] << ")";
+            std::cout << "\n";
+        }
+        if (order.empty()) std::cout << "  (none)\n";
 
         std::cout << "\nStep audit rows (SysEODAudit), by step and status:\n";
         Dataset a = company.query("SELECT [FormCode], [FormDesc], [Status], COUNT(*) AS N FROM SysEODAudit WITH (NOLOCK) "
