@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -163,6 +165,29 @@ TEST_F(StartUp, WithoutArgumentsTheCompanyLoopStopsAtTheCloseButton) {
     const int code = run({});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, kExitRunStopped);
+    EXPECT_NE(out.find("NO Company/Branch Parameter Found : "), std::string::npos) << out;
+}
+
+// The built program itself, as a scheduler starts it without a display.
+TEST_F(StartUp, TheProgramFileEndsWithTheDocumentedCodes) {
+    const std::string exe = std::string(QNL_BINARY_DIR) + "/qnlEOD";
+    if (!os::fileExists(exe)) GTEST_SKIP() << "qnlEOD is not built in " << QNL_BINARY_DIR;
+    auto runExe = [&](const std::string& args) {
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QNL_HOME='" + home + "' QNL_SYSTEM_ROOT='" + root +
+                                "' '" + exe + "' " + args + " >'" + home + "/out.txt' 2>'" + home + "/err.txt'";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    EXPECT_EQ(runExe("@CAT"), kExitNoConfiguration);
+    std::string err;
+    ASSERT_TRUE(os::readTextFile(home + "/err.txt", err));
+    EXPECT_NE(err.find("500001"), std::string::npos) << err;
+
+    test::TempSuite suite;
+    writeConfig("[Common]\nHost=sqlite:" + suite.folder() + "\nDBName=common\n");
+    EXPECT_EQ(runExe(""), kExitRunStopped);
+    std::string out;
+    ASSERT_TRUE(os::readTextFile(home + "/out.txt", out));
     EXPECT_NE(out.find("NO Company/Branch Parameter Found : "), std::string::npos) << out;
 }
 
