@@ -186,8 +186,12 @@ bool GetDBSettings() {
 bool Process_Company() {
     auto& w = ui::window();
     if (!seli_LogIn("SYSTEM", inst_DayEndPassword(), form().sRunDBRecID, form().sRunCO, form().sRunBranch,
-                    form().sRunDBName))
+                    form().sRunDBName)) {
+        // The company is skipped; say which and why, whatever the log-in showed.
+        logLine("-->> ERROR : Log-in FAILED for Company/Branch: " + form().sRunCO + " / " + form().sRunBranch +
+                (gErrorMsg.empty() ? std::string() : " - " + gErrorMsg));
         return false;
+    }
     logLine("-- Start Day-End: Company/Branch: " + form().sRunCO + " / " + form().sRunBranch);
     w.setLabelText("lblCompany", "Company [" + gCO + "] - " + gCOName);
     w.setLabelText("lblBranch", "Branch [" + gBranch + "] - " + gBRName);

@@ -143,6 +143,11 @@ TEST(CategoryMode, AFailedLogInInTheMiddleIsSkipped) {
     EXPECT_FALSE(gRunEndedByError);
     const Rows m = f.messages();
     EXPECT_EQ(m.front(), "-- Start Day-End: Server Category: NIGHT");
+    int skipped = 0;
+    for (const auto& s : m)
+        if (s == "-->> ERROR : Log-in FAILED for Company/Branch: 01 / 001 - Branch Data NOT FOUND for Branch : [01] - 001")
+            ++skipped;
+    EXPECT_EQ(skipped, 1);
 }
 
 TEST(CategoryMode, AMissingSettingsRowStopsTheLoop) {
