@@ -204,6 +204,13 @@ inline const std::vector<AdapterCase>& adapterCases() {
         // text compares as the server's
         {"'Y' = 'y' and 'ABC ' = 'ABC' on text columns", "",
          "SELECT [Code] FROM [Stk] WHERE [Code] = 'a1' OR [Descr] = 'PEAR' ORDER BY [Code]", "A1\na2", true},
+        {"quoted values compare as the server's texts among themselves", "",
+         "SELECT CASE WHEN 'Y' = 'y' THEN 1 ELSE 0 END, CASE WHEN 'ABC ' = 'ABC' THEN 1 ELSE 0 END", "1|1", true},
+        {"ISNULL of a text column keeps the server's comparison", "",
+         "SELECT [Code] FROM [Stk] WHERE ISNULL([EndDate], '') = '' ORDER BY [Code]", "a2\nB1", true},
+        {"CAST to server types", "",
+         "SELECT CAST(GETDATE() AS DATE), CAST('12.50' AS money) * 2, CAST('7' AS int) + 1, CAST([Onhand] AS nvarchar(10)) "
+         "+ 'x' FROM [Stk] WHERE [Code] = 'A1'", "2026-03-01|25|8|10x"},
         {"[EndDate] > '' is false for a blank-only value", "",
          "SELECT [Code] FROM [Stk] WHERE [EndDate] > '' ORDER BY [Code]", "A1", true},
         {"ORDER BY ignores case", "", "SELECT [Code] FROM [Stk] ORDER BY [Code] DESC", "B1\na2\nA1", true},

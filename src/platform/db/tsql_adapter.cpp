@@ -119,8 +119,10 @@ struct Emitter {
         if (spaceBefore && !sql.empty() && sql.back() != ' ' && sql.back() != '.' && sql.back() != '(') sql += ' ';
         sql.append(s);
     }
+    // A quoted value compares as the server's text does even against another
+    // value or an expression without a column collation ('Y' = 'y').
     void bindLiteral(const Token& t) {
-        put("?");
+        put("? COLLATE QNLTEXT");
         ArgSource a;
         a.kind = ArgKind::Literal;
         a.index = t.lit;
@@ -142,6 +144,7 @@ struct Emitter {
     void emit(const std::vector<Token>& v, size_t b, size_t e) {
         struct Limit { int depth; std::string count; };
         std::vector<Limit> limits;
+        std::vector<size_t> collateAfter;
         int depth = 0;
         auto flushLimits = [&](int atDepth) {
             while (!limits.empty() && limits.back().depth >= atDepth) {
@@ -189,7 +192,12 @@ struct Emitter {
                                                              "DATEFROMPARTS", "STR", "PATINDEX", "OBJECT_ID", "NEWID"};
                     for (const char* f : noFunction)
                         if (ieq(t.text, f)) unsupported("function " + std::string(f), stmt);
-                    if (ieq(t.text, "ISNULL")) { put("IFNULL"); break; }
+                    if (ieq(t.text, "ISNULL")) {
+                        // the result keeps the server's text comparison
+                        put("IFNULL");
+                        collateAfter.push_back(matchParen(v, i + 1, e));
+                        break;
+                    }
                     if (ieq(t.text, "GETDATE") || ieq(t.text, "SYSDATETIME")) {
                         if (i + 2 < e && v[i + 2].type == Tok::RParen) { now(); i += 2; break; }
                     }
@@ -252,6 +260,10 @@ struct Emitter {
                 flushLimits(depth);
                 --depth;
                 put(")", false);
+                if (!collateAfter.empty() && collateAfter.back() == i) {
+                    collateAfter.pop_back();
+                    put("COLLATE QNLTEXT");
+                }
                 break;
             case Tok::Comma:
                 put(",", false);
@@ -671,8 +683,47 @@ void rewritePlus(std::vector<Token>& v) {
     }
 }
 
+// CAST(x AS server type): the engine's type of the same meaning; CAST(x AS DATE)
+// keeps the date part of a date-time text.
+void rewriteCasts(std::vector<Token>& v) {
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        if (!(isWord(v[i], "CAST") && v[i + 1].type == Tok::LParen)) continue;
+        size_t close = matchParen(v, i + 1, v.size());
+        if (close >= v.size()) return;
+        int depth = 0;
+        size_t as = close;
+        for (size_t k = i + 2; k < close; ++k) {
+            if (v[k].type == Tok::LParen) ++depth;
+            else if (v[k].type == Tok::RParen) --depth;
+            else if (depth == 0 && isWord(v[k], "AS")) as = k;
+        }
+        if (as + 1 >= close || (v[as + 1].type != Tok::Word && v[as + 1].type != Tok::Ident)) continue;
+        bool date = ieq(v[as + 1].text, "DATE");
+        const char* mapped = mapType(v[as + 1].text);
+        if (!mapped) continue;
+        std::vector<Token> out(v.begin(), v.begin() + static_cast<long>(i));
+        if (date) {
+            out.push_back(word("substr"));
+            out.push_back(punct(Tok::LParen, "("));
+        }
+        out.insert(out.end(), v.begin() + static_cast<long>(i), v.begin() + static_cast<long>(as) + 1);
+        out.push_back(word(mapped));
+        out.push_back(punct(Tok::RParen, ")"));
+        if (date) {
+            out.push_back(punct(Tok::Comma, ","));
+            out.push_back(punct(Tok::Number, "1"));
+            out.push_back(punct(Tok::Comma, ","));
+            out.push_back(punct(Tok::Number, "10"));
+            out.push_back(punct(Tok::RParen, ")"));
+        }
+        out.insert(out.end(), v.begin() + static_cast<long>(close) + 1, v.end());
+        v = std::move(out);
+    }
+}
+
 PlanPart emitPart(const std::vector<Token>& src, size_t b, size_t e, bool dml, int64_t spid, std::string_view stmt) {
     std::vector<Token> v(src.begin() + static_cast<long>(b), src.begin() + static_cast<long>(e));
+    rewriteCasts(v);
     rewritePlus(v);
     Emitter em;
     em.stmt = stmt;
