@@ -1244,31 +1244,33 @@ size_t Adapter::simpleEnd(Ctx& c, size_t pos, bool stopAtElse, bool inBlock) con
 
 size_t Adapter::execStatement(Ctx& c, size_t pos, bool stopAtElse, bool inBlock, bool skip) {
     std::vector<Token>& v = c.toks;
-    const Token& t = v[pos];
+    // past the end every look reads the End mark
+    auto at = [&v](size_t k) -> const Token& { return k < v.size() ? v[k] : v.back(); };
+    const Token& t = at(pos);
     if (isWord(t, "IF")) {
         size_t i = pos + 1;
         bool cond = false;
-        std::string_view head(v[pos].text.data(), std::min<size_t>(120, c.text.size() - static_cast<size_t>(v[pos].text.data() - c.text.data())));
-        if (isWord(v[i], "NOT") && isWord(v[i + 1], "EXISTS")) {
-            if (v[i + 2].type != Tok::LParen) unsupported("IF NOT EXISTS without a query", head);
+        std::string_view head(at(pos).text.data(), std::min<size_t>(120, c.text.size() - static_cast<size_t>(at(pos).text.data() - c.text.data())));
+        if (isWord(at(i), "NOT") && isWord(at(i + 1), "EXISTS")) {
+            if (at(i + 2).type != Tok::LParen) unsupported("IF NOT EXISTS without a query", head);
             size_t close = matchParen(v, i + 2, v.size() - 1);
             if (close >= v.size() - 1) unsupported("IF NOT EXISTS without ')'", head);
             if (!skip) cond = !evalExists(c, i + 3, close);
             i = close + 1;
-        } else if (isWord(v[i], "EXISTS")) {
-            if (v[i + 1].type != Tok::LParen) unsupported("IF EXISTS without a query", head);
+        } else if (isWord(at(i), "EXISTS")) {
+            if (at(i + 1).type != Tok::LParen) unsupported("IF EXISTS without a query", head);
             size_t close = matchParen(v, i + 1, v.size() - 1);
             if (close >= v.size() - 1) unsupported("IF EXISTS without ')'", head);
             if (!skip) cond = evalExists(c, i + 2, close);
             i = close + 1;
-        } else if (isWord(v[i], "OBJECT_ID") && v[i + 1].type == Tok::LParen && v[i + 2].type == Tok::String) {
+        } else if (isWord(at(i), "OBJECT_ID") && at(i + 1).type == Tok::LParen && at(i + 2).type == Tok::String) {
             size_t close = matchParen(v, i + 1, v.size() - 1);
             if (close >= v.size() - 1) unsupported("OBJECT_ID without ')'", head);
-            std::string name = stringValue(v[i + 2]);
+            std::string name = stringValue(at(i + 2));
             size_t j = close + 1;
             bool notNull;
-            if (isWord(v[j], "IS") && isWord(v[j + 1], "NOT") && isWord(v[j + 2], "NULL")) { notNull = true; j += 3; }
-            else if (isWord(v[j], "IS") && isWord(v[j + 1], "NULL")) { notNull = false; j += 2; }
+            if (isWord(at(j), "IS") && isWord(at(j + 1), "NOT") && isWord(at(j + 2), "NULL")) { notNull = true; j += 3; }
+            else if (isWord(at(j), "IS") && isWord(at(j + 1), "NULL")) { notNull = false; j += 2; }
             else unsupported("IF OBJECT_ID condition", head);
             if (!skip) {
                 bool temp = false;
@@ -1291,24 +1293,24 @@ size_t Adapter::execStatement(Ctx& c, size_t pos, bool stopAtElse, bool inBlock,
         } else {
             unsupported("IF condition", head);
         }
-        if (v[i].type == Tok::End || v[i].type == Tok::Semi) unsupported("IF without a statement", head);
+        if (at(i).type == Tok::End || at(i).type == Tok::Semi) unsupported("IF without a statement", head);
         i = execStatement(c, i, true, inBlock, skip || !cond);
         size_t afterThen = i;
-        if (v[i].type == Tok::Semi && isWord(v[i + 1], "ELSE")) ++i;
-        if (isWord(v[i], "ELSE")) {
+        if (at(i).type == Tok::Semi && isWord(at(i + 1), "ELSE")) ++i;
+        if (isWord(at(i), "ELSE")) {
             ++i;
-            if (v[i].type == Tok::End || v[i].type == Tok::Semi) unsupported("ELSE without a statement", head);
+            if (at(i).type == Tok::End || at(i).type == Tok::Semi) unsupported("ELSE without a statement", head);
             return execStatement(c, i, stopAtElse, inBlock, skip || cond);
         }
         return afterThen;
     }
-    if (isWord(t, "BEGIN") && !(isWord(v[pos + 1], "TRAN") || isWord(v[pos + 1], "TRANSACTION") ||
-                                 isWord(v[pos + 1], "TRY") || isWord(v[pos + 1], "DISTRIBUTED"))) {
+    if (isWord(t, "BEGIN") && !(isWord(at(pos + 1), "TRAN") || isWord(at(pos + 1), "TRANSACTION") ||
+                                 isWord(at(pos + 1), "TRY") || isWord(at(pos + 1), "DISTRIBUTED"))) {
         size_t i = pos + 1;
         for (;;) {
-            while (v[i].type == Tok::Semi) ++i;
-            if (v[i].type == Tok::End) throw DbError("Incorrect syntax: BEGIN without END.");
-            if (isWord(v[i], "END")) return i + 1;
+            while (at(i).type == Tok::Semi) ++i;
+            if (at(i).type == Tok::End) throw DbError("Incorrect syntax: BEGIN without END.");
+            if (isWord(at(i), "END")) return i + 1;
             i = execStatement(c, i, false, true, skip);
         }
     }

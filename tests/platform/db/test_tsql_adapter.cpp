@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/db/connection.h"
+#include "platform/db/tsql_adapter.h"
 #include "platform/os/clock.h"
 #include "support/adapter_cases.h"
 #include "support/fixture.h"
@@ -149,4 +150,28 @@ TEST(Adapter, GenerateNumberDrawsAtOnceAndInsideTheCallersTransaction) {
     // wrong arity is an error, an unknown series gives 0
     EXPECT_THROW(co.query("EXEC QUENLAR_GENERATE_NUMBER '01', 'HO'"), DbError);
     EXPECT_EQ(co.query("EXEC QUENLAR_GENERATE_NUMBER '01', 'HO', 'XXX', 'NONE'").fieldByName("NUMBER").asInteger(), 0);
+}
+
+TEST(Adapter, CutOffTextFailsCleanly) {
+    // Every construct of the table cut after each of its tokens: an error or a result, never a crash.
+    TempSuite suite;
+    Connection& co = suite.company();
+    qnl::test::prepareAdapterTables(co);
+    int errors = 0;
+    for (const AdapterCase& c : qnl::test::adapterCases()) {
+        for (const std::string* text : {&c.setup, &c.query}) {
+            auto toks = qnl::tsql::tokenize(*text);
+            for (const auto& t : toks) {
+                if (t.type == qnl::tsql::Tok::End) break;
+                size_t cut = static_cast<size_t>(t.text.data() - text->data()) + t.text.size();
+                try {
+                    co.query(text->substr(0, cut), c.params);
+                } catch (const DbError&) {
+                    ++errors;
+                }
+            }
+        }
+    }
+    EXPECT_GT(errors, 0);
+    EXPECT_FALSE(co.inTransaction());
 }
