@@ -12,6 +12,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "platform/os/formats.h"
+#include "platform/raised_error.h"
 #include "platform/ui/window.h"
 #include "reporting/repfunctions.h"
 #include "reporting/reprequest.h"
@@ -231,6 +232,11 @@ void TfrmREP000::PrintReport(const std::string&) {
         for (auto& w : engine.warnings()) syss_WriteMemo("[" + xRepName + "] " + w, lmtWarning);
     } catch (const report::ReportError& e) {
         fail(e.what());
+        return;
+    } catch (const RaisedError&) {
+        throw;   // raised by a function the template called: the caller's to handle
+    } catch (const std::exception& e) {
+        fail(std::string("Report engine error: ") + e.what());
         return;
     }
 

@@ -89,6 +89,7 @@ TEST_F(ExampleReport, PdfTextAndFirstPageMatchTheReference) {
     std::string pdf = folder + "/example.pdf", error;
     ASSERT_TRUE(pl.writePdf(pdf, error)) << error;
 
+    EXPECT_NE(test::readFile(pdf).find("/FlateDecode"), std::string::npos) << "streams are compressed";
     std::string info = test::run("pdfinfo '" + pdf + "'");
     auto at = info.find("Pages:");
     ASSERT_NE(at, std::string::npos) << info;
@@ -361,6 +362,35 @@ TEST(Layout, LandscapePagesAndGroupPageBreaks) {
     EXPECT_FALSE(pl.writePdf(folder + "/missing/x.pdf", error));
     EXPECT_EQ(error, "Cannot write the PDF file: " + folder + "/missing/x.pdf");
     fs::remove_all(folder);
+}
+
+TEST(Layout, NestedGroupsResetTheirTotals) {
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "totals": [{"name": "tDept", "expression": "Amt", "reset": "Dept"},
+                   {"name": "tBr", "expression": "Amt", "reset": "Br"},
+                   {"name": "nDept", "function": "count", "reset": "Dept"},
+                   {"name": "aBr", "function": "average", "expression": "Amt", "reset": "Br"},
+                   {"name": "lo", "function": "minimum", "expression": "Amt"},
+                   {"name": "hi", "function": "maximum", "expression": "Amt"}],
+        "groups": [
+          {"name": "Br", "breakOn": "Br",
+           "footer": {"height": 5, "elements": [{"type": "expression", "w": 80, "h": 4, "expression": "'BR ' + Br + ' ' + tBr + ' avg ' + aBr"}]}},
+          {"name": "Dept", "breakOn": "Dept",
+           "header": {"height": 5, "elements": [{"type": "expression", "w": 80, "h": 4, "expression": "'H ' + Br + '/' + Dept"}]},
+           "footer": {"height": 5, "elements": [{"type": "expression", "w": 80, "h": 4, "expression": "'D ' + Br + '/' + Dept + ' ' + tDept + ' n' + nDept"}]}}],
+        "detail": {"height": 5, "visible": "Amt <> 0", "elements": [{"type": "field", "field": "Amt", "w": 30, "h": 4}]},
+        "summary": {"height": 5, "newPageAfter": true, "elements": [{"type": "expression", "w": 80, "h": 4, "expression": "'range ' + lo + '..' + hi"}]}})",
+                                 reportFunctions());
+    Dataset ds({"Br", "Dept", "Amt"});
+    const char* rows[][3] = {{"1", "A", "1"}, {"1", "A", "2"}, {"1", "B", "4"}, {"2", "B", "8"}, {"2", "B", "0"}, {"2", "C", "16"}};
+    for (auto& r : rows) ds.addRow({r[0], r[1], r[2]});
+    ReportEngine e(t);
+    e.setDataset("SQL01", &ds);
+    PageList pl = e.layout();
+    EXPECT_EQ(pl.pageCount(), 1) << "a break after the last band makes no empty page";
+    std::vector<std::string> want = {"H 1/A", "1", "2", "D 1/A 3 n2", "H 1/B", "4", "D 1/B 4 n1", "BR 1 7 avg 2.33333333333333",
+                                     "H 2/B", "8", "D 2/B 8 n2", "H 2/C", "16", "D 2/C 16 n1", "BR 2 24 avg 8", "range 0..16"};
+    EXPECT_EQ(pageTexts(pl, 0), want);
 }
 
 } // namespace
