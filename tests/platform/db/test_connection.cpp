@@ -57,7 +57,8 @@ TEST(Connection, MissingDatabaseFailsAndNoErrorTextCarriesThePassword) {
     EXPECT_NE(c.maskedConnectionString().find("Password=***"), std::string::npos);
     // an ODBC server that cannot be reached: the driver's text is masked too
     Connection o;
-    EXPECT_THROW(o.open("Provider Name=SQL Server;Server=nohost.invalid;Database=X;User ID=sa;Password=S3cr3t!pw;"), DbError);
+    EXPECT_THROW(o.open("Provider Name=SQL Server;Server=nohost.invalid;Database=X;User ID=sa;Password=S3cr3t!pw;Connect Timeout=5;"), DbError);
+    EXPECT_FALSE(o.lastError().empty());
     EXPECT_EQ(o.lastError().find("S3cr3t"), std::string::npos);
 }
 
