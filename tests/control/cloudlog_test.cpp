@@ -1,6 +1,9 @@
 // The cloud day-end log upload.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "common/config.h"
 #include "common/datamodules.h"
 #include "common/globals.h"
@@ -142,6 +145,14 @@ TEST(CloudLog, AFailedInsertIsReportedAndKeepsItsAuditRowOpen) {
     for (const auto& s : m) EXPECT_NE(s, "Cloud Process: DayEnd Log Written");
     EXPECT_EQ(f.audit("EOD998").substr(0, 2), "0|");
     EXPECT_FALSE(gData.RemoteDB.isOpen());
+    // The failed batch, as the cloud server received it.
+    std::ifstream in(f.folder() + "/SQL/SQLError-RemoteDB.TXT", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "INSERT INTO DayEndLog ( [Account], [TranDate], [CO], [Branch], [EODTranDate], [EODStart], [EODEnd],  "
+              "[EOMStart], [EOMEnd], [EODVersion], [DBVersion], [CustNo]  ) VALUES ( 'ACC1','2026/03/15','01','001',"
+              "'2026/03/14','10:00:01','10:05:02','','','1.12.16','" + gDBVersion + "','CN1') ;\r\n");
 }
 
 } // namespace

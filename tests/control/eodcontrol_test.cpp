@@ -1,6 +1,9 @@
 // The control sequence: gates, log lines, triggers, VAT withdrawal, purge, month end.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <map>
 
 #include "common/config.h"
@@ -254,6 +257,14 @@ TEST(OnlineTriggers, OnlyProcessedRowsOfTheBranchArePurged) {
     Rows left;
     for (d.first(); !d.eof(); d.next()) left.push_back(d.fieldByName("TxTp").asString());
     EXPECT_EQ(left, (Rows{"B", "C", "D"}));
+
+    // The statement as the server receives it (kept in the failure file when it fails).
+    f.execCompany("DROP TABLE OnlineSVRTrig ;");
+    EXPECT_FALSE(seodc_Clear_OnlineSvrTrigs());
+    std::ifstream in(f.folder() + "/SQL/SQLError-Quenlar.TXT", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "DELETE FROM OnlineSVRTrig  WHERE [CO] = '01' AND [Branch] = '001' AND [Status] = '9' ;\r\n");
 }
 
 } // namespace
