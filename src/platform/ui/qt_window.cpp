@@ -436,9 +436,18 @@ bool QtWindow::question(const std::string& title, const std::string& message) {
 
 // ---------------- application ----------------
 
+// Headless runs keep standard error for the program's own dialogs: the
+// offscreen platform's notes about what it cannot do are left out.
+static void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    if (msg.contains("propagateSizeHints") || msg.contains("XDG_RUNTIME_DIR")) return;
+    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+}
+
 int runMainWindow(int argc, char** argv, const MainWindowEvents& events) {
     const bool noDisplay = headless();
     if (noDisplay && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (noDisplay) qInstallMessageHandler(headlessMessages);
     int qargc = argc > 0 ? 1 : 0; // the program's own arguments are not Qt's
     char* qargv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     static char fallbackName[] = "qnlEOD";
