@@ -970,7 +970,7 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
     if (isWord(t0, "SET")) {
         static const char* const harmless[] = {"NOCOUNT", "ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS",
                                                "ARITHABORT", "XACT_ABORT"};
-        if (b + 2 < e + 1 && b + 1 < e)
+        if (b + 1 < e)
             for (const char* h : harmless)
                 if (isWord(v[b + 1], h)) {
                     plan->kind = Plan::NoOp;
