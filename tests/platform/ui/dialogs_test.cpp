@@ -9,14 +9,25 @@
 namespace qnl::ui {
 namespace {
 
+QApplication* gApp = nullptr;
+
 QApplication& app() {
     static int argc = 1;
     static char name[] = "test_platform_ui";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: a QApplication torn down by the exit handlers crashes.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
+    if (!gApp) gApp = new QApplication(argc, argv);
+    return *gApp;
 }
+
+// The application goes before the exit handlers run: the key events' input
+// device would otherwise be destroyed after the application it belongs to.
+struct AppTearDown : ::testing::Environment {
+    void TearDown() override {
+        delete gApp;
+        gApp = nullptr;
+    }
+};
+const auto* const gAppTearDown = ::testing::AddGlobalTestEnvironment(new AppTearDown);
 
 // Presses a key in a modal dialog once its loop runs.
 void pressLater(QDialog* d, Qt::Key key, const QString& text) {
