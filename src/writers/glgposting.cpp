@@ -234,7 +234,7 @@ bool TGlgPosting::CheckAccount(int accNo) {
 bool TGlgPosting::ReadSplits() {
     zSplits.clear();
     const std::string sql = "SELECT * FROM TempGLGSplits WITH (NOLOCK) WHERE [CO] = " + wr_Quote(CO) +
-                            " AND [GLSplitNo] = " + wr_Quote(GLSplitNo) + " ORDER BY [RecID]";
+                            " AND [GLSplitNo] = " + wr_Quote(GLSplitNo);
     Dataset ds;
     std::string err;
     bool ok = false;
