@@ -11,6 +11,10 @@
 #include "control/cloudlog.h"
 #include "control/companyloop.h"
 #include "control_fixture.h"
+#include "platform/os/clock.h"
+
+#include <chrono>
+#include <memory>
 
 namespace qnl::test {
 namespace {
@@ -120,6 +124,28 @@ TEST(CloudLog, ACategoryRunGoesOnAfterACloudConnectionError) {
     EXPECT_TRUE(f.window().closed);
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD900' AND [Status] = '5'"), 3);
     EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/14:9"}));
+}
+
+TEST(CloudLog, SeveralDatesGiveOneRowWithTheLastDateAndItsMonthEnd) {
+    ControlFixture f;
+    f.seedLog("001", "2026/02/26", "2026/02/26", "9");
+    f.execCompany("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) VALUES "
+                  "('01', '001', 'SYS', '', '118', 'Y') ;");
+    // A clock that ticks a second per reading, so that the times differ.
+    auto t = std::make_shared<os::SystemTime>(os::localTimePoint(2026, 3, 15, 10, 0, 0));
+    os::setClockOverride([t] { *t += std::chrono::seconds(1); return *t; });
+    ASSERT_TRUE(f.logIn());
+    ASSERT_TRUE(Load_EOD_RunDates());
+    // Keep the first two dates, so that the last one run is a month end.
+    while (grdEODDates.rowCount() > 3) grdEODDates.setRowCount(grdEODDates.rowCount() - 1);
+    ASSERT_EQ(ControlFixture::listedDates(), (Rows{"2026/02/27/N", "2026/02/28/Y"}));
+    Process_DayEnds();
+    EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "1");
+    EXPECT_EQ(f.cloudValue("SELECT [EODTranDate] FROM DayEndLog"), "2026/02/28");
+    const std::string eom = f.cloudValue("SELECT [EOMStart] || '-' || [EOMEnd] FROM DayEndLog");
+    EXPECT_EQ(eom.size(), 17u) << eom;
+    EXPECT_LT(f.cloudValue("SELECT [EODStart] FROM DayEndLog"), f.cloudValue("SELECT [EODEnd] FROM DayEndLog"));
+    EXPECT_EQ(f.cloudValue("SELECT [EODEnd] < [EOMStart] FROM DayEndLog"), "1");
 }
 
 TEST(CloudLog, OnlyAnExactYSwitchesTheUploadOn) {

@@ -211,6 +211,20 @@ TEST(CompanyMode, AProcessedCompanyClosesTheProgram) {
     EXPECT_FALSE(gData.Quenlar.isOpen());
 }
 
+TEST(CompanyMode, NoOpenDayLeavesTheConnectionOpenAndWritesNoRow) {
+    ControlFixture f;
+    f.seedLog(ControlFixture::kBranch, "2026/03/14", "2026/03/15", "9");
+    ASSERT_TRUE(f.logIn());
+    frmMAIN000.sRunDBRecID = ControlFixture::kRecIDBranch;
+    frmMAIN000.sRunCO = "01";
+    frmMAIN000.sRunBranch = "001";
+    frmMAIN000.sRunDBName = ControlFixture::kCompanyDB;
+    EXPECT_TRUE(Process_Company());
+    EXPECT_TRUE(gData.Quenlar.isOpen());
+    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/14:9"}));
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit"), 0);
+}
+
 TEST(TopLevel, ARaisedErrorEndsTheRunAndLeavesTheDateRunning) {
     ControlFixture f;
     for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/12", "2026/03/12", "9");
