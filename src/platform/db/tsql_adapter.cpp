@@ -119,10 +119,11 @@ struct Emitter {
         if (spaceBefore && !sql.empty() && sql.back() != ' ' && sql.back() != '.' && sql.back() != '(') sql += ' ';
         sql.append(s);
     }
-    // A quoted value compares as the server's text does even against another
-    // value or an expression without a column collation ('Y' = 'y').
-    void bindLiteral(const Token& t) {
-        put("? COLLATE QNLTEXT");
+    // A quoted value compared with another quoted value compares as the
+    // server's texts do ('Y' = 'y'); against a column the column's own rule
+    // applies (and its index stays usable).
+    void bindLiteral(const Token& t, bool collate) {
+        put(collate ? "? COLLATE QNLTEXT" : "?");
         ArgSource a;
         a.kind = ArgKind::Literal;
         a.index = t.lit;
@@ -222,8 +223,19 @@ struct Emitter {
             case Tok::String: {
                 bool afterAs = i > b && isWord(v[i - 1], "AS");
                 if (afterAs) put(quoteIdent(stringValue(t)));
-                else if (dml && t.lit >= 0) bindLiteral(t);
-                else put(quoteLiteral(stringValue(t)));
+                else if (dml && t.lit >= 0) {
+                    auto cmp = [&](size_t k) {
+                        return k >= b && k < e && v[k].type == Tok::Op &&
+                               (v[k].text == "=" || v[k].text == "<>" || v[k].text == "!=" || v[k].text == "<" ||
+                                v[k].text == ">" || v[k].text == "<=" || v[k].text == ">=");
+                    };
+                    bool pair = (i >= b + 2 && cmp(i - 1) && v[i - 2].type == Tok::String) ||
+                                (i + 2 < e && cmp(i + 1) && v[i + 2].type == Tok::String);
+                    bindLiteral(t, pair);
+                } else {
+                    std::string q = quoteLiteral(stringValue(t));
+                    put(q);
+                }
                 break;
             }
             case Tok::Number:
