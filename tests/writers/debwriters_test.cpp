@@ -180,7 +180,7 @@ TEST_F(DebDetailsTest, TwoAllocationsInOneBatchBothCount) {
     ASSERT_EQ(d.GenerateSQL(), "0");
     batch += d.ReturnSQL();
     auto& db = suite.company();
-    db.execute(batch);
+    db.execute(batch + " ;");   // as queued by sfg_AddSQL
     auto t = db.query("SELECT Balance, PaidAmount FROM DEBTxan WHERE DocNo = 'INV1'");
     EXPECT_DOUBLE_EQ(t.fieldByName("Balance").asFloat(), 49.5);
     EXPECT_DOUBLE_EQ(t.fieldByName("PaidAmount").asFloat(), 50.5);

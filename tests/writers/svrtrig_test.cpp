@@ -102,7 +102,7 @@ TEST_F(SvrTrigTest, AllBranchesForm) {
     t.CO = "01";
     t.TxTp = "STKCOS";
     ASSERT_EQ(t.GenerateSQL(), "0");
-    suite.company().execute(t.ReturnSQL());
+    suite.company().execute(t.ReturnSQL() + " ;");   // as queued by sfg_AddSQL
     auto ds = suite.company().query("SELECT Branch FROM SvrTrig ORDER BY Branch");
     ASSERT_EQ(ds.recordCount(), 2);
     EXPECT_EQ(ds.value(0, 0), "B1");
