@@ -236,10 +236,14 @@ private:
             if (base.back() != '/') base += '/';
             path = base + path;
         }
+        if (path.empty()) return nullptr;
         auto it = images_.find(path);
         if (it == images_.end()) {
-            QImageReader r(QString::fromStdString(path));
-            QImage img = r.read();
+            QImage img;
+            if (QFileInfo(QString::fromStdString(path)).isFile()) {
+                QImageReader r(QString::fromStdString(path));
+                img = r.read();
+            }
             if (img.isNull()) eng_.warnings_.push_back("Report image not readable: " + path);
             it = images_.emplace(path, img).first;
         }
