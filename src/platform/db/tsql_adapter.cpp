@@ -1105,6 +1105,8 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
 
 // ---- Running a batch --------------------------------------------------------------------------
 
+constexpr size_t kMaxPlans = 4000;
+
 struct Adapter::Ctx {
     std::vector<Token> toks;
     std::string_view text;
@@ -1205,13 +1207,10 @@ void Adapter::runSimple(Ctx& c, size_t b, size_t e) {
         std::string_view stmt(c.toks[b].text.data(),
                               static_cast<size_t>(c.toks[e - 1].text.data() + c.toks[e - 1].text.size() - c.toks[b].text.data()));
         once = buildPlan(c.toks, b, e, stmt);
-        if (once->cacheable) {
-            if (cache_.size() >= 4000) cache_.clear();
-            plan = once.get();
-            cache_.emplace(key_, std::move(once));
-        } else {
-            plan = once.get();
-        }
+        plan = once.get();
+        // Plans are never dropped while a batch runs (a stored-procedure stand-in may
+        // run T-SQL of its own in the middle); past the limit new shapes run uncached.
+        if (once->cacheable && cache_.size() < kMaxPlans) cache_.emplace(key_, std::move(once));
     }
     Dataset ds = runPlan(c, *plan, c.wantRows, false);
     if (c.wantRows && ds.fieldCount() > 0) {
@@ -1229,7 +1228,7 @@ bool Adapter::evalExists(Ctx& c, size_t b, size_t e) {
     else {
         once = buildPlan(c.toks, b, e, std::string_view());
         plan = once.get();
-        if (once->cacheable) cache_.emplace(key_, std::move(once));
+        if (once->cacheable && cache_.size() < kMaxPlans) cache_.emplace(key_, std::move(once));
     }
     Dataset ds = runPlan(c, *plan, true, true);
     return ds.recordCount() > 0;
