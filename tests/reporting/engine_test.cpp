@@ -312,6 +312,12 @@ TEST(Expressions, Evaluate) {
         ExprPtr e = parseExpression(c.expr, fns);
         EXPECT_EQ(e->eval(ctx).asText(), c.text) << c.expr;
     }
+    // A damaged expression fails with a reason rather than exhausting the stack.
+    EXPECT_THROW(parseExpression(std::string(100000, '(') + "1", fns), ReportError);
+    EXPECT_THROW(parseExpression(std::string(100000, '-') + "1", fns), ReportError);
+    std::string nots;
+    for (int i = 0; i < 20000; ++i) nots += "not ";
+    EXPECT_THROW(parseExpression(nots + "1", fns), ReportError);
     // A field wins over a function of the same name; an unknown name fails.
     EXPECT_EQ(parseExpression("Code", fns)->eval(ctx).asText(), "007");
     EXPECT_THROW(parseExpression("Missing", fns)->eval(ctx), ReportError);

@@ -283,7 +283,17 @@ private:
 
     bool isWord(const char* w) const { return tok_.kind == Tok::Ident && upper(tok_.text) == w; }
 
+    // Nesting is bounded so that a damaged template cannot exhaust the stack.
+    struct Depth {
+        Parser& p;
+        explicit Depth(Parser& x) : p(x) {
+            if (++p.depth_ > 200) p.fail("nested too deeply");
+        }
+        ~Depth() { --p.depth_; }
+    };
+
     ExprPtr parseOr() {
+        Depth guard(*this);
         auto l = parseAnd();
         while (isWord("OR")) {
             advance();
@@ -304,6 +314,7 @@ private:
         return l;
     }
     ExprPtr parseNot() {
+        Depth guard(*this);
         if (isWord("NOT")) {
             advance();
             auto u = std::make_shared<Unary>();
@@ -347,6 +358,7 @@ private:
         return l;
     }
     ExprPtr parseUnary() {
+        Depth guard(*this);
         if (tok_.kind == Tok::Op && tok_.text == "-") {
             advance();
             auto u = std::make_shared<Unary>();
@@ -421,6 +433,7 @@ private:
     const std::string& s_;
     const FunctionTable& fns_;
     size_t pos_ = 0;
+    int depth_ = 0;
     Token tok_;
 };
 
