@@ -86,6 +86,8 @@ double runRaw(qnl::test::TempSuite& suite, int n, int items) {
     sqlite3* raw = nullptr;
     check(sqlite3_open_v2(suite.dbPath("company").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), raw, "open");
     qnl::registerSqliteExtras(raw);
+    // The program's connections run with these settings; the raw side gets the same.
+    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     const auto& cols = qnl::TStkBalance::columns();
     std::string ins = "INSERT INTO STKBalance (";
     std::string marks;

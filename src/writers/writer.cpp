@@ -1,9 +1,12 @@
 #include "writers/writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/os/clock.h"
 
@@ -14,10 +17,10 @@ std::string wr_FloatToStr(double v, int sig) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
     if (v == 0) return "0";
-    // `sig` significant digits, rounded once by the C library (locale-free form
-    // of %e: digits, '.', digits, 'e', exponent).
+    // `sig` significant digits, rounded once; to_chars is locale-free.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", sig - 1, v);
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, sig - 1);
+    *r.ptr = '\0';
     const char* p = buf;
     bool neg = false;
     if (*p == '-') { neg = true; ++p; }
@@ -57,17 +60,28 @@ std::string wr_FloatToStr(double v, int sig) {
     return out;
 }
 
-std::string wr_IntToStr(int64_t v) { return std::to_string(v); }
+std::string wr_IntToStr(int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+void wr_AppendQuoted(std::string& out, std::string_view s) {
+    out += '\'';
+    size_t from = 0;
+    for (size_t q = s.find('\''); q != std::string_view::npos; q = s.find('\'', q + 1)) {
+        out.append(s.data() + from, q + 1 - from);
+        out += '\'';
+        from = q + 1;
+    }
+    out.append(s.data() + from, s.size() - from);
+    out += '\'';
+}
 
 std::string wr_Quote(std::string_view s) {
     std::string out;
     out.reserve(s.size() + 2);
-    out += '\'';
-    for (char c : s) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    out += '\'';
+    wr_AppendQuoted(out, s);
     return out;
 }
 
@@ -100,6 +114,23 @@ bool wr_Blank(std::string_view s) {
     for (char c : s)
         if (!isTrimmed(c)) return false;
     return true;
+}
+
+namespace {
+std::map<std::pair<std::string, const void*>, std::string>& insertHeads() {
+    static std::map<std::pair<std::string, const void*>, std::string> heads;
+    return heads;
+}
+} // namespace
+
+const std::string* wr_FindInsertHead(const std::string& table, const void* cols) {
+    auto& m = insertHeads();
+    auto it = m.find({table, cols});
+    return it == m.end() ? nullptr : &it->second;
+}
+
+const std::string& wr_StoreInsertHead(const std::string& table, const void* cols, std::string head) {
+    return insertHeads()[{table, cols}] = std::move(head);
 }
 
 void TRecordWriter::Prepare() {

@@ -29,6 +29,8 @@ std::string wr_FloatToStr(double v, int sig = 15);
 std::string wr_IntToStr(int64_t v);
 // Single-quoted SQL literal, each embedded quote doubled.
 std::string wr_Quote(std::string_view s);
+// The same, appended to out.
+void wr_AppendQuoted(std::string& out, std::string_view s);
 inline std::string wr_Quote(double v) { return wr_Quote(wr_FloatToStr(v)); }
 inline std::string wr_Quote(int v) { return wr_Quote(wr_IntToStr(v)); }
 inline std::string wr_Quote(int64_t v) { return wr_Quote(wr_IntToStr(v)); }
@@ -64,11 +66,21 @@ struct Column {
 
     // The quoted value of this column for writer w.
     std::string quoted(const W& w) const {
+        std::string out;
+        appendQuoted(out, w);
+        return out;
+    }
+    void appendQuoted(std::string& out, const W& w) const {
         switch (member.index()) {
-        case 1: return wr_Quote(wr_Cut(w.*std::get<1>(member), width));
-        case 2: return wr_Quote(wr_FloatToStr(w.*std::get<2>(member)));
-        case 3: return wr_Quote(wr_IntToStr(w.*std::get<3>(member)));
-        default: return kind == ColKind::Text ? std::string("''") : std::string("'0'");
+        case 1: {
+            const std::string& v = w.*std::get<1>(member);
+            if (width > 0) wr_AppendQuoted(out, wr_Cut(v, width));
+            else wr_AppendQuoted(out, v);
+            break;
+        }
+        case 2: wr_AppendQuoted(out, wr_FloatToStr(w.*std::get<2>(member))); break;
+        case 3: wr_AppendQuoted(out, wr_IntToStr(w.*std::get<3>(member))); break;
+        default: out += kind == ColKind::Text ? "''" : "'0'"; break;
         }
     }
 };
@@ -109,14 +121,15 @@ std::vector<ColumnSpec> columnSpecs(const std::vector<Column<W>>& cols) {
     return out;
 }
 
-// "INSERT INTO table ( [c1], [c2] ) VALUES ( 'v1','v2')"
+// Cache of the fixed head of each table's insert (the program is single-threaded).
+const std::string* wr_FindInsertHead(const std::string& table, const void* cols);
+const std::string& wr_StoreInsertHead(const std::string& table, const void* cols, std::string head);
+
+// "INSERT INTO table ( [c1], [c2] ) VALUES ( ", built once per table and column list.
 template <class W>
-std::string wr_InsertSQL(const std::string& table, const std::vector<Column<W>>& cols, const W& w) {
-    std::string s;
-    s.reserve(64 + cols.size() * 24);
-    s += "INSERT INTO ";
-    s += table;
-    s += " ( ";
+const std::string& wr_InsertHead(const std::string& table, const std::vector<Column<W>>& cols) {
+    if (const std::string* h = wr_FindInsertHead(table, &cols)) return *h;
+    std::string s = "INSERT INTO " + table + " ( ";
     for (size_t i = 0; i < cols.size(); ++i) {
         if (i) s += ", ";
         s += '[';
@@ -124,9 +137,19 @@ std::string wr_InsertSQL(const std::string& table, const std::vector<Column<W>>&
         s += ']';
     }
     s += " ) VALUES ( ";
+    return wr_StoreInsertHead(table, &cols, std::move(s));
+}
+
+// "INSERT INTO table ( [c1], [c2] ) VALUES ( 'v1','v2')"
+template <class W>
+std::string wr_InsertSQL(const std::string& table, const std::vector<Column<W>>& cols, const W& w) {
+    const std::string& head = wr_InsertHead(table, cols);
+    std::string s;
+    s.reserve(head.size() + cols.size() * 8 + 8);
+    s += head;
     for (size_t i = 0; i < cols.size(); ++i) {
         if (i) s += ',';
-        s += cols[i].quoted(w);
+        cols[i].appendQuoted(s, w);
     }
     s += ")";
     return s;
