@@ -1,0 +1,85 @@
+// The demo command's road: qnl-demo makes a suite, qnlEOD @DEMO closes its days
+// headless, the account reads them back. Runs the built programs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/db/connection.h"
+#include "support/fixture.h"
+
+namespace qnl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+int run(const std::string& cmd) {
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+TEST(Demo, ASmallSuiteClosesEveryDayAndUploadsItsLog) {
+    const std::string bin = QNL_BINARY_DIR;
+    if (!fs::exists(bin + "/qnl-demo") || !fs::exists(bin + "/qnlEOD")) GTEST_SKIP() << "programs not built";
+    const std::string folder = makeTempFolder("qnl-demo-test") + "/suite";
+    ASSERT_EQ(run(shellQuoted(bin + "/qnl-demo") + " --branches 1 --days 3 " + shellQuoted(folder) + " >/dev/null"), 0);
+
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
+                            shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " ";
+    EXPECT_EQ(run(env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
+                  shellQuoted(folder + "/dialogs.log")),
+              0);
+
+    Connection company("demo-test-company"), control("demo-test-control");
+    company.open(sqliteConnectionString(folder + "/data", "QNLDEMO"));
+    control.open(sqliteConnectionString(folder + "/data", "QuenlarControl"));
+    Dataset d = company.query("SELECT [Branch], COUNT(*) AS N, MIN([Status]) AS Lo, MAX([Status]) AS Hi FROM SYSEODLog "
+                              "WHERE [DTOMacID] <> 'DEMO' GROUP BY [Branch] ORDER BY [Branch]");
+    std::vector<std::string> rows;
+    for (d.first(); !d.eof(); d.next())
+        rows.push_back(d.fieldByName("Branch").asString() + " " + d.fieldByName("N").asString() + " " +
+                       d.fieldByName("Lo").asString() + d.fieldByName("Hi").asString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"B01 3 99", "HO 3 99"}));
+    Dataset a = company.query("SELECT COUNT(*) AS N FROM SysEODAudit WHERE [FormCode] = 'EOD000'");
+    a.first();
+    EXPECT_EQ(a.fieldByName("N").asInteger(), 12);
+    Dataset c = control.query("SELECT COUNT(*) AS N FROM DayEndLog");
+    c.first();
+    EXPECT_EQ(c.fieldByName("N").asInteger(), 2);
+
+    std::ifstream dialogs(folder + "/dialogs.log");
+    std::stringstream ds;
+    ds << dialogs.rdbuf();
+    EXPECT_EQ(ds.str().find("SQL Error"), std::string::npos) << ds.str();
+
+    EXPECT_EQ(run(shellQuoted(bin + "/qnl-demo") + " --account " + shellQuoted(folder) + " >/dev/null"), 0);
+    std::error_code ec;
+    fs::remove_all(fs::path(folder).parent_path(), ec);
+}
+
+TEST(Demo, RefusesAFolderThatHoldsSomethingElse) {
+    const std::string bin = QNL_BINARY_DIR;
+    if (!fs::exists(bin + "/qnl-demo")) GTEST_SKIP() << "qnl-demo not built";
+    const std::string folder = makeTempFolder("qnl-demo-test");
+    std::ofstream(folder + "/keep.txt") << "mine";
+    EXPECT_NE(run(shellQuoted(bin + "/qnl-demo") + " " + shellQuoted(folder) + " 2>/dev/null"), 0);
+    EXPECT_TRUE(fs::exists(folder + "/keep.txt"));
+    EXPECT_NE(run(shellQuoted(bin + "/qnl-demo") + " --branches 0 " + shellQuoted(folder + "/x") + " 2>/dev/null"), 0);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+} // namespace
+} // namespace qnl::test
