@@ -72,14 +72,13 @@ void IniFile::parse(const std::string& input) {
             continue;
         }
         size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0 || !inSection || !printable) {
+        // A line without a key ("=v", "  =v") is not INI text either.
+        if (eq == std::string::npos || eq == first || !inSection || !printable) {
             problems_.push_back("line " + std::to_string(lineNo) + ": " + line);
             continue;
         }
         // The key keeps its blanks (a key may end in one); only a leading indent goes.
-        std::string key = line.substr(0, eq);
-        size_t k0 = key.find_first_not_of(" \t");
-        key = key.substr(k0);
+        std::string key = line.substr(first, eq - first);
         entries_.push_back({section, key, line.substr(eq + 1)});
         if (end == text.size()) break;
     }

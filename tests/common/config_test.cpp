@@ -97,7 +97,8 @@ TEST_F(ConfigSearch, NoCommonSectionReadsBlanks) {
 }
 
 TEST_F(ConfigSearch, TextThatIsNotIniIsReportedByLineAndSkipped) {
-    writeCnf("Program Files", std::string("garbage secret\n[Common]\nHost=h\n\x01\x02\x03\n[broken\nDBName=d\n"));
+    writeCnf("Program Files",
+             std::string("garbage secret\n[Common]\nHost=h\n\x01\x02\x03\n[broken\nDBName=d\n   =secret\n\t=x\n=y\n"));
     ASSERT_TRUE(sfg_ReadSysReg());
     EXPECT_EQ(gSysReg.commonHost, "h");
     EXPECT_EQ(gSysReg.commonDBName, "d");
@@ -106,6 +107,8 @@ TEST_F(ConfigSearch, TextThatIsNotIniIsReportedByLineAndSkipped) {
     EXPECT_NE(all.find("line 1 is not INI text"), std::string::npos) << all;
     EXPECT_NE(all.find("line 4 is not INI text"), std::string::npos) << all;
     EXPECT_NE(all.find("line 5 is not INI text"), std::string::npos) << all;
+    for (const char* line : {"line 7 ", "line 8 ", "line 9 "})
+        EXPECT_NE(all.find(std::string(line) + "is not INI text"), std::string::npos) << "a line without a key: " << line;
     EXPECT_EQ(all.find("secret"), std::string::npos) << "the line's text is not logged";
 }
 
