@@ -200,7 +200,8 @@ bool seli_VerifyUser() {
     gSupervisor = opt(q, "Supervisor");
     gAllowViewCost = opt(q, "AllowViewCost");
     gDefaultPrinter = opt(q, "DefaultPrinter");
-    if (blank(gDefaultPrinter)) gDefaultPrinter = "Generic / Text Only";
+    // Only an empty printer name takes the default; the till number is judged trimmed.
+    if (gDefaultPrinter.empty()) gDefaultPrinter = "Generic / Text Only";
     if (blank(gDefTillNo)) gDefTillNo = "999";
     return true;
 }

@@ -93,6 +93,26 @@ TEST(LogIn, BranchReplacesCompanyDetailsAndDefaultBankIsRead) {
     EXPECT_EQ(gStkBranch, "002");
 }
 
+TEST(LogIn, UserDefaultsForBlankPrinterAndTillNumber) {
+    struct Case {
+        const char* printer;
+        const char* tillNo;
+        std::string expPrinter, expTillNo;
+    } cases[] = {
+        {"", "", "Generic / Text Only", "999"},
+        {"   ", "  ", "   ", "999"},  // only an empty printer takes the default; the till number is trimmed
+        {"Till Printer", " 5", "Till Printer", " 5"},
+    };
+    for (const auto& c : cases) {
+        LoginFixture fx;
+        fx.execCompany(std::string("UPDATE SysUser SET DefaultPrinter = '") + c.printer + "', DefTillNo = '" +
+                       c.tillNo + "' WHERE UserCode = 'SYSTEM'");
+        ASSERT_TRUE(fx.logIn()) << gErrorMsg;
+        EXPECT_EQ(gDefaultPrinter, c.expPrinter) << "printer '" << c.printer << "'";
+        EXPECT_EQ(gDefTillNo, c.expTillNo) << "till number '" << c.tillNo << "'";
+    }
+}
+
 TEST(LogIn, PasswordIsTrimmedWhenSuppliedOnlyAndNeverShown) {
     LoginFixture fx;
     EXPECT_TRUE(fx.logIn(LoginFixture::kBranch, "DayEnd#1   "));
