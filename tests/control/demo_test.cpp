@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include "platform/db/connection.h"
 #include "support/fixture.h"
 
