@@ -19,8 +19,7 @@ using C = ColKind;
 std::vector<TableSpec> readTables() {
     return {
         {"GLGAccMaster",
-         {{"CO", C::Text}, {"GLAccNo", C::Int}, {"GLSubAccNo", C::Int}, {"Description", C::Text},
-          {"AccType", C::Text}, {"Active", C::Text}},
+         {{"CO", C::Text}, {"GLAccNo", C::Int}, {"Description", C::Text}},
          {{"CO", "GLAccNo"}},
          {}},
         {"GLGTxTpLinks",
