@@ -113,6 +113,16 @@ TEST(LogIn, UserDefaultsForBlankPrinterAndTillNumber) {
     }
 }
 
+TEST(LogIn, SharedBranchesAreTakenAsStoredEvenWhenBlank) {
+    LoginFixture fx;
+    fx.execCompany("UPDATE SysBRShare SET SHSTK = '', SHVIP = '002' WHERE CO = '01' AND Branch = '001'");
+    ASSERT_TRUE(fx.logIn()) << gErrorMsg;
+    EXPECT_EQ(gStkBranch, "");
+    EXPECT_EQ(gVIPBranch, "002");
+    EXPECT_EQ(gCrdBranch, "000");
+    EXPECT_EQ(gStkCO, "01");
+}
+
 TEST(LogIn, PasswordIsTrimmedWhenSuppliedOnlyAndNeverShown) {
     LoginFixture fx;
     EXPECT_TRUE(fx.logIn(LoginFixture::kBranch, "DayEnd#1   "));
