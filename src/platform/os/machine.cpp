@@ -72,9 +72,12 @@ std::string formatHardwareAddress(const std::string& bytes) {
 } // namespace os
 
 std::string sm_GetPCName() {
-    std::string n = hostName();
-    // A host name is ASCII; cut at 20 characters.
-    return n.size() > 20 ? n.substr(0, 20) : n;
+    const std::string n = hostName();
+    // 20 characters, not bytes: a name set outside the usual rules may be UTF-8.
+    size_t chars = 0;
+    for (size_t i = 0; i < n.size(); ++i)
+        if ((static_cast<unsigned char>(n[i]) & 0xC0) != 0x80 && ++chars > 20) return n.substr(0, i);
+    return n;
 }
 
 std::string sm_GetAdapterInfo(const std::string& adapterName) {

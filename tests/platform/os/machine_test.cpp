@@ -10,12 +10,17 @@ namespace qnl {
 namespace {
 
 TEST(Machine, ComputerNameIsCutToTwentyCharacters) {
-    const std::string longName = "abcdefghijklmnopqrstuvwxy"; // 25
-    os::setHostNameOverride(&longName);
-    EXPECT_EQ(sm_GetPCName(), "abcdefghijklmnopqrst");
-    const std::string shortName = "till01";
-    os::setHostNameOverride(&shortName);
-    EXPECT_EQ(sm_GetPCName(), "till01");
+    struct Case { std::string host, expected; } cases[] = {
+        {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrst"}, // 25
+        {"till01", "till01"},
+        {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+        {"kass\xC3\xA9-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "kass\xC3\xA9-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}, // 21 characters: a whole one is cut
+    };
+    for (const auto& c : cases) {
+        os::setHostNameOverride(&c.host);
+        EXPECT_EQ(sm_GetPCName(), c.expected) << c.host;
+    }
     os::setHostNameOverride(nullptr);
     EXPECT_LE(sm_GetPCName().size(), 20u);
 }
