@@ -167,6 +167,14 @@ TEST(Routines, ParseTagReadsTopLevelMembersExactly) {
         {R"({"inner":{"CODE":"9"}})", "CODE", ""},
         {"not json", "CODE", ""},
         {"{\"MESSAGE\":\"caf\xC3\xA9\"}", "MESSAGE", "caf?"},
+        {R"({"CODE":"1","CODE":"2"})", "CODE", "1"},
+        {R"({"n":1.50,"e":1E2,"big":123456789012345678901234,"neg":-7})", "n", "1.50"},
+        {R"({"n":1.50,"e":1E2,"big":123456789012345678901234,"neg":-7})", "e", "1E2"},
+        {R"({"n":1.50,"e":1E2,"big":123456789012345678901234,"neg":-7})", "big", "123456789012345678901234"},
+        {R"({"n":1.50,"e":1E2,"big":123456789012345678901234,"neg":-7})", "neg", "-7"},
+        {R"({"a":{"CODE":"9"},"a":1})", "a", R"({"CODE":"9"})"},
+        {R"({"CODE":"0"} trailing)", "CODE", ""},
+        {R"("CODE")", "CODE", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(sj_Parse_Tag(c.json, c.tag), c.expected) << c.json << " / " << c.tag;
 }
