@@ -68,9 +68,12 @@ TEST(ReportFunctions, Registration) {
                                       "rep_GetLargeImage", "rep_GetTenderType1", "rep_GetTenderType2",
                                       "rep_GetTenderType3", "rep_GetTenderType4"};
     for (auto& r : regs) EXPECT_EQ(r.hasParams, !noParams.count(r.className)) << r.className;
-    for (auto& r : regs)
-        if (r.scriptName == "WHName")
+    for (auto& r : regs) {
+        if (r.scriptName == "WHName") {
             EXPECT_EQ(r.signature, "function WHName(aCompany: String; aBranch: String; aWH: String): string;");
+            EXPECT_EQ(r.paramCount, 3);
+        }
+    }
     rep_RegisterFunctions();
     EXPECT_EQ(report::reportFunctions().size(), 57u);
 }
