@@ -370,6 +370,33 @@ TEST(Layout, LandscapePagesAndGroupPageBreaks) {
     fs::remove_all(folder);
 }
 
+TEST(Layout, ContentLargerThanAPageStillFlows) {
+    // A kept-together group longer than a page, a band taller than a page and
+    // a page header that leaves no room: each prints, none loops.
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "groups": [{"name": "G", "breakOn": "Code", "keepTogether": true,
+                    "header": {"height": 6, "elements": [{"type": "field", "field": "Code", "w": 30, "h": 5}]}}],
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Line", "w": 30, "h": 4}]},
+        "summary": {"height": 400, "elements": [{"type": "label", "text": "Tall", "w": 30, "h": 4}]}})",
+                                 reportFunctions());
+    Dataset ds({"Code", "Line"});
+    for (int i = 0; i < 200; ++i) ds.addRow({i < 190 ? "A" : "B", "L" + std::to_string(i)});
+    ReportEngine e(t);
+    e.setDataset("SQL01", &ds);
+    PageList pl = e.layout();
+    EXPECT_GE(pl.pageCount(), 4);
+    EXPECT_TRUE(pageHas(pl, 0, "L0"));
+    EXPECT_TRUE(pageHas(pl, pl.pageCount() - 1, "Tall"));
+
+    TemplatePtr crowded = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "pageHeader": {"height": 500, "elements": [{"type": "label", "text": "Head", "w": 30, "h": 4}]},
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Line", "w": 30, "h": 4}]}})",
+                                      reportFunctions());
+    ReportEngine c(crowded);
+    c.setDataset("SQL01", &ds);
+    EXPECT_EQ(c.layout().pageCount(), 200) << "one row per page when the header fills it";
+}
+
 TEST(Layout, NestedGroupsResetTheirTotals) {
     TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
         "totals": [{"name": "tDept", "expression": "Amt", "reset": "Dept"},
