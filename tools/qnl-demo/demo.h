@@ -48,7 +48,7 @@ struct Context {
     std::string lastClosed;  // the last closed run date of every branch
 };
 
-// Business data of the steps: each step's issue adds a filler here.
+// Business data of the steps: each step adds the filler of its own tables here.
 using Filler = std::function<void(Context&)>;
 std::vector<Filler>& fillers();
 
