@@ -16,16 +16,19 @@ class TempTables : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::setWindow(&window);
+        savedHome = gEXEPath;
         gEXEPath = suite.folder() + "/";
         gData.Quenlar.open(suite.connectionString("company"));
         gDBSPID = "57";
     }
     void TearDown() override {
+        gEXEPath = savedHome;
         gData.Quenlar.close();
         gDBSPID.clear();
         stt_SQL.clear();
         ui::setWindow(nullptr);
     }
+    std::string savedHome;
     test::TempSuite suite;
     ui::ScriptedWindow window;
 };

@@ -40,6 +40,7 @@ protected:
         os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
         ui::setWindow(&window);
         test::setExampleContext();
+        savedHome = gEXEPath;
         gEXEPath = suite.folder() + "/home/";
         fs::create_directories(gEXEPath);
         gReportPath.clear();
@@ -55,6 +56,7 @@ protected:
             "INSERT INTO ReportSrc (Code, Amount) VALUES ('C', '7') ;");
     }
     void TearDown() override {
+        gEXEPath = savedHome;
         gData.Quenlar.close();
         cData.QuenlarCommon.close();
         ui::setWindow(nullptr);
@@ -80,6 +82,7 @@ protected:
         sr_ReportType = "P";
     }
 
+    std::string savedHome;
     test::TempSuite suite;
     ui::ScriptedWindow window;
 };
