@@ -14,6 +14,45 @@ bool sameName(const std::string& a, const std::string& b) {
             return false;
     return true;
 }
+// A file saved as "Unicode" by a Windows editor: UTF-16 with its byte-order mark, read as UTF-8.
+bool fromUtf16(const std::string& in, std::string& out) {
+    if (in.size() < 2) return false;
+    const unsigned char b0 = static_cast<unsigned char>(in[0]), b1 = static_cast<unsigned char>(in[1]);
+    const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+    if (!little && !big) return false;
+    auto unit = [&](size_t i) {
+        const unsigned a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
+        return little ? (b << 8) | a : (a << 8) | b;
+    };
+    out.clear();
+    for (size_t i = 2; i + 1 < in.size(); i += 2) {
+        unsigned cp = unit(i);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < in.size()) {
+            const unsigned lo = unit(i + 2);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                i += 2;
+            }
+        }
+        if (cp >= 0xD800 && cp < 0xE000) cp = '?'; // a lone surrogate
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return true;
+}
 bool blankLine(const std::string& s) {
     for (char c : s)
         if (c != ' ' && c != '\t') return false;
@@ -36,6 +75,7 @@ void IniFile::parse(const std::string& input) {
     sections_.clear();
     problems_.clear();
     std::string text = input;
+    if (std::string utf8; fromUtf16(input, utf8)) text = std::move(utf8);
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.erase(0, 3);

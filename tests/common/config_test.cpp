@@ -126,6 +126,24 @@ TEST(Config, IniReaderKeepsNamesAndValues) {
     EXPECT_TRUE(ini.problems().empty());
 }
 
+TEST(Config, IniReaderReadsAFileSavedAsUtf16) {
+    auto utf16 = [](const std::u16string& t, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t c : t) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            out += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return out;
+    };
+    for (bool little : {true, false}) {
+        IniFile ini;
+        ini.parse(utf16(u"[Common]\r\nHost=sqlite:db\r\nUser=J\u00f6rg\r\n", little));
+        EXPECT_EQ(ini.readString("Common", "Host"), "sqlite:db") << little;
+        EXPECT_EQ(ini.readString("Common", "User"), "J\xC3\xB6rg") << little;
+        EXPECT_TRUE(ini.problems().empty()) << little;
+    }
+}
+
 TEST(Config, ConnectionStringHasItsExactForm) {
     EXPECT_EQ(sfg_BuildUNIConnectionStr("srv", "db", "u", "p", "ODBC", "Y"),
               "Provider Name=SQL Server;Server=srv;Database=db;User ID=u;Password=p;Login Prompt=False;"
