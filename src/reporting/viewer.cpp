@@ -82,8 +82,8 @@ void TfrmREP000::FormShow() {
         return;
     }
     if (upper(trim(xGridOutPut)) == "Y") {
-        // The data grid output belongs to the viewer tools.
-        fail("The report data grid is not built yet");
+        // The data grid output comes with the viewer tools.
+        fail("not built yet");
         FormClose();
         return;
     }
