@@ -116,11 +116,20 @@ bool sfg_ReadSysReg() {
     gConfigFile = file;
     gConfigFolder = folder + "/";
     // Only line numbers: a malformed line may hold a password.
-    for (const auto& p : ini.problems()) {
+    // A file that is not INI text at all is named once after its first lines,
+    // not line by line into the run log that every log row stores.
+    const size_t kNamedLines = 10;
+    const auto& problems = ini.problems();
+    for (size_t i = 0; i < problems.size() && i < kNamedLines; ++i) {
+        const std::string& p = problems[i];
         auto colon = p.find(':');
         syss_WriteMemo("Configuration file MSHelp16.cnf: " + p.substr(0, colon) + " is not INI text and was skipped",
                        lmtWarning, ldNone);
     }
+    if (problems.size() > kNamedLines)
+        syss_WriteMemo("Configuration file MSHelp16.cnf: " + std::to_string(problems.size() - kNamedLines) +
+                           " more lines are not INI text and were skipped",
+                       lmtWarning, ldNone);
 
     SysRegValues v;
     for (const auto& k : kKeys) v.all.push_back({k.section, {k.key, ini.readString(k.section, k.key, k.def)}});

@@ -112,6 +112,17 @@ TEST_F(ConfigSearch, TextThatIsNotIniIsReportedByLineAndSkipped) {
     EXPECT_EQ(all.find("secret"), std::string::npos) << "the line's text is not logged";
 }
 
+TEST_F(ConfigSearch, AFileThatIsNotIniAtAllIsNamedOnceAfterItsFirstLines) {
+    std::string junk;
+    for (int i = 0; i < 500; ++i) junk += "\x01junk\n";
+    writeCnf("Program Files", junk + "[Common]\nHost=h\n");
+    ASSERT_TRUE(sfg_ReadSysReg());
+    EXPECT_EQ(gSysReg.commonHost, "h");
+    ASSERT_EQ(w->lines.size(), 11u);
+    EXPECT_NE(w->lines[9].find("line 10 is not INI text"), std::string::npos) << w->lines[9];
+    EXPECT_NE(w->lines[10].find("490 more lines are not INI text"), std::string::npos) << w->lines[10];
+}
+
 TEST(Config, IniReaderKeepsNamesAndValues) {
     IniFile ini;
     ini.parse("\xEF\xBB\xBF; comment\n[Sec]\nKey=v1\nkey=v2\n  Indented=x\nEmpty=\nTrail =t\n[Other]\nKey=o\n");
