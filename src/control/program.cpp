@@ -10,6 +10,7 @@
 #include "platform/raised_error.h"
 #include "platform/ui/app.h"
 #include "platform/ui/window.h"
+#include "reporting/forms/viewer_install.h"
 
 namespace qnl {
 
@@ -48,6 +49,7 @@ int runProgram(int argc, char** argv) {
         gTerminateRequested = false;
         gRunEndedByError = false;
         if (!gStartEndOfDay) companyloop_Install();
+        rep_InstallReportViewer();
         for (int i = 1; i < argc; ++i) frmMAIN000.args.push_back(argv[i] ? argv[i] : "");
         // The data modules (sData, cfgData, cData, gData, tData) exist already and
         // connect only when asked.
