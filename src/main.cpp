@@ -1,3 +1,7 @@
 #include "control/program.h"
+#include "platform/os/allocator.h"
 
-int main(int argc, char** argv) { return qnl::runProgram(argc, argv); }
+int main(int argc, char** argv) {
+    qnl::os::tuneAllocator();
+    return qnl::runProgram(argc, argv);
+}

@@ -5,7 +5,6 @@
 // Both run on fresh company databases built from schema/. The last line is
 // "ratio writers = writers time / raw time".
 // --smoke: a tiny run without any expectation on the figures.
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "platform/db/backend.h"
+#include "platform/os/allocator.h"
 #include "platform/ui/window.h"
 #include "support/fixture.h"
 #include "writers/stkwriters.h"
@@ -165,13 +165,8 @@ std::pair<long long, double> totals(qnl::test::TempSuite& suite) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Both sides run under the same allocator settings. With glibc's defaults
-    // the heap is trimmed after every batch and refaulted by the next one; on
-    // virtual machines with costly page faults that measures the kernel rather
-    // than either path (both slow down, the text-heavy one more).
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    // Both sides run under the allocator settings of the program itself.
+    qnl::os::tuneAllocator();
     const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
     const int n = smoke ? 1200 : 100000;
     const int items = smoke ? 100 : 5000;

@@ -14,7 +14,10 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     const std::string& line(int i) const { return lines_.at(static_cast<size_t>(i)); }
     std::string text() const {
+        size_t n = 0;
+        for (const auto& l : lines_) n += l.size() + 2;
         std::string t;
+        t.reserve(n); // batches run to megabytes: one allocation, no regrowth copies
         for (const auto& l : lines_) { t += l; t += "\r\n"; }
         return t;
     }
