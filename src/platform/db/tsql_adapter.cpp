@@ -327,18 +327,46 @@ std::vector<std::pair<size_t, size_t>> splitCommas(const std::vector<Token>& v, 
 }
 
 // A column definition in server DDL, rewritten for the engine. identity: whether it became the rowid.
-std::vector<Token> columnDef(const std::vector<Token>& v, size_t b, size_t e, bool& identity) {
+// The server's own types that have no engine mapping: left to the engine as written.
+bool isUnmappedServerType(std::string_view t) {
+    static const char* const types[] = {"SQL_VARIANT", "HIERARCHYID", "GEOGRAPHY", "GEOMETRY", "ROWVERSION", "TIMESTAMP",
+                                        "DATETIMEOFFSET", "CURSOR", "TABLE"};
+    for (const char* x : types)
+        if (ieq(t, x)) return true;
+    return false;
+}
+
+// Words that may follow a column name only after its type.
+bool isColumnClause(const Token& t) {
+    static const char* const words[] = {"NOT",        "NULL",     "DEFAULT", "PRIMARY", "UNIQUE",  "CHECK",
+                                        "REFERENCES", "CONSTRAINT", "IDENTITY", "COLLATE", "FOREIGN", "SPARSE"};
+    if (t.type != Tok::Word) return false;
+    for (const char* w : words)
+        if (ieq(t.text, w)) return true;
+    return false;
+}
+
+// ordinal: the column's place in its statement, for the server's message.
+std::vector<Token> columnDef(const std::vector<Token>& v, size_t b, size_t e, bool& identity, int ordinal) {
     std::vector<Token> out;
     identity = false;
     if (b >= e) return out;
     out.push_back(v[b]);
     size_t i = b + 1;
     const char* mapped = nullptr;
-    if (i < e && (v[i].type == Tok::Word || v[i].type == Tok::Ident)) {
+    // The server refuses a column without a type, or with a type it does not know;
+    // the engine would take either, so they are refused here as the server does.
+    const bool computed = i < e && isWord(v[i], "AS");
+    if (!computed && (i >= e || isColumnClause(v[i]) || (v[i].type != Tok::Word && v[i].type != Tok::Ident)))
+        throw DbError("The definition for column '" + std::string(v[b].text) + "' must include a data type.");
+    if (!computed) {
         mapped = mapType(v[i].text);
         if (mapped) {
             ++i;
             if (i < e && v[i].type == Tok::LParen) i = matchParen(v, i, e) + 1;  // (n), (max), (p, s)
+        } else if (!isUnmappedServerType(v[i].text)) {
+            throw DbError("Column, parameter, or variable #" + std::to_string(ordinal) + ": Cannot find data type " +
+                          std::string(v[i].text) + ".");
         }
     }
     bool hasIdentity = false;
@@ -1041,6 +1069,7 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
         out.push_back(punct(Tok::LParen, "("));
         auto defs = splitCommas(v, nE + 1, close);
         bool identity = false;
+        int ordinal = 0;
         std::vector<std::vector<Token>> parts;
         for (auto [x, y] : defs) {
             if (x < y && isConstraintStart(v[x])) {
@@ -1050,7 +1079,7 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
                 parts.push_back(std::move(c));
             } else {
                 bool id = false;
-                parts.push_back(columnDef(v, x, y, id));
+                parts.push_back(columnDef(v, x, y, id, ++ordinal));
                 identity = identity || id;
             }
         }
@@ -1078,13 +1107,14 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
         if (nE < e && isWord(v[nE], "ADD")) {
             size_t k = nE + 1;
             if (k < e && isWord(v[k], "COLUMN")) ++k;
+            int ordinal = 0;
             for (auto [x, y] : splitCommas(v, k, e)) {
                 std::vector<Token> out{word("ALTER"), word("TABLE")};
                 append(out, v, b + 2, nE);
                 out.push_back(word("ADD"));
                 out.push_back(word("COLUMN"));
                 bool id = false;
-                auto def = columnDef(v, x, y, id);
+                auto def = columnDef(v, x, y, id, ++ordinal);
                 if (id) unsupported("ALTER TABLE ADD of an IDENTITY column", stmt);
                 out.insert(out.end(), def.begin(), def.end());
                 plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
