@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -38,15 +39,78 @@ std::map<std::string, StoredProcedure>& procedures() {
     return m;
 }
 
-// Replaces every occurrence of the secret in text. Only the open hands the
-// password to anything (the driver), so there every length is masked; later
-// texts are masked for passwords long enough not to mangle ordinary words.
-std::string scrub(std::string text, const std::string& secret, size_t minLength = 4) {
-    if (secret.empty() || secret.size() < minLength) return text;
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The value of every "Password=" / "PWD=" key in connection-string-like text
+// becomes "***", whatever the value and its length ("{...}" values whole).
+std::string maskKeyValues(std::string text) {
+    static const char* const keys[] = {"PASSWORD", "PWD"};
+    const std::string up = upper(text);
+    std::string out;
+    size_t from = 0, i = 0;
+    while (i < text.size()) {
+        size_t keyEnd = std::string::npos;
+        if (i == 0 || !wordChar(text[i - 1]))
+            for (const char* k : keys) {
+                size_t n = std::strlen(k);
+                if (up.compare(i, n, k) == 0 && (i + n == text.size() || !wordChar(text[i + n]))) keyEnd = i + n;
+            }
+        if (keyEnd == std::string::npos) {
+            ++i;
+            continue;
+        }
+        size_t j = keyEnd;
+        while (j < text.size() && text[j] == ' ') ++j;
+        if (j >= text.size() || text[j] != '=') {
+            i = keyEnd;
+            continue;
+        }
+        ++j;
+        while (j < text.size() && text[j] == ' ') ++j;
+        size_t v = j;
+        if (j < text.size() && text[j] == '{') {
+            ++j;
+            while (j < text.size()) {
+                if (text[j] == '}') {
+                    if (j + 1 < text.size() && text[j + 1] == '}') {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+        } else {
+            while (j < text.size() && text[j] != ';' && text[j] != '\r' && text[j] != '\n') ++j;
+        }
+        out.append(text, from, v - from);
+        out += "***";
+        from = i = j;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with) {
     size_t p = 0;
-    while ((p = text.find(secret, p)) != std::string::npos) {
-        text.replace(p, secret.size(), "***");
-        p += 3;
+    while ((p = text.find(what, p)) != std::string::npos) {
+        text.replace(p, what.size(), with);
+        p += with.size();
+    }
+}
+
+// Takes the password out of a text that may reach a log, a dialog or a file.
+// Key values are masked for any length; a bare occurrence is masked wherever it
+// stands when the password is long enough not to be an ordinary word part, and
+// only as a quoted token when it is shorter.
+std::string scrub(std::string text, const std::string& secret) {
+    text = maskKeyValues(std::move(text));
+    if (secret.empty()) return text;
+    if (secret.size() >= 4) {
+        replaceAll(text, secret, "***");
+    } else {
+        for (const char* q : {"'", "\""}) replaceAll(text, q + secret + q, std::string(q) + "***" + q);
     }
     return text;
 }
@@ -121,7 +185,7 @@ void Connection::open(const std::string& connectionString) {
         lastError_.clear();
     } catch (const std::exception& e) {
         backend_.reset();
-        lastError_ = scrub(e.what(), password, 1);
+        lastError_ = scrub(e.what(), password);
         throw DbError(lastError_);
     }
 }
@@ -183,23 +247,7 @@ std::string Connection::backendKind() const { return backend_ ? backend_->kind()
 bool Connection::connectionLost() const { return backend_ && backend_->lost(); }
 
 std::string Connection::maskedConnectionString() const {
-    std::string out;
-    size_t pos = 0;
-    const std::string& cs = connectionString_;
-    while (pos < cs.size()) {
-        size_t semi = cs.find(';', pos);
-        if (semi == std::string::npos) semi = cs.size();
-        std::string part = cs.substr(pos, semi - pos);
-        size_t eq = part.find('=');
-        if (eq != std::string::npos) {
-            std::string k = upper(trim(part.substr(0, eq)));
-            if (k == "PASSWORD" || k == "PWD") part = part.substr(0, eq + 1) + "***";
-        }
-        out += part;
-        if (semi < cs.size()) out += ';';
-        pos = semi + 1;
-    }
-    return out;
+    return maskKeyValues(connectionString_);
 }
 
 } // namespace qnl

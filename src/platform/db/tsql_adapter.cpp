@@ -1234,8 +1234,11 @@ void Adapter::runSimple(Ctx& c, size_t b, size_t e) {
     if (it != cache_.end()) {
         plan = it->second.get();
     } else {
+        // a quoted last token ends at its closing quote, which its text leaves out
+        const Token& last = c.toks[e - 1];
+        const size_t closing = last.type == Tok::String || (last.type == Tok::Ident && last.quote) ? 1 : 0;
         std::string_view stmt(c.toks[b].text.data(),
-                              static_cast<size_t>(c.toks[e - 1].text.data() + c.toks[e - 1].text.size() - c.toks[b].text.data()));
+                              static_cast<size_t>(last.text.data() + last.text.size() + closing - c.toks[b].text.data()));
         once = buildPlan(c.toks, b, e, stmt);
         plan = once.get();
         // Plans are never dropped while a batch runs (a stored-procedure stand-in may

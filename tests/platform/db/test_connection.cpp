@@ -62,6 +62,47 @@ TEST(Connection, MissingDatabaseFailsAndNoErrorTextCarriesThePassword) {
     EXPECT_EQ(o.lastError().find("S3cr3t"), std::string::npos);
 }
 
+TEST(Connection, PasswordsOfAnyLengthAreMaskedAndOtherTextIsKept) {
+    TempSuite suite;
+    // a short password: an ordinary message keeps its letters
+    {
+        Connection c;
+        const std::string cs = "Provider Name=SQL Server;Server=sqlite:" + suite.folder() +
+                               ";Database=Nope;User ID=sa;Password=o;Login Prompt=False;Connect Timeout=0;";
+        EXPECT_THROW(c.open(cs), DbError);
+        EXPECT_EQ(c.lastError(), "Cannot open database \"Nope\" requested by the login. The login failed.");
+        EXPECT_EQ(c.maskedConnectionString().find("Password=o;"), std::string::npos);
+        EXPECT_NE(c.maskedConnectionString().find("Password=***;Login Prompt"), std::string::npos);
+    }
+    struct Case {
+        const char* password;
+        const char* sql;
+        const char* kept;  // must be in the error text
+        const char* gone;  // must not
+    };
+    const Case cases[] = {
+        {"ab", "SELECT [Banana] FROM [SYSNUMBERS]", "no such column: Banana", "***"},
+        {"ab", "SELECT 1 FROM [Password=ab;Server=y]", "Password=***;Server=y", "=ab"},
+        {"ab", "SELECT 1 FROM [x pwd = {a;}}b}]", "pwd = ***", "{a"},
+        {"ab", "DECLARE @p varchar(9) = 'ab'", "= '***'", "'ab'"},
+        {"Pa55word!", "DECLARE @p varchar(20) = 'xPa55word!x'", "DECLARE", "Pa55word"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sql);
+        Connection c;
+        c.open("Provider Name=SQL Server;Server=sqlite:" + suite.folder() + ";Database=company;User ID=sa;Password=" +
+               k.password + ";");
+        try {
+            c.query(k.sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(c.lastError(), e.what());
+        }
+        EXPECT_NE(c.lastError().find(k.kept), std::string::npos) << c.lastError();
+        EXPECT_EQ(c.lastError().find(k.gone), std::string::npos) << c.lastError();
+    }
+}
+
 TEST(Connection, ConnectionStringValues) {
     const std::string cs = "Provider Name=SQL Server;Server=sqlite:/a/b; database = Q1 ;User ID=sa;Password=p=q;";
     EXPECT_EQ(qnl::connectionStringValue(cs, "SERVER"), "sqlite:/a/b");
