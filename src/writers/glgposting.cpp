@@ -70,6 +70,12 @@ std::string glg_LineSQL(GlgLineKind kind, const TGlgLine& line) {
     return wr_InsertSQL("GLGAccTxans", glg_Columns(kind), line);
 }
 
+std::string glg_LinksSQL(const std::string& co, const std::string& txTp) {
+    return "SELECT * FROM GLGTxTpLinks T0 WITH (NOLOCK)  INNER JOIN GLGAccMaster T1 WITH (NOLOCK) "
+           " ON T0.[CO] = T1.[CO]  AND T0.[GLAccNo] = T1.[GLAccNo]  WHERE T0.[CO] = " +
+           wr_Quote(co) + " AND T0.[TxTp] = " + wr_Quote(txTp) + " ORDER BY T0.[GLAccNo] ";
+}
+
 bool glg_DrawNumber(Connection& conn, int64_t recID, int64_t& number, std::string& error) {
     error.clear();
     number = 0;
@@ -177,9 +183,7 @@ bool TGlgPosting::CheckPeriod() {
 
 bool TGlgPosting::GetLinks() {
     zLinks.clear();
-    const std::string sql = "SELECT * FROM GLGTxTpLinks T0 WITH (NOLOCK)  INNER JOIN GLGAccMaster T1 WITH (NOLOCK) "
-                            "  ON T0.[CO] = T1.[CO]  AND T0.[GLAccNo] = T1.[GLAccNo]  WHERE T0.[CO] = " +
-                            wr_Quote(CO) + " AND T0.[TxTp] = " + wr_Quote(TxTp) + " ORDER BY T0.[GLAccNo] ";
+    const std::string sql = glg_LinksSQL(CO, TxTp);
     Dataset ds;
     std::string err;
     const bool ok = lookup(sql, ds, err);

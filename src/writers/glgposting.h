@@ -60,6 +60,8 @@ const std::vector<Column<TGlgLine>>& glg_GroupColumns();
 TableSpec glg_TableSpec();
 TableSpec glg_SplitsTableSpec();   // TempGLGSplits on the till database
 std::string glg_LineSQL(GlgLineKind kind, const TGlgLine& line);
+// The linked accounts of a transaction type, in account order.
+std::string glg_LinksSQL(const std::string& co, const std::string& txTp);
 
 // Draws the next number of a SYSNUMBERS row at once, in a transaction of its
 // own: one UPDATE that adds 1, read back under the same write lock, so two

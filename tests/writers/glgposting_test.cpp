@@ -174,7 +174,9 @@ TEST_F(GlgPostingTest, BalanceAndPeriodCases) {
             dr += got[i].debit;
             cr += got[i].credit;
         }
-        if (std::string(c.name).find("no tax link") == std::string::npos) EXPECT_NEAR(dr, cr, 1e-9) << c.name;
+        if (std::string(c.name).find("no tax link") == std::string::npos) {
+            EXPECT_NEAR(dr, cr, 1e-9) << c.name;
+        }
     }
     EXPECT_EQ(splitCount(7), 3) << "a contra posting ignores the split lines";
 }
@@ -196,6 +198,10 @@ TEST_F(GlgPostingTest, LinkedLineStatement) {
               "'2026/12/15','NOTAX','Invoice INV1','100','0','100','D','B1','R','A1','INV1','DEBINV','','','','1','0',"
               "'','N','N','','0','2026/12/16','2026/12/16','01:02:03','SYSTEM','00-00-00-00');");
     EXPECT_EQ(p.FoundAP(), 202612);
+    EXPECT_EQ(glg_LinksSQL("01", "O'K"),
+              "SELECT * FROM GLGTxTpLinks T0 WITH (NOLOCK)  INNER JOIN GLGAccMaster T1 WITH (NOLOCK)  ON T0.[CO] = "
+              "T1.[CO]  AND T0.[GLAccNo] = T1.[GLAccNo]  WHERE T0.[CO] = '01' AND T0.[TxTp] = 'O''K' ORDER BY "
+              "T0.[GLAccNo] ");
 }
 
 TEST_F(GlgPostingTest, TraceNumberSharesTheDocumentNumberCounter) {
