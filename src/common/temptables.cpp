@@ -3,6 +3,8 @@
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/runlog.h"
+#include "platform/os/folders.h"
+#include "platform/ui/window.h"
 
 namespace qnl {
 
@@ -44,10 +46,13 @@ bool stt_CreateTempTable() {
     sql += ")";
     if (!gUntypedColumn.empty() && gData.Quenlar.backendKind() == "sqlite") {
         // The server refuses a column without a data type; the embedded
-        // database would take it, so it is refused here in the same place.
+        // database would take it, so it is refused here in the same place and
+        // reported as a failed batch is: failure file, reason, modal box.
         sfg_ClearSQL();
         gErrorMsg = "Cannot find data type for column [" + gUntypedColumn + "] of table " + gTableName;
         syss_WriteMemo("SQL Error: " + gErrorMsg, lmtError);
+        os::writeTextFile(gEXEPath + "SQL/SQLError-Quenlar.TXT", sql);
+        ui::window().messageBox("SQL Error\r" + gErrorMsg, "Error");
         return false;
     }
     sfg_AddSQL(sql, "NEW");

@@ -6,6 +6,7 @@
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/temptables.h"
+#include "platform/os/folders.h"
 #include "platform/ui/window.h"
 #include "support/fixture.h"
 
@@ -108,11 +109,18 @@ TEST_F(TempTables, ColumnTypes) {
 }
 
 TEST_F(TempTables, UnknownTypeLetterIsRefused) {
+    os::makeDir(gEXEPath + "SQL");
     stt_TempTable("##tmp_BAD_57");
     stt_AddField("Code", "c", 20);
     stt_AddField("Qty", "F", 0);
     EXPECT_FALSE(stt_CreateTempTable());
     EXPECT_NE(gErrorMsg, "");
+    // Reported as the server's refusal would be: the statement saved, the box shown.
+    ASSERT_EQ(window.dialogs.size(), 1u) << gErrorMsg;
+    EXPECT_EQ(window.dialogs[0].text.rfind("SQL Error\r", 0), 0u) << window.dialogs[0].text;
+    std::string saved;
+    ASSERT_TRUE(os::readTextFile(gEXEPath + "SQL/SQLError-Quenlar.TXT", saved));
+    EXPECT_NE(saved.find("[Code]  [Qty]"), std::string::npos) << saved;
     EXPECT_THROW(gData.Quenlar.query("SELECT * FROM ##tmp_BAD_57"), DbError);
 }
 
