@@ -38,6 +38,7 @@ struct Example {
     Dataset sales = test::exampleSales();
     Dataset tenders = test::exampleTenders();
     Dataset payouts{std::vector<std::string>{"Payout"}};
+    Dataset stock = test::exampleStock();
     std::vector<std::string> warnings;
 
     PageList layout() {
@@ -51,6 +52,7 @@ struct Example {
         e.setDataset("SQL01", &sales);
         e.setDataset("SQL02", &tenders);
         e.setDataset("SQL03", &payouts);
+        e.setDataset("SQL04", &stock);
         PageList pl = e.layout();
         warnings = e.warnings();
         return pl;
@@ -185,7 +187,10 @@ TEST_F(ExampleReport, LayoutRules) {
             }
     EXPECT_EQ(firstOf002, lastOf002) << "group 002 split over pages";
     // Column headers repeat on every page of the main section.
-    for (int p = 0; p + 1 < pl.pageCount(); ++p) EXPECT_TRUE(pageHas(pl, p, "Doc No")) << p;
+    int tenders = -1;
+    for (int p = 0; p < pl.pageCount() && tenders < 0; ++p) if (pageHas(pl, p, "Tender Summary")) tenders = p;
+    ASSERT_GE(tenders, 1);
+    for (int p = 0; p < tenders; ++p) EXPECT_TRUE(pageHas(pl, p, "Doc No")) << p;
     // Page totals add up to the grand total; each page shows its own.
     double all = 0;
     for (auto& r : rows) all += r.amount;
@@ -215,6 +220,28 @@ TEST_F(ExampleReport, LayoutRules) {
     EXPECT_TRUE(cut);
     // The summary carries the other totals.
     EXPECT_EQ(countText(pl, std::to_string(rows.size())), 1);
+
+    // Two group levels with their own totals; a band that ends its page, and a
+    // group that starts one; stored dates printed as yyyy/mm/dd.
+    auto pageOf = [&](const std::string& text) {
+        for (int p = 0; p < pl.pageCount(); ++p) if (pageHas(pl, p, text)) return p;
+        return -1;
+    };
+    int stock = pageOf("Stock Movements");
+    ASSERT_GT(stock, pageOf("No payouts for this period"));
+    EXPECT_EQ(pageOf("Department A"), stock);
+    EXPECT_EQ(pageOf("Department B"), stock + 1);
+    EXPECT_EQ(pageOf("Department B moved 3 units"), stock + 1);
+    EXPECT_EQ(pageOf("Grand total"), stock + 1);
+    std::vector<std::string> want = {"Stock Movements", "Department A", "Category Tins", "Beans 410g", "2026/03/14", "12",
+                                     "Peas 400g", "2026/03/15", "5", "Lines in A/Tins: 2", "Category Dry", "Rice 2kg",
+                                     "2026/03/13", "7", "Lines in A/Dry: 1", "Department A moved 24 units"};
+    std::vector<std::string> got;
+    for (auto& s : pageTexts(pl, stock)) if (s != "Page total" && s != "0.00") got.push_back(s);
+    got.resize(std::min(got.size(), want.size() + 2));
+    // The page header comes first on the page.
+    ASSERT_GE(got.size(), want.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), want);
 }
 
 // Bad blobs are refused before anything is printed.

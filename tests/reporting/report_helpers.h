@@ -116,6 +116,16 @@ inline Dataset exampleTenders() {
     return ds;
 }
 
+// Stock movements: two group levels (department, category), dates as stored.
+inline Dataset exampleStock() {
+    Dataset ds({"Dept", "Cat", "Item", "MoveDate", "Qty"});
+    ds.addRow({"A", "Tins", "Beans 410g", "20260314", "12"});
+    ds.addRow({"A", "Tins", "Peas 400g", "2026-03-15 08:30:00", "5"});
+    ds.addRow({"A", "Dry", "Rice 2kg", "2026/03/13", "7"});
+    ds.addRow({"B", "Dry", "Flour 2.5kg", "20260312", "3"});
+    return ds;
+}
+
 // Mean difference of grey levels (0..255) of two images of the same size, and
 // the share of pixels that differ by more than 64; false when sizes differ.
 inline bool compareImages(const QImage& a, const QImage& b, double& meanDiff, double& badShare) {
