@@ -71,6 +71,25 @@ TEST(Demo, ASmallSuiteClosesEveryDayAndUploadsItsLog) {
     fs::remove_all(fs::path(folder).parent_path(), ec);
 }
 
+TEST(Demo, TheEnvironmentFileNamesAFolderWithAQuoteAsItIs) {
+    const std::string bin = QNL_BINARY_DIR;
+    if (!fs::exists(bin + "/qnl-demo")) GTEST_SKIP() << "qnl-demo not built";
+    const std::string parent = makeTempFolder("qnl-demo-test");
+    const std::string folder = parent + "/it's $(touch pwned)";
+    ASSERT_EQ(run(shellQuoted(bin + "/qnl-demo") + " --branches 1 --days 1 " + shellQuoted(folder) + " >/dev/null"), 0);
+    const std::string out = parent + "/home.txt";
+    EXPECT_EQ(run("cd " + shellQuoted(parent) + " && sh -c '. \"$1\" && printf %s \"$QNL_HOME\"' sh " +
+                  shellQuoted(folder + "/demo.env") + " >" + shellQuoted(out)),
+              0);
+    std::ifstream in(out);
+    std::stringstream home;
+    home << in.rdbuf();
+    EXPECT_EQ(home.str(), folder + "/home");
+    EXPECT_FALSE(fs::exists(parent + "/pwned"));
+    std::error_code ec;
+    fs::remove_all(parent, ec);
+}
+
 TEST(Demo, RefusesAFolderThatHoldsSomethingElse) {
     const std::string bin = QNL_BINARY_DIR;
     if (!fs::exists(bin + "/qnl-demo")) GTEST_SKIP() << "qnl-demo not built";

@@ -75,6 +75,16 @@ void createDatabase(const std::string& path) {
     if (rc != SQLITE_OK) throw RaisedError("cannot create " + path);
 }
 
+// A word for a shell that sources demo.env: no folder name can run a command.
+std::string shellQuoted(const std::string& v) {
+    std::string s = "'";
+    for (char c : v) {
+        if (c == '\'') s += "'\\''";
+        else s += c;
+    }
+    return s + "'";
+}
+
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << text;
@@ -258,7 +268,8 @@ bool buildSuite(const Options& o) {
                                           "CloudCustomerName=Demo Trading (Pty) Ltd\r\n"
                                           "CloudRegisterCustomer=Y\r\n");
         fs::permissions(L.installationFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-        writeFile(L.folder + "/demo.env", "export QNL_HOME='" + L.home + "'\nexport QNL_SYSTEM_ROOT='" + L.root + "'\n");
+        writeFile(L.folder + "/demo.env",
+                  "export QNL_HOME=" + shellQuoted(L.home) + "\nexport QNL_SYSTEM_ROOT=" + shellQuoted(L.root) + "\n");
 
         Connection common("demo-common"), company("demo-company"), till("demo-till"), control("demo-control");
         auto cs = [&](const char* db) {
