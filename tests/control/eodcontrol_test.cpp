@@ -246,6 +246,14 @@ TEST(VatWithdrawal, ScheduledStandardRatesAreRemoved) {
         seodc_Delete_VATIncrease_Rate();
         EXPECT_EQ(f.companyValue("SELECT [ToDate] FROM SysTax WHERE [TaxCode] = 'S'"), "2026/06/30");
     }
+    {
+        ControlRun f;  // the remaining standard rate carries an end: it becomes open-ended
+        f.execCompany("UPDATE SysTax SET [ToDate] = '2026/06/30' WHERE [TaxCode] = 'S' AND [FromDate] = '' ;");
+        seodc_Delete_VATIncrease_Rate();
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysTax WHERE [TaxCode] = 'S'"), 1);
+        EXPECT_EQ(f.companyValue("SELECT [TaxRate] || '/' || [ToDate] FROM SysTax WHERE [TaxCode] = 'S'"), "15/");
+        EXPECT_EQ(f.companyValue("SELECT [ToDate] FROM SysTax WHERE [TaxCode] = 'E'"), "2025/12/31");
+    }
 }
 
 TEST(OnlineTriggers, OnlyProcessedRowsOfTheBranchArePurged) {
