@@ -110,18 +110,27 @@ TEST_F(TempTables, ColumnTypes) {
 
 TEST_F(TempTables, UnknownTypeLetterIsRefused) {
     os::makeDir(gEXEPath + "SQL");
-    stt_TempTable("##tmp_BAD_57");
-    stt_AddField("Code", "c", 20);
-    stt_AddField("Qty", "F", 0);
-    EXPECT_FALSE(stt_CreateTempTable());
-    EXPECT_NE(gErrorMsg, "");
-    // Reported as the server's refusal would be: the statement saved, the box shown.
-    ASSERT_EQ(window.dialogs.size(), 1u) << gErrorMsg;
-    EXPECT_EQ(window.dialogs[0].text.rfind("SQL Error\r", 0), 0u) << window.dialogs[0].text;
-    std::string saved;
-    ASSERT_TRUE(os::readTextFile(gEXEPath + "SQL/SQLError-Quenlar.TXT", saved));
-    EXPECT_NE(saved.find("[Code]  [Qty]"), std::string::npos) << saved;
-    EXPECT_THROW(gData.Quenlar.query("SELECT * FROM ##tmp_BAD_57"), DbError);
+    // A lower-case letter before another column, and an unknown letter as the last column.
+    struct Case { const char* letter; bool last; const char* saved; } cases[] = {
+        {"c", false, "[Code]  [Qty]"},
+        {"Z", true, "[Code)"},
+    };
+    for (auto& c : cases) {
+        window.dialogs.clear();
+        stt_TempTable("##tmp_BAD_57");
+        if (c.last) stt_AddField("Qty", "F", 0);
+        stt_AddField("Code", c.letter, 20);
+        if (!c.last) stt_AddField("Qty", "F", 0);
+        EXPECT_FALSE(stt_CreateTempTable()) << c.letter;
+        EXPECT_NE(gErrorMsg, "") << c.letter;
+        // Refused as the server refuses it, and reported as a failed batch: statement saved, box shown.
+        ASSERT_EQ(window.dialogs.size(), 1u) << c.letter;
+        EXPECT_EQ(window.dialogs[0].text.rfind("SQL Error\r", 0), 0u) << window.dialogs[0].text;
+        std::string saved;
+        ASSERT_TRUE(os::readTextFile(gEXEPath + "SQL/SQLError-Quenlar.TXT", saved));
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+        EXPECT_THROW(gData.Quenlar.query("SELECT * FROM ##tmp_BAD_57"), DbError) << c.letter;
+    }
 }
 
 } // namespace
