@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/config.h"
 #include "common/datamodules.h"
@@ -123,15 +124,15 @@ TEST_F(Viewer, ScheduledReportFromAWorkTable) {
     EXPECT_NE(text.find("Total for 003 (22 documents)"), std::string::npos);
     EXPECT_TRUE(gData.cds01.isEmpty()) << "the shared data set is closed with the form";
     EXPECT_TRUE(window.dialogs.empty());
-    // A second run the same day writes the same file again.
-    fs::remove(want);
+    // A second run the same day overwrites the file of the first.
+    std::ofstream(want, std::ios::trunc) << "old";
     sr_UseDS1 = true;
     sr_ReportType = "P";
     sr_RepTitle = "ZQR";
     sr_DocNo = "RPS900";
     sr_PrintReport("RPT", "RPS900");
     EXPECT_EQ(sr_PDFLocation, want);
-    EXPECT_TRUE(fs::exists(want));
+    EXPECT_NE(pdfText(want).find("Total for 003 (22 documents)"), std::string::npos);
     EXPECT_TRUE(stt_DropTempTable(table));
 }
 
