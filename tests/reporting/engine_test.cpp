@@ -345,6 +345,15 @@ TEST(Expressions, Evaluate) {
     std::string nots;
     for (int i = 0; i < 20000; ++i) nots += "not ";
     EXPECT_THROW(parseExpression(nots + "1", fns), ReportError);
+    // Long chains of operators build trees as deep as they are long.
+    for (const char* op : {" + ", " * ", " and ", " or "}) {
+        std::string chain = "1";
+        for (int i = 0; i < 200000; ++i) chain += std::string(op) + "1";
+        EXPECT_THROW(parseExpression(chain, fns), ReportError) << op;
+    }
+    std::string sum = "1";
+    for (int i = 0; i < 99; ++i) sum += " + 1";
+    EXPECT_EQ(parseExpression(sum, fns)->eval(ctx).asText(), "100");
     // A field wins over a function of the same name; an unknown name fails.
     EXPECT_EQ(parseExpression("Code", fns)->eval(ctx).asText(), "007");
     EXPECT_THROW(parseExpression("Missing", fns)->eval(ctx), ReportError);

@@ -291,14 +291,22 @@ private:
         }
         ~Depth() { --p.depth_; }
     };
+    // A chain of operators builds a tree as deep as the chain is long, and
+    // evaluating or freeing it recurses that deep: the count is bounded too.
+    std::shared_ptr<Binary> binary(const std::string& op) {
+        if (++operators_ > 1000) fail("too many operators");
+        auto b = std::make_shared<Binary>();
+        b->op = op;
+        return b;
+    }
 
     ExprPtr parseOr() {
         Depth guard(*this);
         auto l = parseAnd();
         while (isWord("OR")) {
             advance();
-            auto b = std::make_shared<Binary>();
-            b->op = "OR"; b->l = l; b->r = parseAnd();
+            auto b = binary("OR");
+            b->l = l; b->r = parseAnd();
             l = b;
         }
         return l;
@@ -307,8 +315,8 @@ private:
         auto l = parseNot();
         while (isWord("AND")) {
             advance();
-            auto b = std::make_shared<Binary>();
-            b->op = "AND"; b->l = l; b->r = parseNot();
+            auto b = binary("AND");
+            b->l = l; b->r = parseNot();
             l = b;
         }
         return l;
@@ -327,8 +335,7 @@ private:
         auto l = parseAdd();
         if (tok_.kind == Tok::Op && (tok_.text == "=" || tok_.text == "<>" || tok_.text == "<" || tok_.text == ">" ||
                                      tok_.text == "<=" || tok_.text == ">=")) {
-            auto b = std::make_shared<Binary>();
-            b->op = tok_.text;
+            auto b = binary(tok_.text);
             advance();
             b->l = l; b->r = parseAdd();
             return b;
@@ -338,8 +345,7 @@ private:
     ExprPtr parseAdd() {
         auto l = parseMul();
         while (tok_.kind == Tok::Op && (tok_.text == "+" || tok_.text == "-")) {
-            auto b = std::make_shared<Binary>();
-            b->op = tok_.text;
+            auto b = binary(tok_.text);
             advance();
             b->l = l; b->r = parseMul();
             l = b;
@@ -349,8 +355,7 @@ private:
     ExprPtr parseMul() {
         auto l = parseUnary();
         while (tok_.kind == Tok::Op && (tok_.text == "*" || tok_.text == "/")) {
-            auto b = std::make_shared<Binary>();
-            b->op = tok_.text;
+            auto b = binary(tok_.text);
             advance();
             b->l = l; b->r = parseUnary();
             l = b;
@@ -434,6 +439,7 @@ private:
     const FunctionTable& fns_;
     size_t pos_ = 0;
     int depth_ = 0;
+    int operators_ = 0;
     Token tok_;
 };
 
