@@ -81,7 +81,7 @@ void TfrmREP000::FormShow() {
         FormClose();
         return;
     }
-    if (upper(trim(xGridOutPut)) == "Y") {
+    if (xGridOutPut == "Y") {
         // The data grid output comes with the viewer tools.
         fail("not built yet");
         FormClose();

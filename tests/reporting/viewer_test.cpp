@@ -274,6 +274,17 @@ TEST_F(Viewer, OtherOutputs) {
         EXPECT_EQ(gErrorMsg, "Printer not found: Missing Printer");
     }
     gDefaultPrinter.clear();
+    // Only "Y" asks for the data grid; anything else produces the report.
+    for (const char* grid : {"y", " Y", "N"}) {
+        requestPdf("ZQR", "O1");
+        sr_GridOutPut = grid;
+        sr_PrintReport("RPT", "O1");
+        EXPECT_EQ(sr_PDFLocation, gEXEPath + "PDF/ZQR_O1-20260315.PDF") << "[" << grid << "]";
+    }
+    requestPdf("ZQR", "O1");
+    sr_GridOutPut = "Y";
+    sr_PrintReport("RPT", "O1");
+    EXPECT_EQ(sr_PDFLocation, "");
     // A stored document number cannot lead the file out of the PDF folder.
     requestPdf("ZQR", "../../x");
     sr_PrintReport("RPT", "O1");
