@@ -184,6 +184,18 @@ TEST_F(Viewer, SqlErrorOnTheCompanyTableFallsBackToTheCommonOne) {
     EXPECT_NE(window.dialogs[0].error.message.find("SQL Error on Table: SysReports\r"), std::string::npos);
     EXPECT_EQ(window.dialogs[0].error.routine, "Get_Local_Report");
     EXPECT_NE(pdfText(sr_PDFLocation).find("COMMON TEMPLATE"), std::string::npos);
+
+    // With the common table failing too, the cloud copy is tried next.
+    window.dialogs.clear();
+    suite.common().execute("DROP TABLE vcSysReports ;");
+    requestPdf("ZQR", "R2");
+    sr_PrintReport("RPT", "R2");
+    EXPECT_EQ(sr_PDFLocation, "");
+    ASSERT_EQ(window.dialogs.size(), 3u);
+    EXPECT_EQ(window.dialogs[1].error.errorNo, "REP000-03");
+    EXPECT_NE(window.dialogs[1].error.message.find("SQL Error on Table: vcSysReports\r"), std::string::npos);
+    EXPECT_EQ(window.dialogs[1].error.routine, "Read_Common_Report");
+    EXPECT_EQ(window.dialogs[2].text, "Load Cloud Report Failed: R2");
 }
 
 TEST_F(Viewer, TemplateFromTheBlobOrFromItsFile) {
