@@ -46,8 +46,10 @@ TEST_F(AdapterTable, GetdateIsTheLocalTimeOfTheProgramsClockAndSqliteOwnIsNot) {
     EXPECT_EQ(ds.fieldByName("D").asString(), "2026-03-01 00:30:15.000");
     // the date part ends at the first blank, as the server date routine cuts it
     EXPECT_EQ(ds.fieldByName("C").asString().substr(0, ds.fieldByName("C").asString().find(' ')), "2026-03-01");
-    auto raw = co.queryNative("SELECT date('now') AS D");
-    EXPECT_NE(raw.fieldByName("D").asString(), "2026-03-01");
+    // the engine's own clock is the real one in UTC, not the program's (a whole
+    // date-time, so the check holds on every real day)
+    auto raw = co.queryNative("SELECT datetime('now') AS D");
+    EXPECT_NE(raw.fieldByName("D").asString(), "2026-03-01 00:30:15");
 }
 
 TEST(Adapter, UnknownFormsFailLoudlyNamingTheForm) {
