@@ -95,11 +95,14 @@ public:
 
     void open(const std::string& cs) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) throw DbError("ODBC: no environment");
-        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) != SQL_SUCCESS)
+            readDiagnostics(SQL_HANDLE_ENV, env_);
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) throw DbError("ODBC: no connection handle");
         std::string timeout = connectionStringValue(cs, "Connect Timeout");
         long t = std::atol(timeout.c_str());
-        if (t > 0) SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
+        // a driver without login timeouts keeps its own; its notes are read, not left on the handle
+        if (t > 0 && SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0) != SQL_SUCCESS)
+            readDiagnostics(SQL_HANDLE_DBC, dbc_);
 
         // Driver and extra keys come from the environment (see README).
         std::string driverCs = "Driver=" + braced(envOr("QNL_ODBC_DRIVER", "FreeTDS")) +
