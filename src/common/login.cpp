@@ -11,6 +11,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "platform/ui/window.h"
+#include "common/text.h"
 
 namespace qnl {
 
@@ -22,13 +23,6 @@ struct LoginArgs {
     int dbaseRecID = 0;
 };
 LoginArgs gArgs;
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 bool blank(const std::string& s) { return trimmed(s).empty(); }
 

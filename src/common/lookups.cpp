@@ -7,6 +7,7 @@
 #include "common/globals.h"
 #include "common/routines.h"
 #include "platform/raised_error.h"
+#include "common/text.h"
 
 namespace qnl {
 
@@ -24,13 +25,6 @@ std::string lines(std::initializer_list<std::string> ls) {
         s += "\r\n";
     }
     return s;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
 }
 
 // Characters, not bytes, of a UTF-8 text.

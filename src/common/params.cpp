@@ -9,6 +9,7 @@
 #include "common/installation.h"
 #include "common/login.h"
 #include "common/routines.h"
+#include "common/text.h"
 
 namespace qnl {
 
@@ -43,13 +44,6 @@ bool iequals(const std::string& a, const std::string& b) {
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
 }
 
 std::string paramKey(const std::string& code, int no) { return code + "_" + std::to_string(no); }

@@ -2,21 +2,15 @@
 
 #include "common/datamodules.h"
 #include "common/globals.h"
+#include "common/text.h"
 
 namespace qnl {
 
-namespace {
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-} // namespace
-
-std::string sfg_TempTable(const std::string& xPrefix) { return "##tmp_" + trim(xPrefix) + "_" + gDBSPID; }
+std::string sfg_TempTable(const std::string& xPrefix) { return "##tmp_" + trimmed(xPrefix) + "_" + gDBSPID; }
 
 void stt_TempTable(const std::string& xTable) {
     stt_DropTempTable(xTable);
-    stt_SQL = "CREATE TABLE [dbo].[" + trim(xTable) + "] (" + "[RecID]                  int IDENTITY(1, 1) NOT NULL, ";
+    stt_SQL = "CREATE TABLE [dbo].[" + trimmed(xTable) + "] (" + "[RecID]                  int IDENTITY(1, 1) NOT NULL, ";
 }
 
 void stt_AddField(const std::string& xFieldName, const std::string& xFieldType, int xFieldLength) {
@@ -40,7 +34,7 @@ bool stt_CreateTempTable() {
 }
 
 std::string stt_DropSQL(const std::string& xTableName) {
-    const std::string name = trim(xTableName);
+    const std::string name = trimmed(xTableName);
     return "IF OBJECT_ID('tempdb.." + name + "') IS NOT NULL " + " DROP TABLE " + name;
 }
 

@@ -19,19 +19,13 @@
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
+#include "common/text.h"
 
 namespace qnl {
 
 namespace {
 
 void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 TfrmMAIN000& form() { return frmMAIN000; }
 

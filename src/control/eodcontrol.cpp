@@ -12,6 +12,7 @@
 #include "control/eodsteps.h"
 #include "platform/raised_error.h"
 #include "writers/svrtrig.h"
+#include "common/text.h"
 
 namespace qnl {
 
@@ -20,13 +21,6 @@ namespace {
 const char* kUnit = "SysEODControl";
 
 void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 const std::string& param(const TParamArray& a, int n) {
     static const std::string blank;

@@ -8,17 +8,11 @@
 #include "platform/os/formats.h"
 #include "platform/ui/app.h"
 #include "platform/ui/window.h"
+#include "common/text.h"
 
 namespace qnl {
 
 namespace {
-std::string trimmed(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
-}
-
 // Characters from..from+count-1 (1-based) of a UTF-8 text.
 std::string charsFrom(const std::string& s, size_t from, size_t count) {
     size_t ch = 0, start = std::string::npos, i = 0;

@@ -13,6 +13,7 @@
 #include "reporting/engine/engine.h"
 #include "reporting/ntw.h"
 #include "reporting/reprequest.h"
+#include "common/text.h"
 
 namespace qnl {
 
@@ -21,11 +22,6 @@ using report::Value;
 namespace {
 
 const std::string CRLF = "\r\n";
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
 
 size_t charCount(const std::string& s) {
     size_t n = 0;
@@ -42,9 +38,9 @@ std::string firstValue(const std::string& sql, const char* column) {
 }
 
 std::string rep_WHName(std::string co, std::string branch, std::string wh) {
-    if (trim(co).empty()) co = gCO;
-    if (trim(branch).empty()) branch = gBranch;
-    if (trim(wh).empty()) wh = sfqnl_GetParam("BRANCH", 2);
+    if (trimmed(co).empty()) co = gCO;
+    if (trimmed(branch).empty()) branch = gBranch;
+    if (trimmed(wh).empty()) wh = sfqnl_GetParam("BRANCH", 2);
     if (co.empty() || branch.empty() || wh.empty()) return "";
     try {
         return firstValue("SELECT WHNAME FROM SYSWH WHERE CO = " + sqlQuoted(co) + " AND BRANCH = " + sqlQuoted(branch) +
@@ -109,10 +105,10 @@ std::string rep_TenderType(int paramNo) {
 
 std::string rep_SelectionCriteriaText() {
     size_t longest = 0;
-    for (auto& c : gReportCriteria) longest = std::max(longest, charCount(trim(c->Criterion)));
+    for (auto& c : gReportCriteria) longest = std::max(longest, charCount(trimmed(c->Criterion)));
     std::string out;
     for (auto& c : gReportCriteria) {
-        std::string label = trim(c->Criterion);
+        std::string label = trimmed(c->Criterion);
         out += label + std::string(longest + 3 - charCount(label), '.') + ": " + c->Value + "\r";
     }
     return out;
@@ -120,7 +116,7 @@ std::string rep_SelectionCriteriaText() {
 
 // The amount's text read with the run's decimal separator; 0 when it is not a number.
 double amountOf(const std::string& text) {
-    std::string t = trim(text);
+    std::string t = trimmed(text);
     char dec = os::gFormatSettings.decimalSeparator;
     if (dec != '.') {
         if (t.find('.') != std::string::npos) return 0;
@@ -136,18 +132,18 @@ std::string rep_AmtWords(const std::string& text) {
     // log, rather than ending the run from inside a report.
     double whole = std::trunc(v);
     if (whole > 2147483647.0 || whole < -2147483648.0) {
-        syss_WriteMemo("AmtInWords: amount " + trim(text) + " is out of range", lmtError);
+        syss_WriteMemo("AmtInWords: amount " + trimmed(text) + " is out of range", lmtError);
         return "";
     }
     std::string cents = report::generalNumber(v * 100);
     if (cents.find_first_of(".eE") != std::string::npos) {
-        syss_WriteMemo("AmtInWords: amount " + trim(text) + " has more than two decimals", lmtError);
+        syss_WriteMemo("AmtInWords: amount " + trimmed(text) + " has more than two decimals", lmtError);
         return "";
     }
     try {
         return ntw_NumToWords(v);
     } catch (const std::exception& e) {
-        syss_WriteMemo("AmtInWords: amount " + trim(text) + ": " + e.what(), lmtError);
+        syss_WriteMemo("AmtInWords: amount " + trimmed(text) + ": " + e.what(), lmtError);
         return "";
     }
 }

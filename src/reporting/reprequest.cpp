@@ -1,15 +1,9 @@
 #include "reporting/reprequest.h"
 
 #include "reporting/viewer.h"
+#include "common/text.h"
 
 namespace qnl {
-
-namespace {
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-} // namespace
 
 void sr_InitRepCriteria() {
     gReportCriteria.clear();
@@ -33,8 +27,8 @@ void sr_AddRepCriteria(const std::string& xCriteria, const std::string& xValue) 
 }
 
 void sr_PrintReport(const std::string& xModCode, const std::string& xRepName) {
-    if (trim(sr_GridOutPut).empty()) sr_GridOutPut = "N";
-    if (trim(sr_DirectPrint).empty()) sr_DirectPrint = "N";
+    if (trimmed(sr_GridOutPut).empty()) sr_GridOutPut = "N";
+    if (trimmed(sr_DirectPrint).empty()) sr_DirectPrint = "N";
     auto form = std::make_unique<TfrmREP000>();
     form->xModCode = xModCode;
     form->xRepName = xRepName;

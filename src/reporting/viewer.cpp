@@ -16,16 +16,13 @@
 #include "platform/ui/window.h"
 #include "reporting/repfunctions.h"
 #include "reporting/reprequest.h"
+#include "common/text.h"
 
 namespace qnl {
 
 namespace {
 const char* const kUnit = "REP000";
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -103,7 +100,7 @@ void TfrmREP000::copyDefinition(const Dataset& row) {
     for (int n = 0; n < 5; ++n) {
         std::string k = "0" + std::to_string(n + 1);
         sSQL[n] = col(row, "SQL" + k);
-        sOrderBy[n] = !trim(xOrderBy[n]).empty() ? xOrderBy[n] : col(row, "OrderBy" + k);
+        sOrderBy[n] = !trimmed(xOrderBy[n]).empty() ? xOrderBy[n] : col(row, "OrderBy" + k);
         sGroupBy[n] = col(row, "GroupBy" + k);
     }
 }
@@ -164,13 +161,13 @@ bool TfrmREP000::BuildSQL() {
     }
     for (int n = 0; n < 5; ++n) {
         sRunSQL[n].clear();
-        if (trim(sSQL[n]).empty()) continue;
+        if (trimmed(sSQL[n]).empty()) continue;
         sRunSQL[n] = rep_GlobalTempNames(sSQL[n]);
-        if (!trim(xWhere[n]).empty()) sRunSQL[n] += xWhere[n];
-        if (!trim(sGroupBy[n]).empty()) sRunSQL[n] += " GROUP BY " + sGroupBy[n];
-        if (!trim(sOrderBy[n]).empty()) sRunSQL[n] += " ORDER BY " + sOrderBy[n];
+        if (!trimmed(xWhere[n]).empty()) sRunSQL[n] += xWhere[n];
+        if (!trimmed(sGroupBy[n]).empty()) sRunSQL[n] += " GROUP BY " + sGroupBy[n];
+        if (!trimmed(sOrderBy[n]).empty()) sRunSQL[n] += " ORDER BY " + sOrderBy[n];
     }
-    if (trim(sRunSQL[0]).empty()) {
+    if (trimmed(sRunSQL[0]).empty()) {
         sfg_ErrorDlg("REP000-01", "NO Master SQL Statement found for Report", kUnit, "BuildSQL");
         return false;
     }
@@ -181,14 +178,14 @@ bool TfrmREP000::BuildSQL() {
 void TfrmREP000::OpenReportQueries() {
     rQuery[0] = gData.Quenlar.query(sRunSQL[0]);
     for (int n = 1; n < 5; ++n)
-        if (!trim(sRunSQL[n]).empty()) rQuery[n] = gData.Quenlar.query(sRunSQL[n]);
+        if (!trimmed(sRunSQL[n]).empty()) rQuery[n] = gData.Quenlar.query(sRunSQL[n]);
 }
 
 void TfrmREP000::OpenDataSets() {
     for (int n = 0; n < 5; ++n) {
         if (!xUseCDS[n]) continue;
         // A routine that filled the data set itself leaves its SQL blank.
-        if (!trim(gCdsSQL[n]).empty()) sharedDataset(n) = gData.Quenlar.query(gCdsSQL[n]);
+        if (!trimmed(gCdsSQL[n]).empty()) sharedDataset(n) = gData.Quenlar.query(gCdsSQL[n]);
     }
 }
 
@@ -225,7 +222,7 @@ void TfrmREP000::PrintReport(const std::string&) {
         report::TemplatePtr tpl = report::loadTemplate(bytes, report::reportFunctions());
         report::ReportEngine engine(tpl, settings);
         for (int n = 0; n < 5; ++n) {
-            const Dataset* ds = xUseCDS[n] ? &sharedDataset(n) : (trim(sRunSQL[n]).empty() ? nullptr : &rQuery[n]);
+            const Dataset* ds = xUseCDS[n] ? &sharedDataset(n) : (trimmed(sRunSQL[n]).empty() ? nullptr : &rQuery[n]);
             engine.setDataset("SQL0" + std::to_string(n + 1), ds);
         }
         pages = engine.layout();
@@ -244,11 +241,11 @@ void TfrmREP000::PrintReport(const std::string&) {
     std::string error;
     if (type == "P") {
         ::mkdir((gEXEPath + "PDF").c_str(), 0775);
-        std::string date = trim(sfg_DTOS(sfg_Date(0)));
-        if (trim(xRepTitle) == "ZQR")
+        std::string date = trimmed(sfg_DTOS(sfg_Date(0)));
+        if (trimmed(xRepTitle) == "ZQR")
             sPDFLocation = gEXEPath + "PDF/" + fileNamePart(xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";
         else
-            sPDFLocation = gEXEPath + "PDF/" + fileNamePart(trim(xAccount) + "_" + xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";
+            sPDFLocation = gEXEPath + "PDF/" + fileNamePart(trimmed(xAccount) + "_" + xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";
         if (!pages.writePdf(sPDFLocation, error)) {
             // No file means no path: a caller must not mail what is not there.
             sPDFLocation.clear();
