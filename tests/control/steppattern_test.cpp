@@ -43,7 +43,7 @@ TEST(StepPattern, AuditFailureStyles) {
         ASSERT_TRUE(f.logIn());
         gEODRunDate = "2026/03/14";
         const StepInfo step{"EOD011", "Daily Stock Balances", c.style, "EOM Audit Error", "seod_EOD011"};
-        if (!c.atStart) ASSERT_TRUE(step_StartAudit(step, gBranch, ""));
+        if (!c.atStart) { ASSERT_TRUE(step_StartAudit(step, gBranch, "")); }
         f.execCompany("DROP TABLE SysEODAudit ;");
         const bool ok = c.atStart ? step_StartAudit(step, gBranch, "") : step_EndAudit(step, "9", "");
         EXPECT_FALSE(ok);

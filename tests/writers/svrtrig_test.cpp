@@ -43,7 +43,7 @@ TEST_F(SvrTrigTest, ChecksLastFailingWins) {
         std::string res;
         t.GenerateSQL(res);
         EXPECT_EQ(res, c.result) << c.co << "/" << c.branch << "/" << c.all;
-        if (res != "0") EXPECT_EQ(t.ReturnSQL(), "");
+        if (res != "0") { EXPECT_EQ(t.ReturnSQL(), ""); }
     }
 }
 

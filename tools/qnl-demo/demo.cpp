@@ -39,7 +39,7 @@ std::string values(std::initializer_list<std::string> vs) {
 }
 
 std::string ymd(int y, int m, int d) {
-    char b[16];
+    char b[40];
     std::snprintf(b, sizeof b, "%04d/%02d/%02d", y, m, d);
     return b;
 }
@@ -214,7 +214,7 @@ Layout Layout::of(const std::string& folder) {
 std::vector<std::string> branchCodes(int trading) {
     std::vector<std::string> v{kHeadOffice};
     for (int i = 1; i <= trading; ++i) {
-        char b[8];
+        char b[24];
         std::snprintf(b, sizeof b, "B%02d", i);
         v.push_back(b);
     }
