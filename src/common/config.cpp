@@ -160,8 +160,18 @@ bool sfg_ReadSysReg() {
 std::string sfg_BuildUNIConnectionStr(const std::string& xServer, const std::string& xDBase, const std::string& xUser,
                                       const std::string& xPswd, const std::string& /*xProvider*/,
                                       const std::string& /*xIsAzure*/) {
-    return "Provider Name=SQL Server;Server=" + xServer + ";" + "Database=" + xDBase + ";" + "User ID=" + xUser +
-           ";" + "Password=" + xPswd + ";" + "Login Prompt=False;" + "Connect Timeout=0;";
+    // A value that would change the string's shape (a ';', an opening brace, blanks
+    // at its ends) goes in braces, so it cannot add or cut keys; others stand as given.
+    auto v = [](const std::string& x) {
+        const bool shape = x.find(';') != std::string::npos || (!x.empty() && (x.front() == '{' ||
+                           static_cast<unsigned char>(x.front()) <= ' ' || static_cast<unsigned char>(x.back()) <= ' '));
+        if (!shape) return x;
+        std::string b = "{";
+        for (char c : x) { b += c; if (c == '}') b += '}'; }
+        return b + "}";
+    };
+    return "Provider Name=SQL Server;Server=" + v(xServer) + ";" + "Database=" + v(xDBase) + ";" + "User ID=" +
+           v(xUser) + ";" + "Password=" + v(xPswd) + ";" + "Login Prompt=False;" + "Connect Timeout=0;";
 }
 
 bool slic_CheckDBVersions() {

@@ -161,6 +161,20 @@ TEST(Config, ConnectionStringHasItsExactForm) {
               "Connect Timeout=0;");
 }
 
+// A stored value must reach the connection as it stands and never add or cut keys.
+TEST(Config, ConnectionStringValuesSurviveTheirOwnCharacters) {
+    const char* values[] = {"p;Server=elsewhere", "{braced}", " lead", "trail ", "a}b;c", "p=q", "plain"};
+    for (const char* v : values) {
+        const std::string cs = sfg_BuildUNIConnectionStr("srv", "db", "u", v, "", "");
+        EXPECT_EQ(connectionStringValue(cs, "Password"), v) << cs;
+        EXPECT_EQ(connectionStringValue(cs, "Server"), "srv") << cs;
+        EXPECT_EQ(connectionStringValue(cs, "Connect Timeout"), "0") << cs;
+    }
+    const std::string cs = sfg_BuildUNIConnectionStr("h;Database=other", "db", "u", "p", "", "");
+    EXPECT_EQ(connectionStringValue(cs, "Server"), "h;Database=other");
+    EXPECT_EQ(connectionStringValue(cs, "Database"), "db");
+}
+
 TEST(Config, InitCreatesTheWorkingFoldersAndState) {
     const std::string home = test::makeTempFolder("qnl-home");
     setenv("QNL_HOME", home.c_str(), 1);

@@ -118,14 +118,38 @@ std::string scrub(std::string text, const std::string& secret) {
 } // namespace
 
 std::string connectionStringValue(const std::string& cs, const std::string& key) {
+    // Key=Value pairs split at ';'. A value in braces is taken as it stands, up to
+    // its closing brace ("}}" is a brace inside it), so it may hold ';' and blanks.
     std::string want = upper(trim(key));
     size_t pos = 0;
-    while (pos <= cs.size()) {
+    while (pos < cs.size()) {
+        size_t eq = cs.find('=', pos);
         size_t semi = cs.find(';', pos);
-        if (semi == std::string::npos) semi = cs.size();
-        std::string part = cs.substr(pos, semi - pos);
-        size_t eq = part.find('=');
-        if (eq != std::string::npos && upper(trim(part.substr(0, eq))) == want) return trim(part.substr(eq + 1));
+        if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+            if (semi == std::string::npos) break;
+            pos = semi + 1;
+            continue;
+        }
+        const bool match = upper(trim(cs.substr(pos, eq - pos))) == want;
+        size_t v = eq + 1;
+        while (v < cs.size() && cs[v] == ' ') ++v;
+        std::string value;
+        if (v < cs.size() && cs[v] == '{') {
+            size_t i = v + 1;
+            for (; i < cs.size(); ++i) {
+                if (cs[i] == '}') {
+                    if (i + 1 < cs.size() && cs[i + 1] == '}') { value += '}'; ++i; continue; }
+                    break;
+                }
+                value += cs[i];
+            }
+            semi = cs.find(';', i);
+        } else {
+            semi = cs.find(';', eq);
+            value = trim(cs.substr(eq + 1, (semi == std::string::npos ? cs.size() : semi) - eq - 1));
+        }
+        if (match) return value;
+        if (semi == std::string::npos) break;
         pos = semi + 1;
     }
     return "";
