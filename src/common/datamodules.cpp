@@ -7,6 +7,7 @@
 #include "common/errordlg.h"
 #include "common/globals.h"
 #include "common/routines.h"
+#include "common/text.h"
 #include "platform/os/folders.h"
 #include "platform/ui/window.h"
 
@@ -285,12 +286,10 @@ bool sfg_AddSQL(const std::string& xSQL, const std::string& xFunction) {
 void sfg_ClearSQL() { gSQL.clear(); }
 
 std::string sqlQuoted(const std::string& v) {
-    std::string out = "'";
-    for (char c : v) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
+    std::string out;
+    out.reserve(v.size() + 2);
+    appendSqlQuoted(out, v);
+    return out;
 }
 
 std::string sfg_UpdateDTO() {

@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers shared by the units of the program.
 #include <string>
+#include <string_view>
 
 namespace qnl {
 
@@ -10,6 +11,19 @@ inline std::string trimmed(const std::string& s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return s.substr(b, e - b);
+}
+
+// SQL string quoting: the value in single quotes, embedded quotes doubled.
+inline void appendSqlQuoted(std::string& out, std::string_view s) {
+    out += '\'';
+    size_t from = 0;
+    for (size_t q = s.find('\''); q != std::string_view::npos; q = s.find('\'', q + 1)) {
+        out.append(s.data() + from, q + 1 - from);
+        out += '\'';
+        from = q + 1;
+    }
+    out.append(s.data() + from, s.size() - from);
+    out += '\'';
 }
 
 } // namespace qnl

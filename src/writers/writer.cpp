@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/os/clock.h"
+#include "common/text.h"
 
 namespace qnl {
 
@@ -66,17 +67,7 @@ std::string wr_IntToStr(int64_t v) {
     return std::string(buf, r.ptr);
 }
 
-void wr_AppendQuoted(std::string& out, std::string_view s) {
-    out += '\'';
-    size_t from = 0;
-    for (size_t q = s.find('\''); q != std::string_view::npos; q = s.find('\'', q + 1)) {
-        out.append(s.data() + from, q + 1 - from);
-        out += '\'';
-        from = q + 1;
-    }
-    out.append(s.data() + from, s.size() - from);
-    out += '\'';
-}
+void wr_AppendQuoted(std::string& out, std::string_view s) { appendSqlQuoted(out, s); }
 
 std::string wr_Quote(std::string_view s) {
     std::string out;
