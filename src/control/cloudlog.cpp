@@ -47,8 +47,16 @@ bool seodl_CloudLogs() {
     logLine("Cloud Process: STARTED");
     RemoteCloser closer;
     if (!seodl_CloudConnect()) return true;
-    if (seodl_RegisterCustomer()) seod1_Find_Customer();
-    seodl_Update_EODLogs();
+    try {
+        if (seodl_RegisterCustomer()) seod1_Find_Customer();
+        seodl_Update_EODLogs();
+    } catch (const std::exception& e) {
+        // The cloud is reached over a network: losing it after the connect fails this
+        // upload only, as a failed connect does; the next company still runs.
+        gErrorMsg = e.what();
+        logLine("Cloud Process: FAILED: " + gErrorMsg);
+        return true;
+    }
     gData.CloseDB_Remote();
     logLine("Cloud Process: COMPLETED");
     return true;

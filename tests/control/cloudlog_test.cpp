@@ -161,6 +161,21 @@ TEST(CloudLog, OnlyAnExactYSwitchesTheUploadOn) {
     }
 }
 
+// The cloud server stops answering after the connect (here: another session holds
+// the database, so the upload's transaction cannot start).
+TEST(CloudLog, ACloudFailureAfterTheConnectFailsTheUploadOnly) {
+    CloudRun f;
+    f.cloud().startTransaction();
+    EXPECT_TRUE(seodl_CloudLogs());
+    f.cloud().rollback();
+    const Rows m = f.messagesFrom("Cloud Process: Finding Customer");
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back().rfind("Cloud Process: FAILED: ", 0), 0u) << m.back();
+    EXPECT_EQ(f.audit("EOD900").substr(0, 2), "9|");
+    EXPECT_FALSE(gData.RemoteDB.isOpen());
+    EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "0");
+}
+
 TEST(CloudLog, AFailedInsertIsReportedAndKeepsItsAuditRowOpen) {
     CloudRun f;
     f.cloud().execute("DROP TABLE DayEndLog ;");
