@@ -15,7 +15,9 @@ TEST(StepPattern, AuditRowIsOpenedAndClosedForTheBranchWorkedOn) {
     ControlFixture f;
     ASSERT_TRUE(f.logIn());
     gEODRunDate = "2026/03/14";
-    const StepInfo step{"EOD010", "Update Daily Costs"};
+    StepInfo step;
+    step.code = "EOD010";
+    step.desc = "Update Daily Costs";
     ASSERT_TRUE(step_StartAudit(step, "002", "Started"));
     EXPECT_EQ(f.companyValue("SELECT [CO] || '/' || [Branch] || '/' || [RunDate] || '/' || [FormDesc] || '/' || "
                              "[StartDate] || '/' || [StartTime] || '/' || [Status] FROM SysEODAudit"),
