@@ -3,17 +3,11 @@
 #include <cctype>
 
 #include "platform/os/folders.h"
+#include "common/text.h"
 
 namespace qnl {
 
 namespace {
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 // A file saved as "Unicode" by a Windows editor: UTF-16 with its byte-order mark, read as UTF-8.
 bool fromUtf16(const std::string& in, std::string& out) {
     if (in.size() < 2) return false;
@@ -126,19 +120,19 @@ void IniFile::parse(const std::string& input) {
 
 bool IniFile::hasSection(const std::string& section) const {
     for (const auto& s : sections_)
-        if (sameName(s, section)) return true;
+        if (sameText(s, section)) return true;
     return false;
 }
 
 bool IniFile::hasKey(const std::string& section, const std::string& key) const {
     for (const auto& e : entries_)
-        if (sameName(e.section, section) && sameName(e.key, key)) return true;
+        if (sameText(e.section, section) && sameText(e.key, key)) return true;
     return false;
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& def) const {
     for (const auto& e : entries_)
-        if (sameName(e.section, section) && sameName(e.key, key)) return e.value;
+        if (sameText(e.section, section) && sameText(e.key, key)) return e.value;
     return def;
 }
 

@@ -27,14 +27,6 @@ std::string lines(std::initializer_list<std::string> ls) {
     return s;
 }
 
-// Characters, not bytes, of a UTF-8 text.
-size_t charCount(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 [[noreturn]] void raiseRead(const std::string& routine, const std::string& table, const std::string& message) {
     throw RaisedError("[" + std::string(kDataUnit) + "." + routine + "] SQL Error reading object \"" + table + "\".\r" +
                       message);

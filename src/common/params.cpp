@@ -38,14 +38,6 @@ std::string fmt(const char* format, const std::string& a, const std::string& b) 
     return out;
 }
 
-bool iequals(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string paramKey(const std::string& code, int no) { return code + "_" + std::to_string(no); }
 
 struct ArraySlot {
@@ -63,7 +55,7 @@ const ArraySlot kArrays[] = {
 
 TParamArray* par_ArrayFor(const std::string& xParamCode) {
     for (const auto& s : kArrays)
-        if (iequals(xParamCode, s.code)) return s.array;
+        if (sameText(xParamCode, s.code)) return s.array;
     return nullptr;
 }
 
@@ -202,7 +194,7 @@ bool par_LoadParameters(const std::string& xCO, const std::string& xBranch) {
 
 std::string sfqnl_GetParam(const std::string& xParamCode, int xParamNo) {
     for (const auto& p : gParameters)
-        if (p->ParamNo == xParamNo && iequals(p->ParamCode, xParamCode)) return p->ParamValue;
+        if (p->ParamNo == xParamNo && sameText(p->ParamCode, xParamCode)) return p->ParamValue;
     return "";
 }
 
@@ -211,7 +203,7 @@ double sfqnl_GetVATRate(const std::string& xVATCode, const std::string& xDate) {
     for (auto& v : gVatRates) {
         if (v->FromDate.empty()) v->FromDate = "2000/01/01";
         if (v->ToDate.empty()) v->ToDate = "2100/01/01";
-        if (iequals(v->VATCode, xVATCode) && v->FromDate <= d && d <= v->ToDate) return v->VATRate;
+        if (sameText(v->VATCode, xVATCode) && v->FromDate <= d && d <= v->ToDate) return v->VATRate;
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
+#include "common/text.h"
 
 namespace qnl {
 
@@ -29,13 +30,6 @@ std::vector<std::string> chars(const std::string& s) {
         i += n;
     }
     return out;
-}
-
-size_t charCount(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // Copy(s, start, count) with 1-based start, tolerant of short texts.

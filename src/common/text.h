@@ -1,5 +1,6 @@
 #pragma once
 // Text helpers shared by the units of the program.
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,23 @@ inline std::string trimmed(const std::string& s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return s.substr(b, e - b);
+}
+
+// Characters, not bytes, of a UTF-8 text.
+inline size_t charCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Equal but for the case of ASCII letters.
+inline bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 // SQL string quoting: the value in single quotes, embedded quotes doubled.

@@ -23,12 +23,6 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-size_t charCount(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 // First row's column of a look-up, "" when there is none; raises on failure.
 std::string firstValue(const std::string& sql, const char* column) {
     Dataset ds = gData.Quenlar.query(sql);
