@@ -22,7 +22,8 @@ void syss_ZQRWriteMemo(const std::string& xMessage, TLogMessageType LogMessageTy
 // Empties gZQRLogs.
 void syss_Clear_ZQRLog();
 
-// Stores the whole-run log in the SYSEODLog row of gCO, gBranch and the date
+// Stores the date's log (the window's log, emptied at the start of each date)
+// in the SYSEODLog row of gCO, gBranch and the date
 // (inserts the row with status "1" when it is missing). Batch executor's result.
 bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xEODRunMonthEnd);
 // Status, report log and end stamp of a scheduled report's SysAutoRepLogs row.
