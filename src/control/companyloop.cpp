@@ -205,7 +205,7 @@ bool Process_Company() {
                     form().sRunDBName)) {
         // The company is skipped; say which and why, whatever the log-in showed.
         logLine("-->> ERROR : Log-in FAILED for Company/Branch: " + form().sRunCO + " / " + form().sRunBranch +
-                (gErrorMsg.empty() ? std::string() : " - " + gErrorMsg));
+                " on database " + form().sRunDBName + (gErrorMsg.empty() ? std::string() : " - " + gErrorMsg));
         return false;
     }
     logLine("-- Start Day-End: Company/Branch: " + form().sRunCO + " / " + form().sRunBranch);

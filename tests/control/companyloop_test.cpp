@@ -166,7 +166,8 @@ TEST(CategoryMode, AFailedLogInInTheMiddleIsSkipped) {
     EXPECT_EQ(m.front(), "-- Start Day-End: Server Category: NIGHT");
     int skipped = 0;
     for (const auto& s : m)
-        if (s == "-->> ERROR : Log-in FAILED for Company/Branch: 01 / 001 - Branch Data NOT FOUND for Branch : [01] - 001")
+        if (s == "-->> ERROR : Log-in FAILED for Company/Branch: 01 / 001 on database QNLCO01 - Branch Data NOT FOUND "
+                 "for Branch : [01] - 001")
             ++skipped;
     EXPECT_EQ(skipped, 1);
 }
