@@ -16,32 +16,15 @@
 #include "control/startup.h"
 #include "platform/db/connection.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace qnl::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-int run(const std::string& cmd) {
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+int run(const std::string& cmd) { return runShell(cmd); }
+std::string readAll(const std::string& path) { return readWholeFile(path); }
 
 size_t countOf(const std::string& text, const std::string& what) {
     size_t n = 0;
