@@ -76,9 +76,13 @@ bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xE
     return gData.qnl_ExecSQL(1);
 }
 
-bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate) {
-    const std::string where = " WHERE CO = " + sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) +
-                              " AND RepName = " + sqlQuoted(xRepName) + " AND RunDate = " + sqlQuoted(xRunDate);
+bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate,
+                                const std::string& xRecID) {
+    // With the RecID of the row a run inserted, only that run's row changes.
+    const std::string where = !xRecID.empty()
+                                  ? " WHERE RecID = " + sqlQuoted(xRecID)
+                                  : " WHERE CO = " + sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) +
+                                        " AND RepName = " + sqlQuoted(xRepName) + " AND RunDate = " + sqlQuoted(xRunDate);
     std::string sql = "IF EXISTS ( ";
     sql += "SELECT RecID FROM SysAutoRepLogs WITH (NOLOCK)";
     sql += where + " ) ";

@@ -27,8 +27,10 @@ void syss_Clear_ZQRLog();
 // (inserts the row with status "1" when it is missing). Batch executor's result.
 bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xEODRunMonthEnd);
 // Status, report log and end stamp of a scheduled report's SysAutoRepLogs row.
-// Runs with whatever is pending in buffer 1.
-bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate);
+// Runs with whatever is pending in buffer 1. With xRecID the row of that
+// RecID is updated; without it every row of the report and run date.
+bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate,
+                                const std::string& xRecID = "");
 // The mail log row of one report, user and address for today's server date.
 bool syss_Write_SysAutoRepEMailLogs(const std::string& xRepName, const std::string& xUserCode,
                                     const std::string& xEmail, const std::string& xStatus);
