@@ -294,6 +294,7 @@ bool buildSuite(const Options& o) {
         fillCommon(x);
         fillCompany(x, password);
         for (auto& f : fillers()) f(x);
+        seedCosts(x);
 
         common.close();
         company.close();
