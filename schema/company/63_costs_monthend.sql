@@ -3,8 +3,6 @@
 -- supplier figures and the minimum and maximum levels read and write.
 
 ALTER TABLE STKMaster ADD COLUMN Supplier TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN StockType TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN Status TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 ALTER TABLE STKMaster ADD COLUMN MinQty NUMERIC NOT NULL DEFAULT 0;
 ALTER TABLE STKMaster ADD COLUMN MaxQty NUMERIC NOT NULL DEFAULT 0;
 CREATE INDEX IX_STKMaster_CO_Branch_Supplier ON STKMaster (CO, Branch, Supplier);
@@ -27,28 +25,8 @@ CREATE TABLE CRDMaster (
 );
 CREATE UNIQUE INDEX UX_CRDMaster_CO_Branch_Account ON CRDMaster (CO, Branch, Account);
 
--- Creditor transactions (the trading tables may have made them already). A
--- row with a claim reason is income from the supplier (a claim, a rebate or a
--- settlement), debit or credit.
-CREATE TABLE IF NOT EXISTS CRDTxans (
-  RecID INTEGER PRIMARY KEY,
-  [CO] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Branch] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Account] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [TxTp] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [TranDate] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [AP] INTEGER NOT NULL DEFAULT 0,
-  [DocNo] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [RefNo] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Details] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Amount] NUMERIC NOT NULL DEFAULT 0,
-  [TaxAmount] NUMERIC NOT NULL DEFAULT 0,
-  [DrCr] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTODate] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTOTime] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTOUser] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTOMacID] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
+-- A creditor transaction with a claim reason is income from the supplier (a
+-- claim, a rebate or a settlement), debit or credit.
 ALTER TABLE CRDTxans ADD COLUMN ClaimRsn TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 CREATE INDEX IF NOT EXISTS IX_CRDTxans_CO_Account_AP ON CRDTxans (CO, Account, AP);
 

@@ -6,16 +6,9 @@
 #include <string>
 
 #include "common/steppattern.h"
+#include "steps/eodsteps.h"
 
 namespace qnl {
-
-// The steps of this group, called by the control sequence.
-bool seod_EOD016();   // supplier budgets
-bool seod_EOD021();   // global item costs
-bool seom_EOM010();   // debtor ageing
-bool seom_EOM011();   // creditor ageing
-bool seom_EOM012();   // stock balance history
-bool seom_EOM013();   // minimum and maximum levels
 
 class StepRun {
 public:

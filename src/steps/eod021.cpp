@@ -20,7 +20,7 @@ const StepInfo kStep{"EOD021", "Calculate GSMMaster Average Costs", StepAuditSty
 constexpr int kItemsPerBatch = 200;
 
 // The item being processed and its four new costs.
-std::string seod021_StockCode;
+std::string seod021_StockCode, seod021_LinkCode;
 int64_t seod021_MainRecID = 0;
 double seod021_VATRate = 0;
 double seod021_Onhand = 0, seod021_LCValue = 0, seod021_ACValue = 0;
@@ -48,6 +48,8 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
         " AND T1.StockCode = T0.StockCode "
         " WHERE T0.CO = " + wr_Quote(gCO) +
         " AND T0.StockCode = " + wr_Quote(seod021_StockCode) +
+        // The item's own rows: its packs carry the costs of several units.
+        " AND T0.LinkCode = " + wr_Quote(seod021_LinkCode) +
         " AND T0.StockType <> " + wr_Quote("C") +
         " GROUP BY T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl ";
     try {
@@ -135,6 +137,7 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
     for (items.first(); !items.eof(); items.next()) {
         seod021_MainRecID = items.fieldByName("RecID").asInteger();
         seod021_StockCode = items.fieldByName("StockCode").asString();
+        seod021_LinkCode = items.fieldByName("LinkCode").asString();
         seod021_VATRate = sfqnl_GetVATRate(items.fieldByName("VATCode").asString(), "");
         bool found = false;
         std::string why;

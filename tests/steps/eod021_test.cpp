@@ -11,7 +11,8 @@
 namespace qnl {
 namespace {
 
-// Items held at two branches (and by another company), a parent with a case
+// Items held at two branches (and by another company; ITEM1 also as a pack of
+// six, whose costs are not the unit's), a parent with a case
 // row, an archived item, one nobody holds, and a kit of two ITEM1.
 void seed(test::MonthEndFixture& f) {
     auto r = std::make_unique<TVatRate>();
@@ -30,6 +31,8 @@ void seed(test::MonthEndFixture& f) {
         "INSERT INTO STKMaster (CO, Branch, StockCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
         "('01','001','ITEM1','S','5','4'), ('01','002','ITEM1','S','6','5'), ('01','001','ZERO','S','5','5'),"
         "('01','001','PARENT','P','2','1'), ('01','001','ARCH','S','7','7'), ('02','001','ITEM1','S','50','50') ;"
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+        "('01','001','ITEM1','P6','S','30','24') ;"
         "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES "
         "('01','001','ITEM1','W1','4'), ('01','001','ITEM1','W2','6'), ('01','002','ITEM1','W1','30'),"
         "('01','001','ZERO','W1','0'), ('01','001','PARENT','W1','3'), ('01','001','ARCH','W1','5'),"

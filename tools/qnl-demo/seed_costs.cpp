@@ -2,8 +2,8 @@
 // end work on: suppliers (trade and not) at every branch with their ageing in
 // the period that the run ends, debtors in several ageing buckets, the budget
 // year with budget figures and the suppliers' claims, the cover settings of
-// the minimum and maximum levels, global items for the stocked items with a
-// parent, cases and kits, and earlier months' sales for the level window.
+// the minimum and maximum levels, global items for the stocked items (parents
+// with their case rows, and kits), and earlier months' sales for the level window.
 // Every figure is fixed: two suites of the same options are alike.
 #include <cstdio>
 #include <string>
@@ -176,29 +176,27 @@ void seedCosts(Context& x) {
              "[MaximumFactor] ) VALUES ( " + list({co, branches[1], "SUP002", "30", "2", "40", "0"}) + ") ;\r\n";
     c.execute(b);
 
-    // The stocked items: their suppliers, a global item each, and the sales of
-    // the two months before the ending one (the run's days bring the rest).
+    // The stocked items: their suppliers (by item number), a global item each
+    // (a parent with case rows where the item is also sold in packs), and the
+    // sales of the two months before the ending one (the run's days bring the rest).
+    c.executeNative("UPDATE STKMaster SET Supplier = CASE CAST(SUBSTR(StockCode, 4) AS INTEGER) % 3 WHEN 1 THEN 'SUP001' "
+                    "WHEN 2 THEN 'SUP002' ELSE 'SUP003' END WHERE CO = " + q(co) + " AND Supplier = ''");
     std::string items;
-    items += "UPDATE STKMaster SET [Supplier] = CASE [RecID] % 3 WHEN 0 THEN 'SUP001' WHEN 1 THEN 'SUP002' ELSE 'SUP003' END "
-             "WHERE [CO] = " + q(co) + " AND [Supplier] = '' ;\r\n";
-    items += "INSERT INTO GSMMaster ( [StockCode], [LinkCode], [StockType], [Description1], [VATCode], [Units] ) "
-             "SELECT [StockCode], MIN([LinkCode]), MIN([StockType]), MIN([Description1]), 'S', MIN([Units]) FROM STKMaster "
-             "WHERE [CO] = " + q(co) + " GROUP BY [StockCode] ;\r\n";
-    for (int back = 1; back <= 2; ++back)
+    items += "INSERT INTO GSMMaster ( [StockCode], [LinkCode], [StockType], [Description1], [VATCode], [Units], [Status] ) "
+             "SELECT m.[StockCode], m.[LinkCode], CASE WHEN m.[LinkCode] <> '' THEN 'C' WHEN EXISTS ( SELECT 1 FROM STKMaster p "
+             "WHERE p.[CO] = m.[CO] AND p.[Branch] = m.[Branch] AND p.[StockCode] = m.[StockCode] AND p.[LinkCode] <> '' ) "
+             "THEN 'P' ELSE 'S' END, m.[Description1], 'S', m.[Units], m.[Status] FROM STKMaster m WHERE m.[CO] = " + q(co) +
+             " AND m.[Branch] = " + q(kHeadOffice) + " ;\r\n";
+    for (int back = 1; back <= 2; ++back) {
+        const std::string ap = q(std::to_string(periodBefore(ending, back)));
         items += "INSERT INTO STKDailyStats ( [CO], [Branch], [StockCode], [LinkCode], [Period], [Dayno], [SaleQty], "
-                 "[LinkQty], [SaleExcl], [SaleCostEx] ) SELECT [CO], [Branch], [StockCode], [LinkCode], " +
-                 q(std::to_string(periodBefore(ending, back))) + ", '15', 10 + [RecID] % 7 * 4, 10 + [RecID] % 7 * 4, "
-                 "(10 + [RecID] % 7 * 4) * [LastCostExcl] * 1.35, (10 + [RecID] % 7 * 4) * [LastCostExcl] FROM STKMaster "
-                 "WHERE [CO] = " + q(co) + " ;\r\n";
-    // A parent sold by the case of 12, and two kits of the first stocked items.
-    items += "INSERT INTO GSMMaster ( [StockCode], [LinkCode], [StockType], [Description1], [VATCode], [Units] ) VALUES "
-             "( 'GPARENT', '', 'P', 'Bottled water 500ml', 'S', '1' ), ( 'GPARENT', 'CASE12', 'C', 'Bottled water 12 x 500ml', "
-             "'S', '12' ) ;\r\n";
-    items += "INSERT INTO STKMaster ( [CO], [Branch], [StockCode], [LinkCode], [Description1], [StockType], [LastCostExcl], "
-             "[AvgCostExcl], [Supplier] ) SELECT " + q(co) + ", [Branch], 'GPARENT', '', 'Bottled water 500ml', 'P', "
-             "'4.2', '4.05', 'SUP001' FROM SysBranch WHERE [CO] = " + q(co) + " ;\r\n";
-    items += "INSERT INTO STKBalance ( [CO], [Branch], [StockCode], [LinkCode], [WH], [Onhand] ) SELECT " + q(co) +
-             ", [Branch], 'GPARENT', '', '01', '48' FROM SysBranch WHERE [CO] = " + q(co) + " ;\r\n";
+                 "[LinkQty], [SaleExcl], [SaleCostEx] ) SELECT m.[CO], m.[Branch], m.[StockCode], m.[LinkCode], " + ap +
+                 ", '15', 10 + m.[RecID] % 7 * 4, 10 + m.[RecID] % 7 * 4, (10 + m.[RecID] % 7 * 4) * m.[LastCostExcl] * 1.35, "
+                 "(10 + m.[RecID] % 7 * 4) * m.[LastCostExcl] FROM STKMaster m WHERE m.[CO] = " + q(co) +
+                 " AND m.[LinkCode] = '' AND NOT EXISTS ( SELECT 1 FROM STKDailyStats d WHERE d.[CO] = m.[CO] AND "
+                 "d.[Branch] = m.[Branch] AND d.[StockCode] = m.[StockCode] AND d.[LinkCode] = '' AND d.[Period] = " + ap +
+                 " AND d.[Dayno] = 15 ) ;\r\n";
+    }
     c.execute(items);
     // Two kits of the first three global items that are neither cases, kits nor parents.
     Dataset first = c.query("SELECT TOP(3) [StockCode], [LinkCode] FROM GSMMaster WHERE [StockType] NOT IN ('C', 'K', 'P') "
