@@ -126,8 +126,14 @@ def differences(reference, got):
                     out.append("%s: missing row %s" % (key, dict(zip(cols, r))))
             continue
         if want != have:
-            extra = [r for r in have if r not in want]
-            missing = [r for r in want if r not in have]
+            pool = list(want)
+            extra = []
+            for r in have:
+                if r in pool:
+                    pool.remove(r)
+                else:
+                    extra.append(r)
+            missing = pool
             out.append("%s: %d rows against %d" % (key, len(have), len(want)))
             for r in extra[:3]:
                 out.append("    extra   %s" % dict(zip(cols, r)))
