@@ -1,0 +1,4 @@
+-- An item's rows across the branches: the supplier procedures look up each
+-- statistics row's item, and the global costs read each item of every branch.
+-- Without it both scan the company's items once per row.
+CREATE INDEX IF NOT EXISTS IX_STKMaster_CO_StockCode_LinkCode_Branch ON STKMaster (CO, StockCode, LinkCode, Branch);
