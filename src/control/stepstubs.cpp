@@ -27,7 +27,6 @@ bool seod_EOD021() { return notBuiltYet(); }
 bool seod_EOD024() { return notBuiltYet(); }
 bool seod_EOD025() { return notBuiltYet(); }
 bool seod_EOD026() { return notBuiltYet(); }
-bool seod_EOD027() { return notBuiltYet(); }
 bool seom_EOM010() { return notBuiltYet(); }
 bool seom_EOM011() { return notBuiltYet(); }
 bool seom_EOM012() { return notBuiltYet(); }
