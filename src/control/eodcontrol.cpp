@@ -9,7 +9,7 @@
 #include "common/params.h"
 #include "common/routines.h"
 #include "common/runlog.h"
-#include "control/eodsteps.h"
+#include "steps/eodsteps.h"
 #include "platform/raised_error.h"
 #include "writers/svrtrig.h"
 #include "common/text.h"
@@ -79,10 +79,7 @@ std::vector<EodEntry> buildSequence() {
 void runEntry(const EodEntry& e) {
     if (!seodc_GateOpen(e)) return;
     logLine(e.title + "...Started");
-    bool ok;
-    auto ov = seodc_RoutineOverrides.find(e.no);
-    if (ov != seodc_RoutineOverrides.end() && ov->second) ok = ov->second();
-    else ok = e.routine();
+    const bool ok = e.routine();
     if (ok) logLine(e.completeLine);
     else logLine(e.errorPrefix + gErrorMsg);
     logLine(" ");
@@ -155,10 +152,21 @@ bool writeTrigger(const std::string& formCode, const std::string& formDesc, cons
 
 } // namespace
 
-const std::vector<EodEntry>& seodc_Sequence() {
-    static const std::vector<EodEntry> seq = buildSequence();
+namespace {
+std::vector<EodEntry>& sequenceTable() {
+    static std::vector<EodEntry> seq = buildSequence();
     return seq;
 }
+} // namespace
+
+const std::vector<EodEntry>& seodc_Sequence() { return sequenceTable(); }
+
+void seodc_ReplaceRoutine(int no, std::function<bool()> routine) {
+    for (auto& e : sequenceTable())
+        if (e.no == no) e.routine = std::move(routine);
+}
+
+void seodc_RestoreRoutines() { sequenceTable() = buildSequence(); }
 
 bool seodc_GateOpen(const EodEntry& e) {
     switch (e.gate) {

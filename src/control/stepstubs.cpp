@@ -2,7 +2,7 @@
 // that the run log shows it and the sequence goes on. When a step is built in
 // src/steps, its line here is removed.
 #include "common/globals.h"
-#include "control/eodsteps.h"
+#include "steps/eodsteps.h"
 
 namespace qnl {
 
@@ -13,12 +13,8 @@ bool notBuiltYet() {
 }
 } // namespace
 
-bool seod_EOD010() { return notBuiltYet(); }
-bool seod_EOD011() { return notBuiltYet(); }
 bool seod_EOD012() { return notBuiltYet(); }
 bool seod_EOD013() { return notBuiltYet(); }
-bool seod_EOD014() { return notBuiltYet(); }
-bool seod_EOD015() { return notBuiltYet(); }
 bool seod_EOD016() { return notBuiltYet(); }
 bool seod_EOD017() { return notBuiltYet(); }
 bool seod_EOD018() { return notBuiltYet(); }

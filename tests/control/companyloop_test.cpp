@@ -82,10 +82,10 @@ TEST(DayEndLogRows, EveryDateIsListedAtZeroBeforeTheFirstRuns) {
     ASSERT_TRUE(Load_EOD_RunDates());
 
     Rows seenAtFirstStep;
-    seodc_RoutineOverrides[3] = [&] {
+    seodc_ReplaceRoutine(3, [&] {
         if (seenAtFirstStep.empty()) seenAtFirstStep = f.logRows(ControlFixture::kBranch);
         return true;
-    };
+    });
     Process_DayEnds();
 
     EXPECT_EQ(seenAtFirstStep, (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
@@ -110,7 +110,7 @@ TEST(DayEndLogRows, AnOpeningAuditRowThatCannotBeWrittenLeavesTheDatesOpen) {
     ASSERT_TRUE(Load_EOD_RunDates());
     f.execCompany("DROP TABLE SysEODAudit ;");
     bool stepRan = false;
-    seodc_RoutineOverrides[3] = [&] { return stepRan = true; };
+    seodc_ReplaceRoutine(3, [&] { return stepRan = true; });
     Process_DayEnds();
 
     EXPECT_FALSE(stepRan);
@@ -229,7 +229,7 @@ TEST(TopLevel, ARaisedErrorEndsTheRunAndLeavesTheDateRunning) {
     ControlFixture f;
     for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/12", "2026/03/12", "9");
     f.commandLine("NIGHT");
-    seodc_RoutineOverrides[3] = []() -> bool { throw DbError("connection lost"); };
+    seodc_ReplaceRoutine(3, []() -> bool { throw DbError("connection lost"); });
     Start_End_of_Day();
 
     EXPECT_TRUE(gRunEndedByError);

@@ -293,6 +293,7 @@ bool buildSuite(const Options& o) {
 
         fillCommon(x);
         fillCompany(x, password);
+        seedTrade(x);
         for (auto& f : fillers()) f(x);
 
         common.close();
