@@ -73,6 +73,10 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     r.body = ABody;
     r.connectTimeoutMs = ConnectTimeoutMs;
     r.totalTimeoutMs = TimeoutMs;
+    if (blank(FBaseURL)) {
+        FLastErrorMessage = "No platform address is set; nothing was sent";
+        return false;
+    }
     const net::HttpsResponse a = net::httpsSend(r);
     FStatusCode = a.status;
     if (!a.transportOk) {

@@ -136,8 +136,8 @@ TEST(EOD027, FailedUploadsFailTheStepWithTheirReason) {
         {"plain http address",
          [](LoyaltyFixture& f, auto&) { f.setBaseUrl("http://127.0.0.1:" + std::to_string(f.stub.port()) + "/api"); },
          "Failed To Upload Daily Totals: Only https:// addresses are used", "", 0},
-        {"no address", [](LoyaltyFixture& f, auto&) { f.setBaseUrl(""); },
-         "Failed To Upload Daily Totals: Only https:// addresses are used", "", 0},
+        {"no address", [](LoyaltyFixture& f, auto&) { f.setBaseUrl(" "); },
+         "Failed To Upload Daily Totals: No platform address is set; nothing was sent", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
