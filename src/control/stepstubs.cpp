@@ -15,17 +15,11 @@ bool notBuiltYet() {
 
 bool seod_EOD012() { return notBuiltYet(); }
 bool seod_EOD013() { return notBuiltYet(); }
-bool seod_EOD016() { return notBuiltYet(); }
 bool seod_EOD017() { return notBuiltYet(); }
 bool seod_EOD018() { return notBuiltYet(); }
 bool seod_EOD019() { return notBuiltYet(); }
-bool seod_EOD021() { return notBuiltYet(); }
 bool seod_EOD024() { return notBuiltYet(); }
 bool seod_EOD025() { return notBuiltYet(); }
 bool seod_EOD026() { return notBuiltYet(); }
-bool seom_EOM010() { return notBuiltYet(); }
-bool seom_EOM011() { return notBuiltYet(); }
-bool seom_EOM012() { return notBuiltYet(); }
-bool seom_EOM013() { return notBuiltYet(); }
 
 } // namespace qnl

@@ -65,6 +65,10 @@ void printLoyaltyAccount(Connection& company, Connection& common, const Layout& 
 
 // Builds the suite; false with a message on standard error.
 bool buildSuite(const Options& o);
+// Creditors, balances, budgets, global items and kits of the month end.
+void seedCosts(Context& x);
+// The account's part on global costs, supplier budgets and the month end.
+void printCostsAccount(Connection& company);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 
