@@ -1,6 +1,9 @@
 #include "platform/db/tsql_adapter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -15,8 +18,6 @@ using namespace detail;
 
 // ---- Running a batch --------------------------------------------------------------------------
 
-constexpr size_t kMaxPlans = 4000;
-
 struct Adapter::Ctx {
     std::vector<Token> toks;
     std::string_view text;
@@ -25,24 +26,154 @@ struct Adapter::Ctx {
     Dataset result;
     bool haveResult = false;
     std::vector<ParamValue> literals;
+    size_t stmtEnd = 0;                 // the token that ends the top-level statement in toks
+    std::shared_ptr<Plan> topPlan;      // the plan that ran that whole statement, if one did
+    std::string topKey;
 };
 
-void Adapter::shapeKey(std::vector<Token>& v, size_t b, size_t e, std::vector<ParamValue>& literals) {
+namespace {
+
+// A number as the engine reads it written in the text: an integer while it fits, else a real.
+ParamValue numberValue(std::string_view s) {
+    char buf[64];
+    const size_t n = std::min(s.size(), sizeof buf - 1);
+    std::memcpy(buf, s.data(), n);
+    buf[n] = 0;
+    bool digits = n > 0;
+    for (size_t i = 0; i < n; ++i)
+        if (buf[i] < '0' || buf[i] > '9') digits = false;
+    if (digits) {
+        errno = 0;
+        char* end = nullptr;
+        long long v = std::strtoll(buf, &end, 10);
+        if (errno == 0 && end == buf + n) return static_cast<int64_t>(v);
+    }
+    return std::strtod(buf, nullptr);
+}
+
+bool endsByClause(const Token& t) {
+    static const char* const words[] = {"HAVING", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "FOR", "OPTION",
+                                        "FROM", "WHERE", "SELECT", "INTO", "OFFSET", "FETCH"};
+    for (const char* w : words)
+        if (ieq(t.text, w)) return true;
+    return false;
+}
+
+} // namespace
+
+void Adapter::shapeKey(std::vector<Token>& v, size_t b, size_t e, std::vector<ParamValue>& literals, bool liftNumbers) {
     key_.clear();
-    literals.clear();
     int32_t lit = 0;
+    // The slots of the last statement are reused: most statements of a batch
+    // have their texts where the one before had its texts.
+    auto setText = [&](const Token& t) {
+        const size_t k = static_cast<size_t>(t.lit);
+        if (k >= literals.size()) literals.emplace_back(std::in_place_type<std::string>);
+        std::string* slot = std::get_if<std::string>(&literals[k]);
+        if (!slot) slot = &literals[k].emplace<std::string>();
+        if (!t.escaped) {
+            slot->assign(t.text.data(), t.text.size());
+            return;
+        }
+        slot->clear();
+        for (size_t i = 0; i < t.text.size(); ++i) {
+            *slot += t.text[i];
+            if (t.text[i] == '\'' && i + 1 < t.text.size() && t.text[i + 1] == '\'') ++i;
+        }
+    };
+    struct Trim {
+        std::vector<ParamValue>& l;
+        int32_t& n;
+        ~Trim() { l.resize(static_cast<size_t>(n)); }
+    } trim{literals, lit};
+    if (b >= e) return;
+    // The key is the statement's own text with each lifted literal cut out (a mark
+    // in its place): one copy per literal instead of one per token. It runs from
+    // the first token's first character to the last token's last one.
+    const char* from = v[b].text.data();
+    if (v[b].type == Tok::Ident && v[b].quote) from -= 1;
+    auto cut = [&](const Token& t, char mark) {
+        key_.append(from, static_cast<size_t>(t.text.data() - from));
+        key_ += mark;
+        from = t.text.data() + t.text.size();
+    };
+    // Numbers stay in the shape where the engine needs them written: a TOP count,
+    // and ORDER BY / GROUP BY items (a bare number there is a column's place).
+    constexpr int kDepths = 32;
+    bool byClause[kDepths] = {};
+    int depth = 0;
     for (size_t i = b; i < e; ++i) {
         Token& t = v[i];
-        key_ += static_cast<char>('A' + static_cast<int>(t.type));
-        if (t.type == Tok::String) {
+        switch (t.type) {
+        case Tok::String:
             t.lit = lit++;
-            literals.push_back(stringValue(t));
-            if (i > b && isWord(v[i - 1], "AS")) key_.append(t.text);
-        } else {
-            key_.append(t.text);
+            if (!(i > b && isWord(v[i - 1], "AS"))) setText(t);
+            // a text after AS names a column: it stays part of the shape, unbound
+            if (i > b && isWord(v[i - 1], "AS")) {
+                t.lit = -1;
+                --lit;
+                break;
+            }
+            cut(t, '\x01');
+            break;
+        case Tok::Number: {
+            const bool afterTop = (i > b && isWord(v[i - 1], "TOP")) ||
+                                  (i > b + 1 && v[i - 1].type == Tok::LParen && isWord(v[i - 2], "TOP"));
+            const bool hex = t.text.size() > 1 && (t.text[1] == 'x' || t.text[1] == 'X');
+            if (liftNumbers && depth < kDepths && !byClause[depth] && !afterTop && !hex) {
+                t.lit = lit++;
+                if (static_cast<size_t>(t.lit) < literals.size()) literals[static_cast<size_t>(t.lit)] = numberValue(t.text);
+                else literals.push_back(numberValue(t.text));
+                cut(t, '\x02');
+            } else {
+                t.lit = -1;
+            }
+            break;
         }
-        key_ += '\x1f';
+        case Tok::LParen:
+            ++depth;
+            if (depth < kDepths) byClause[depth] = false;
+            break;
+        case Tok::RParen:
+            if (depth > 0) --depth;
+            break;
+        case Tok::Word:
+            if (depth < kDepths && t.text.size() >= 2) {
+                if (ieq(t.text, "BY") && i > b &&
+                    (isWord(v[i - 1], "ORDER") || isWord(v[i - 1], "GROUP") || isWord(v[i - 1], "PARTITION")))
+                    byClause[depth] = true;
+                else if (byClause[depth] && endsByClause(t))
+                    byClause[depth] = false;
+            }
+            break;
+        default:
+            break;
+        }
     }
+    const Token& last = v[e - 1];
+    const char* to = last.text.data() + last.text.size();
+    if (last.type == Tok::String || (last.type == Tok::Ident && last.quote)) ++to;  // its closing quote
+    if (to > from) key_.append(from, static_cast<size_t>(to - from));
+}
+
+std::shared_ptr<Plan> Adapter::cachedPlan() {
+    auto it = cache_.find(key_);
+    if (it == cache_.end()) return nullptr;
+    if (it->second.use != lru_.begin()) lru_.splice(lru_.begin(), lru_, it->second.use);
+    return it->second.plan;
+}
+
+// A plan that runs stays alive through its shared pointer even when a
+// stored-procedure stand-in, running T-SQL of its own, pushes it out of the cache.
+void Adapter::keepPlan(std::shared_ptr<Plan> plan) {
+    while (cache_.size() >= maxPlans_ && !lru_.empty()) {
+        cache_.erase(*lru_.back());
+        lru_.pop_back();
+    }
+    auto [it, added] = cache_.emplace(key_, CacheEntry{std::move(plan), {}});
+    if (!added) return;
+    lru_.push_front(&it->first);
+    it->second.use = lru_.begin();
 }
 
 Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
@@ -59,7 +190,7 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
         }
         return {};
     };
-    if (plan.kind == Plan::NoOp) return Dataset();
+    if (plan.kind == Plan::NoOp || plan.kind == Plan::NotUpsert) return Dataset();
     if (plan.kind == Plan::Exec) {
         const StoredProcedure* proc = findStoredProcedure(plan.procName);
         if (!proc) throw DbError("Could not find stored procedure '" + plan.procName + "'.");
@@ -79,6 +210,8 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
     Dataset last;
     for (size_t k = 0; k < plan.parts.size(); ++k) {
         PlanPart& part = plan.parts[k];
+        // the INSERT of an upsert runs only when its UPDATE found no row
+        if (plan.kind == Plan::Upsert && k == 1 && runner_.changes() != 0) break;
         // literals are bound where they lie; other values are made once per statement
         argPtrs_.clear();
         temps_.clear();
@@ -107,23 +240,20 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
 
 void Adapter::runSimple(Ctx& c, size_t b, size_t e) {
     if (b >= e) return;
-    shapeKey(c.toks, b, e, c.literals);
-    Plan* plan = nullptr;
-    std::unique_ptr<Plan> once;
-    auto it = cache_.find(key_);
-    if (it != cache_.end()) {
-        plan = it->second.get();
-    } else {
+    shapeKey(c.toks, b, e, c.literals, isDmlStart(c.toks[b]));
+    std::shared_ptr<Plan> plan = cachedPlan();
+    if (!plan) {
         // a quoted last token ends at its closing quote, which its text leaves out
         const Token& last = c.toks[e - 1];
         const size_t closing = last.type == Tok::String || (last.type == Tok::Ident && last.quote) ? 1 : 0;
         std::string_view stmt(c.toks[b].text.data(),
                               static_cast<size_t>(last.text.data() + last.text.size() + closing - c.toks[b].text.data()));
-        once = buildPlan(c.toks, b, e, stmt);
-        plan = once.get();
-        // Plans are never dropped while a batch runs (a stored-procedure stand-in may
-        // run T-SQL of its own in the middle); past the limit new shapes run uncached.
-        if (once->cacheable && cache_.size() < kMaxPlans) cache_.emplace(key_, std::move(once));
+        plan = buildPlan(c.toks, b, e, stmt);
+        if (plan->cacheable) keepPlan(plan);
+    }
+    if (b == 0 && e == c.stmtEnd && plan->cacheable) {
+        c.topPlan = plan;
+        c.topKey = key_;
     }
     Dataset ds = runPlan(c, *plan, c.wantRows, false);
     if (c.wantRows && ds.fieldCount() > 0) {
@@ -133,18 +263,306 @@ void Adapter::runSimple(Ctx& c, size_t b, size_t e) {
 }
 
 bool Adapter::evalExists(Ctx& c, size_t b, size_t e) {
-    shapeKey(c.toks, b, e, c.literals);
-    auto it = cache_.find(key_);
-    Plan* plan;
-    std::unique_ptr<Plan> once;
-    if (it != cache_.end()) plan = it->second.get();
-    else {
-        once = buildPlan(c.toks, b, e, std::string_view());
-        plan = once.get();
-        if (once->cacheable && cache_.size() < kMaxPlans) cache_.emplace(key_, std::move(once));
+    shapeKey(c.toks, b, e, c.literals, isDmlStart(c.toks[b]));
+    std::shared_ptr<Plan> plan = cachedPlan();
+    if (!plan) {
+        plan = buildPlan(c.toks, b, e, std::string_view());
+        if (plan->cacheable) keepPlan(plan);
     }
     Dataset ds = runPlan(c, *plan, true, true);
     return ds.recordCount() > 0;
+}
+
+namespace {
+
+// The same name, however it is quoted or owned: [dbo].[STKBalance] and STKBalance.
+bool sameName(const std::vector<Token>& v, size_t aB, size_t aE, size_t bB, size_t bE) {
+    auto skipOwner = [&](size_t i, size_t e) {
+        if (i + 1 < e && (v[i].type == Tok::Word || v[i].type == Tok::Ident) && ieq(v[i].text, "dbo") &&
+            v[i + 1].type == Tok::Dot)
+            return i + 2;
+        return i;
+    };
+    aB = skipOwner(aB, aE);
+    bB = skipOwner(bB, bE);
+    if (aE - aB != bE - bB) return false;
+    for (size_t k = 0; k < aE - aB; ++k) {
+        const Token& x = v[aB + k];
+        const Token& y = v[bB + k];
+        if (x.type == Tok::Dot && y.type == Tok::Dot) continue;
+        if ((x.type != Tok::Word && x.type != Tok::Ident) || (y.type != Tok::Word && y.type != Tok::Ident)) return false;
+        if (!ieq(x.type == Tok::Ident ? identName(x) : std::string(x.text),
+                 y.type == Tok::Ident ? identName(y) : std::string(y.text)))
+            return false;
+    }
+    return true;
+}
+
+// Just past a table hint (WITH (NOLOCK) or (NOLOCK)) at i, or i.
+size_t skipHint(const std::vector<Token>& v, size_t i, size_t e) {
+    if (i + 2 < e && isWord(v[i], "WITH") && v[i + 1].type == Tok::LParen && isHint(v[i + 2]))
+        return matchParen(v, i + 1, e) + 1;
+    if (i + 1 < e && v[i].type == Tok::LParen && isHint(v[i + 1])) return matchParen(v, i, e) + 1;
+    return i;
+}
+
+// The first word w at the top level of v[b,e), or e.
+size_t topLevel(const std::vector<Token>& v, size_t b, size_t e, std::string_view w) {
+    int depth = 0;
+    for (size_t i = b; i < e; ++i) {
+        if (v[i].type == Tok::LParen) ++depth;
+        else if (v[i].type == Tok::RParen) --depth;
+        else if (depth == 0 && isWord(v[i], w)) return i;
+    }
+    return e;
+}
+
+} // namespace
+
+// IF [NOT] EXISTS ( SELECT .. FROM t WHERE k ) UPDATE t SET .. WHERE k ELSE INSERT ..
+// (the INSERT first after NOT EXISTS) is the record writers' upsert. It runs as
+// the UPDATE, and the INSERT only when the UPDATE changed no row: the same
+// result as the probe, without paying for it, when both WHEREs are one condition.
+std::unique_ptr<Plan> Adapter::buildUpsert(Ctx& c, size_t pos, size_t thenB, size_t thenE, size_t elseB, size_t elseE,
+                                           bool negated) {
+    const std::vector<Token>& v = c.toks;
+    auto no = std::make_unique<Plan>();
+    no->kind = Plan::NotUpsert;
+    no->cacheable = true;
+    size_t open = pos + (negated ? 3 : 2);
+    size_t close = matchParen(v, open, thenB);
+    size_t subB = open + 1;
+    if (!isWord(v[subB], "SELECT")) return no;
+    size_t from = topLevel(v, subB, close, "FROM");
+    if (from >= close) return no;
+    size_t tB = from + 1, tE = skipName(v, tB, close);
+    if (tE == tB) return no;
+    size_t w = skipHint(v, tE, close);
+    if (w >= close || !isWord(v[w], "WHERE")) return no;
+    for (const char* x : {"GROUP", "ORDER", "UNION", "HAVING", "EXCEPT", "INTERSECT"})
+        if (topLevel(v, w, close, x) < close) return no;
+    const size_t uB = negated ? elseB : thenB, uE = negated ? elseE : thenE;
+    const size_t iB = negated ? thenB : elseB, iE = negated ? thenE : elseE;
+    size_t uN = skipName(v, uB + 1, uE);
+    if (!sameName(v, tB, tE, uB + 1, uN)) return no;
+    size_t set = skipHint(v, uN, uE);
+    if (set >= uE || !isWord(v[set], "SET")) return no;
+    if (topLevel(v, set, uE, "FROM") < uE) return no;
+    size_t uw = topLevel(v, set, uE, "WHERE");
+    if (uw >= uE || uE - uw != close - w) return no;
+    auto plan = std::make_unique<Plan>();
+    plan->kind = Plan::Upsert;
+    plan->cacheable = true;
+    for (size_t k = 1; k < close - w; ++k) {
+        const Token& x = v[w + k];
+        const Token& y = v[uw + k];
+        if (x.type != y.type) return no;
+        if (x.lit >= 0 || y.lit >= 0) {
+            if (x.lit < 0 || y.lit < 0) return no;
+            plan->sameLiterals.push_back({x.lit, y.lit});
+            continue;
+        }
+        switch (x.type) {
+        case Tok::Ident:
+            if (!ieq(identName(x), identName(y))) return no;
+            break;
+        case Tok::Word:
+            if (!ieq(x.text, y.text)) return no;
+            break;
+        default:
+            if (x.text != y.text) return no;
+        }
+    }
+    plan->parts.push_back(emitPart(v, uB, uE, true, spid_, std::string_view()));
+    plan->parts.push_back(emitPart(v, iB, iE, true, spid_, std::string_view()));
+    return plan;
+}
+
+bool Adapter::runUpsert(Ctx& c, size_t pos, bool stopAtElse, bool inBlock, size_t& next) {
+    const std::vector<Token>& v = c.toks;
+    const size_t n = v.size() - 1;  // the End mark
+    size_t i = pos + 1;
+    const bool negated = isWord(v[i], "NOT");
+    if (negated) ++i;
+    if (i + 1 >= n || !isWord(v[i], "EXISTS") || v[i + 1].type != Tok::LParen) return false;
+    size_t close = matchParen(v, i + 1, n);
+    if (close >= n) return false;
+    const size_t thenB = close + 1;
+    if (!isWord(v[thenB], negated ? "INSERT" : "UPDATE")) return false;
+    const size_t thenE = simpleEnd(c, thenB, true, inBlock);
+    size_t k = thenE;
+    if (v[k].type == Tok::Semi && k + 1 < n && isWord(v[k + 1], "ELSE")) ++k;
+    if (!isWord(v[k], "ELSE")) return false;
+    const size_t elseB = k + 1;
+    if (elseB >= n || !isWord(v[elseB], negated ? "UPDATE" : "INSERT")) return false;
+    const size_t elseE = simpleEnd(c, elseB, stopAtElse, inBlock);
+    if (isWord(v[elseE], "ELSE")) return false;
+    shapeKey(c.toks, pos, elseE, c.literals, true);
+    std::shared_ptr<Plan> plan = cachedPlan();
+    if (!plan) {
+        plan = buildUpsert(c, pos, thenB, thenE, elseB, elseE, negated);
+        keepPlan(plan);
+    }
+    if (plan->kind != Plan::Upsert) return false;
+    for (auto [a, b] : plan->sameLiterals)
+        if (c.literals.at(static_cast<size_t>(a)) != c.literals.at(static_cast<size_t>(b))) return false;
+    if (pos == 0 && elseE == c.stmtEnd) {
+        c.topPlan = plan;
+        c.topKey = key_;
+    }
+    runPlan(c, *plan, false, false);
+    next = elseE;
+    return true;
+}
+
+// ---- Statements that fit a template -----------------------------------------------------------
+
+namespace {
+
+constexpr size_t kTemplates = 8;
+
+bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v'; }
+bool isDigitChar(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The extent of a number at i as the tokenizer reads it, or i when there is none.
+size_t numberEnd(std::string_view s, size_t i) {
+    const size_t n = s.size();
+    size_t j = i;
+    if (j < n && s[j] == '.' && !(j + 1 < n && isDigitChar(s[j + 1]))) return i;
+    if (j >= n || !(isDigitChar(s[j]) || s[j] == '.')) return i;
+    if (s[j] == '0' && j + 1 < n && (s[j + 1] == 'x' || s[j + 1] == 'X')) return i;  // a binary value: not a slot
+    while (j < n && isDigitChar(s[j])) ++j;
+    if (j < n && s[j] == '.') {
+        ++j;
+        while (j < n && isDigitChar(s[j])) ++j;
+    }
+    if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        size_t k = j + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+        if (k < n && isDigitChar(s[k])) {
+            j = k;
+            while (j < n && isDigitChar(s[j])) ++j;
+        }
+    }
+    return j;
+}
+
+} // namespace
+
+void Adapter::remember(Ctx& c) {
+    if (!c.topPlan) return;
+    std::shared_ptr<Plan> plan = std::move(c.topPlan);
+    c.topPlan.reset();
+    for (size_t k = 0; k < recent_.size(); ++k)
+        if (recent_[k].key == c.topKey) {
+            if (k) std::rotate(recent_.begin(), recent_.begin() + static_cast<long>(k), recent_.begin() + static_cast<long>(k) + 1);
+            recent_[0].plan = std::move(plan);
+            return;
+        }
+    Template t;
+    t.key = c.topKey;
+    t.plan = std::move(plan);
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < t.key.size(); ++k)
+        if (t.key[k] == '\x01' || t.key[k] == '\x02') {
+            t.parts.push_back({at, k - at, t.key[k]});
+            at = k + 1;
+        }
+    t.parts.push_back({at, static_cast<uint32_t>(t.key.size()) - at, 0});
+    if (recent_.size() >= kTemplates) recent_.pop_back();
+    recent_.insert(recent_.begin(), std::move(t));
+}
+
+// Whether the statement at pos is the template's statement with other literals:
+// the same text around them, each slot holding a whole literal of its kind, and
+// the statement ending there (a ';' not followed by ELSE, or the end of the batch).
+bool Adapter::fits(const Template& t, std::string_view s, size_t& pos, std::vector<ParamValue>& literals) const {
+    const size_t n = s.size();
+    size_t i = pos;
+    size_t lit = 0;
+    auto slotText = [&]() -> std::string& {
+        if (lit >= literals.size()) literals.emplace_back(std::in_place_type<std::string>);
+        std::string* slot = std::get_if<std::string>(&literals[lit]);
+        if (!slot) slot = &literals[lit].emplace<std::string>();
+        ++lit;
+        return *slot;
+    };
+    for (const Template::Part& p : t.parts) {
+        if (p.len) {
+            if (n - i < p.len || std::memcmp(s.data() + i, t.key.data() + p.at, p.len) != 0) return false;
+            i += p.len;
+        }
+        if (p.slot == '\x01') {
+            size_t j = i;
+            bool esc = false;
+            for (;;) {
+                const void* q = j < n ? std::memchr(s.data() + j, '\'', n - j) : nullptr;
+                if (!q) return false;
+                j = static_cast<size_t>(static_cast<const char*>(q) - s.data());
+                if (j + 1 < n && s[j + 1] == '\'') {
+                    esc = true;
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            std::string& v = slotText();
+            if (!esc) v.assign(s.data() + i, j - i);
+            else {
+                v.clear();
+                for (size_t k = i; k < j; ++k) {
+                    v += s[k];
+                    if (s[k] == '\'') ++k;
+                }
+            }
+            i = j;
+        } else if (p.slot == '\x02') {
+            size_t j = numberEnd(s, i);
+            if (j == i) return false;
+            ParamValue v = numberValue(s.substr(i, j - i));
+            if (lit < literals.size()) literals[lit] = std::move(v);
+            else literals.push_back(std::move(v));
+            ++lit;
+            i = j;
+        }
+    }
+    while (i < n && isSpace(s[i])) ++i;
+    if (i < n) {
+        if (s[i] != ';') return false;
+        ++i;
+        size_t k = i;
+        while (k < n && isSpace(s[k])) ++k;
+        if (n - k >= 4 && ieq(s.substr(k, 4), "ELSE") && (n - k == 4 || !(std::isalnum(static_cast<unsigned char>(s[k + 4])) ||
+                                                                        s[k + 4] == '_' || s[k + 4] == '#' || s[k + 4] == '@' || s[k + 4] == '$' ||
+                                                                        static_cast<unsigned char>(s[k + 4]) >= 0x80)))
+            return false;
+    }
+    literals.resize(lit);
+    pos = i;
+    return true;
+}
+
+bool Adapter::runTemplate(Ctx& c, size_t& pos) {
+    for (size_t k = 0; k < recent_.size(); ++k) {
+        size_t end = pos;
+        if (!fits(recent_[k], c.text, end, c.literals)) continue;
+        std::shared_ptr<Plan> plan = recent_[k].plan;
+        if (plan->kind == Plan::Upsert) {
+            bool same = true;
+            for (auto [a, b] : plan->sameLiterals)
+                if (c.literals.at(static_cast<size_t>(a)) != c.literals.at(static_cast<size_t>(b))) same = false;
+            if (!same) return false;
+        }
+        if (k) std::rotate(recent_.begin(), recent_.begin() + static_cast<long>(k), recent_.begin() + static_cast<long>(k) + 1);
+        Dataset ds = runPlan(c, *plan, c.wantRows && plan->kind != Plan::Upsert, false);
+        if (c.wantRows && ds.fieldCount() > 0) {
+            c.result = std::move(ds);
+            c.haveResult = true;
+        }
+        pos = end;
+        return true;
+    }
+    return false;
 }
 
 size_t Adapter::simpleEnd(Ctx& c, size_t pos, bool stopAtElse, bool inBlock) const {
@@ -172,6 +590,8 @@ size_t Adapter::execStatement(Ctx& c, size_t pos, bool stopAtElse, bool inBlock,
     auto at = [&v](size_t k) -> const Token& { return k < v.size() ? v[k] : v.back(); };
     const Token& t = at(pos);
     if (isWord(t, "IF")) {
+        size_t next = 0;
+        if (!skip && runUpsert(c, pos, stopAtElse, inBlock, next)) return next;
         size_t i = pos + 1;
         bool cond = false;
         std::string_view head(at(pos).text.data(), std::min<size_t>(120, c.text.size() - static_cast<size_t>(at(pos).text.data() - c.text.data())));
@@ -260,63 +680,76 @@ void Adapter::runTokens(Ctx& c) {
 
 Dataset Adapter::run(const std::string& batch, const Params& params, bool wantRows) {
     Ctx c;
+    c.toks.reserve(256);
     c.text = batch;
     c.params = &params;
     c.wantRows = wantRows;
-    // The batch is read in pieces that end between top-level statements, so a
-    // batch of any size needs little memory.
+    // One top-level statement at a time: a statement that fits a recent template
+    // runs at once; any other is tokenized (an IF with its ELSE, a BEGIN block
+    // whole), run, and becomes a template when one plan ran all of it.
     Tokenizer tz(batch);
-    Token t, pending;
-    bool more = true, havePending = false;
+    const size_t n = batch.size();
+    size_t pos = 0;
     int depth = 0, caseDepth = 0, beginDepth = 0;
-    auto track = [&](const Token& k) {
+    // the depths after the token just appended to c.toks
+    auto track = [&]() {
+        const Token& k = c.toks.back();
         if (k.type == Tok::LParen) ++depth;
         else if (k.type == Tok::RParen) --depth;
-        else if (k.type == Tok::Word) {
+        else if (k.type == Tok::Word && k.text.size() >= 3) {
             if (ieq(k.text, "CASE")) ++caseDepth;
             else if (ieq(k.text, "BEGIN")) ++beginDepth;
             else if ((ieq(k.text, "TRAN") || ieq(k.text, "TRANSACTION") || ieq(k.text, "TRY") ||
-                      ieq(k.text, "DISTRIBUTED")) && !c.toks.empty() && isWord(c.toks.back(), "BEGIN"))
+                      ieq(k.text, "DISTRIBUTED")) && c.toks.size() >= 2 && isWord(c.toks[c.toks.size() - 2], "BEGIN"))
                 --beginDepth;
             else if (ieq(k.text, "END")) {
                 if (caseDepth > 0) --caseDepth;
                 else if (beginDepth > 0) --beginDepth;
             }
         }
-        c.toks.push_back(k);
     };
-    while (more || havePending) {
+    for (;;) {
+        while (pos < n && (isSpace(batch[pos]) || batch[pos] == ';')) ++pos;
+        if (pos >= n) break;
+        if (!recent_.empty() && runTemplate(c, pos)) continue;
         c.toks.clear();
         depth = caseDepth = beginDepth = 0;
-        if (havePending) {
-            track(pending);
-            havePending = false;
-        }
+        tz.seek(pos);
+        bool more = true;
         while (more) {
-            if (!tz.next(t)) {
+            // read straight into the statement's token list
+            if (!tz.next(c.toks.emplace_back())) {
+                c.toks.pop_back();
                 more = false;
                 break;
             }
-            track(t);
-            if (t.type == Tok::Semi && depth == 0 && caseDepth == 0 && beginDepth == 0 && c.toks.size() >= 2048) {
+            track();
+            if (c.toks.back().type == Tok::Semi && depth == 0 && caseDepth == 0 && beginDepth == 0) {
+                const size_t before = tz.position();
                 Token nx;
                 if (!tz.next(nx)) {
                     more = false;
                     break;
                 }
                 if (isWord(nx, "ELSE")) {
-                    track(nx);
+                    c.toks.push_back(nx);
+                    track();
                     continue;
                 }
-                pending = nx;
-                havePending = true;
+                tz.seek(before);
                 break;
             }
         }
+        pos = more ? tz.position() : n;
+        // the statement's own end: its last ';' or the end of the text
+        c.stmtEnd = c.toks.size();
+        while (c.stmtEnd > 0 && c.toks[c.stmtEnd - 1].type == Tok::Semi) --c.stmtEnd;
         Token end;
         end.type = Tok::End;
         c.toks.push_back(end);
+        c.topPlan.reset();
         runTokens(c);
+        remember(c);
     }
     return c.haveResult ? std::move(c.result) : Dataset();
 }
@@ -326,7 +759,7 @@ std::vector<std::string> Adapter::translate(const std::string& statement) {
     size_t e = toks.size() - 1;
     while (e > 0 && toks[e - 1].type == Tok::Semi) --e;
     std::vector<ParamValue> lits;
-    shapeKey(toks, 0, e, lits);
+    shapeKey(toks, 0, e, lits, e > 0 && isDmlStart(toks[0]));
     auto plan = buildPlan(toks, 0, e, statement);
     std::vector<std::string> out;
     if (plan->kind == Plan::Exec) out.push_back("EXEC " + plan->procName);

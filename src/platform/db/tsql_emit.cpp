@@ -139,7 +139,8 @@ struct Emitter {
                 break;
             }
             case Tok::Number:
-                put(t.text);
+                if (dml && t.lit >= 0) bindLiteral(t, false);
+                else put(t.text);
                 break;
             case Tok::Param: {
                 put("?");

@@ -2,6 +2,7 @@
 #include "platform/db/tsql_internal.h"
 
 #include <cctype>
+#include <cstdint>
 #include "platform/raised_error.h"
 
 namespace qnl::tsql {
@@ -125,68 +126,140 @@ void append(std::vector<Token>& out, const std::vector<Token>& v, size_t b, size
 using namespace detail;
 
 namespace {
-bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80; }
+// Character classes by table: the tokenizer reads every byte of every batch, and
+// a token's first character picks its branch in one jump.
+enum : uint8_t { kWordStart = 1, kWordChar = 2, kDigit = 4, kSpace = 8 };
+enum Start : uint8_t { sOther, sSpace, sWord, sLetterN, sDigit, sQuote, sBracket, sDQuote, sMinus, sSlash, sAt,
+                       sColon, sDot, sLParen, sRParen, sComma, sSemi };
+struct CharClasses {
+    uint8_t c[256] = {};
+    uint8_t start[256] = {};
+    constexpr CharClasses() {
+        for (int i = 0; i < 256; ++i) {
+            const bool alpha = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z');
+            const bool digit = i >= '0' && i <= '9';
+            if (alpha || i == '_' || i == '#' || i >= 0x80) c[i] |= kWordStart;
+            if (alpha || digit || i == '_' || i == '#' || i == '$' || i == '@' || i >= 0x80) c[i] |= kWordChar;
+            if (digit) c[i] |= kDigit;
+            if (i == ' ' || i == '\t' || i == '\r' || i == '\n' || i == '\f' || i == '\v') c[i] |= kSpace;
+            start[i] = (c[i] & kSpace)       ? sSpace
+                       : (i == 'N' || i == 'n') ? sLetterN
+                       : (c[i] & kWordStart) ? sWord
+                       : digit               ? sDigit
+                       : i == '\''           ? sQuote
+                       : i == '['            ? sBracket
+                       : i == '"'            ? sDQuote
+                       : i == '-'            ? sMinus
+                       : i == '/'            ? sSlash
+                       : i == '@'            ? sAt
+                       : i == ':'            ? sColon
+                       : i == '.'            ? sDot
+                       : i == '('            ? sLParen
+                       : i == ')'            ? sRParen
+                       : i == ','            ? sComma
+                       : i == ';'            ? sSemi
+                                             : sOther;
+        }
+    }
+};
+constexpr CharClasses kClasses;
+inline bool isWordChar(unsigned char c) { return kClasses.c[c] & kWordChar; }
+inline bool isDigit(unsigned char c) { return kClasses.c[c] & kDigit; }
+inline bool isAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 } // namespace
 
 bool Tokenizer::next(Token& tok) {
     const std::string_view s = s_;
     size_t& i = i_;
     const size_t n = s.size();
-    bool got = false;
     auto add = [&](Tok type, size_t b, size_t e) {
         tok = Token();
         tok.type = type;
         tok.text = s.substr(b, e - b);
-        got = true;
+        return true;
     };
-    for (;;) {
-        if (got) return true;
-        if (i >= n) break;
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') { ++i; continue; }
-        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            while (i < n && s[i] != '\n') ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            int depth = 0;
-            size_t j = i;
-            while (j < n) {
-                if (s[j] == '/' && j + 1 < n && s[j + 1] == '*') { ++depth; j += 2; continue; }
-                if (s[j] == '*' && j + 1 < n && s[j + 1] == '/') {
-                    j += 2;
-                    if (--depth == 0) break;
-                    continue;
-                }
-                ++j;
+    auto quoted = [&](size_t start) {
+        size_t j = start;
+        bool esc = false;
+        for (;;) {
+            if (j >= n) {
+                std::string head(s.substr(start, 40));
+                throw DbError("Unclosed quotation mark after the character string '" + head + "'.");
             }
-            if (depth != 0) throw DbError("Missing end comment mark '*/'.");
-            i = j;
-            continue;
-        }
-        if (c == '\'' || ((c == 'N' || c == 'n') && i + 1 < n && s[i + 1] == '\'')) {
-            size_t start = (c == '\'') ? i + 1 : i + 2;
-            size_t j = start;
-            bool esc = false;
-            for (;;) {
-                if (j >= n) {
-                    std::string head(s.substr(start, 40));
-                    throw DbError("Unclosed quotation mark after the character string '" + head + "'.");
-                }
-                if (s[j] == '\'') {
-                    if (j + 1 < n && s[j + 1] == '\'') { esc = true; j += 2; continue; }
-                    break;
-                }
-                ++j;
+            if (s[j] == '\'') {
+                if (j + 1 < n && s[j + 1] == '\'') { esc = true; j += 2; continue; }
+                break;
             }
-            add(Tok::String, start, j);
-            tok.escaped = esc;
-            i = j + 1;
-            continue;
+            ++j;
         }
-        if (c == '[' || c == '"') {
-            char close = c == '[' ? ']' : '"';
+        add(Tok::String, start, j);
+        tok.escaped = esc;
+        i = j + 1;
+        return true;
+    };
+    auto wordFrom = [&](Tok type, size_t b, size_t from) {
+        size_t j = from;
+        while (j < n && isWordChar(static_cast<unsigned char>(s[j]))) ++j;
+        add(type, b, j);
+        i = j;
+        return true;
+    };
+    auto op = [&]() {
+        if (i + 1 < n) {
+            std::string_view two = s.substr(i, 2);
+            if (two == "<=" || two == ">=" || two == "<>" || two == "!=" || two == "||" || two == "!<" || two == "!>") {
+                add(Tok::Op, i, i + 2);
+                i += 2;
+                return true;
+            }
+        }
+        add(Tok::Op, i, i + 1);
+        ++i;
+        return true;
+    };
+    auto number = [&]() {
+        size_t j = i;
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '0' && j + 1 < n && (s[j + 1] == 'x' || s[j + 1] == 'X')) {
+            j += 2;
+            while (j < n && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
+        } else {
+            while (j < n && isDigit(static_cast<unsigned char>(s[j]))) ++j;
+            if (j < n && s[j] == '.') {
+                ++j;
+                while (j < n && isDigit(static_cast<unsigned char>(s[j]))) ++j;
+            }
+            if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+                size_t k = j + 1;
+                if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+                if (k < n && isDigit(static_cast<unsigned char>(s[k]))) {
+                    j = k;
+                    while (j < n && isDigit(static_cast<unsigned char>(s[j]))) ++j;
+                }
+            }
+        }
+        add(Tok::Number, i, j);
+        i = j;
+        return true;
+    };
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (static_cast<Start>(kClasses.start[c])) {
+        case sSpace:
+            ++i;
+            continue;
+        case sWord:
+            return wordFrom(Tok::Word, i, i + 1);
+        case sLetterN:
+            if (i + 1 < n && s[i + 1] == '\'') return quoted(i + 2);
+            return wordFrom(Tok::Word, i, i + 1);
+        case sDigit:
+            return number();
+        case sQuote:
+            return quoted(i + 1);
+        case sBracket:
+        case sDQuote: {
+            const char close = c == '[' ? ']' : '"';
             size_t j = i + 1;
             bool esc = false;
             for (;;) {
@@ -202,71 +275,57 @@ bool Tokenizer::next(Token& tok) {
             tok.quote = static_cast<char>(c);
             tok.escaped = esc;
             i = j + 1;
-            continue;
+            return true;
         }
-        if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-            size_t j = i;
-            if (c == '0' && j + 1 < n && (s[j + 1] == 'x' || s[j + 1] == 'X')) {
-                j += 2;
-                while (j < n && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
-            } else {
-                while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-                if (j < n && s[j] == '.') {
-                    ++j;
-                    while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-                }
-                if (j < n && (s[j] == 'e' || s[j] == 'E')) {
-                    size_t k = j + 1;
-                    if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-                    if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
-                        j = k;
-                        while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-                    }
-                }
-            }
-            add(Tok::Number, i, j);
-            i = j;
-            continue;
-        }
-        if (isWordStart(c)) {
-            size_t j = i + 1;
-            while (j < n && isWordChar(static_cast<unsigned char>(s[j]))) ++j;
-            add(Tok::Word, i, j);
-            i = j;
-            continue;
-        }
-        if (c == '@') {
-            size_t j = i + 1;
-            while (j < n && isWordChar(static_cast<unsigned char>(s[j]))) ++j;
-            add(Tok::Var, i, j);
-            i = j;
-            continue;
-        }
-        if (c == ':' && i + 1 < n && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
-            size_t j = i + 1;
-            while (j < n && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
-            add(Tok::Param, i + 1, j);
-            i = j;
-            continue;
-        }
-        switch (c) {
-        case '(': add(Tok::LParen, i, i + 1); ++i; continue;
-        case ')': add(Tok::RParen, i, i + 1); ++i; continue;
-        case ',': add(Tok::Comma, i, i + 1); ++i; continue;
-        case ';': add(Tok::Semi, i, i + 1); ++i; continue;
-        case '.': add(Tok::Dot, i, i + 1); ++i; continue;
-        default: break;
-        }
-        if (i + 1 < n) {
-            std::string_view two = s.substr(i, 2);
-            if (two == "<=" || two == ">=" || two == "<>" || two == "!=" || two == "||" || two == "!<" || two == "!>") {
-                add(Tok::Op, i, i + 2);
-                i += 2;
+        case sMinus:
+            if (i + 1 < n && s[i + 1] == '-') {
+                while (i < n && s[i] != '\n') ++i;
                 continue;
             }
+            return op();
+        case sSlash:
+            if (i + 1 < n && s[i + 1] == '*') {
+                int depth = 0;
+                size_t j = i;
+                while (j < n) {
+                    if (s[j] == '/' && j + 1 < n && s[j + 1] == '*') { ++depth; j += 2; continue; }
+                    if (s[j] == '*' && j + 1 < n && s[j + 1] == '/') {
+                        j += 2;
+                        if (--depth == 0) break;
+                        continue;
+                    }
+                    ++j;
+                }
+                if (depth != 0) throw DbError("Missing end comment mark '*/'.");
+                i = j;
+                continue;
+            }
+            return op();
+        case sAt:
+            return wordFrom(Tok::Var, i, i + 1);
+        case sColon:
+            if (i + 1 < n && (isAlpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '_')) {
+                size_t j = i + 1;
+                while (j < n && (isAlpha(static_cast<unsigned char>(s[j])) || isDigit(static_cast<unsigned char>(s[j])) ||
+                                 s[j] == '_'))
+                    ++j;
+                add(Tok::Param, i + 1, j);
+                i = j;
+                return true;
+            }
+            return op();
+        case sDot:
+            if (i + 1 < n && isDigit(static_cast<unsigned char>(s[i + 1]))) return number();
+            add(Tok::Dot, i, i + 1);
+            ++i;
+            return true;
+        case sLParen: add(Tok::LParen, i, i + 1); ++i; return true;
+        case sRParen: add(Tok::RParen, i, i + 1); ++i; return true;
+        case sComma: add(Tok::Comma, i, i + 1); ++i; return true;
+        case sSemi: add(Tok::Semi, i, i + 1); ++i; return true;
+        case sOther:
+            return op();
         }
-        add(Tok::Op, i, i + 1);
-        ++i;
     }
     tok = Token();
     tok.type = Tok::End;
