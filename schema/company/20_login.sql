@@ -254,7 +254,8 @@ CREATE TABLE SysAutoRepLogs (
   LogData TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
   RepName TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
-CREATE UNIQUE INDEX SysAutoRepLogs_Key ON SysAutoRepLogs (CO, Branch, RepName, RunDate);
+-- Every report run is a row of its own: the key repeats.
+CREATE INDEX SysAutoRepLogs_Key ON SysAutoRepLogs (CO, Branch, RepName, RunDate);
 
 CREATE TABLE SysAutoRepEMailLogs (
   RecID INTEGER PRIMARY KEY,

@@ -81,6 +81,7 @@ void sfg_InitGlobalVars() {
     gSQL.clear();
     gSQL2.clear();
     gMemo.clear();
+    gFailureFileReported = false;
     // A folder that cannot be created is left out; a later write into it fails there.
     for (const char* f : {"TEMP", "SQL", "LOGS", "PDF", "Upgrades", "Session"}) os::makeDir(gEXEPath + f);
 }
@@ -141,6 +142,8 @@ bool sfg_ReadSysReg() {
     v.commonDBName = v.value("Common", "DBName");
     v.commonOnAzure = v.value("Common", "OnAzure");
     v.commonSvrCat = v.value("Common", "SvrCat");
+    v.commonSectionMissing = !ini.hasSection("Common");
+    v.commonHostMissing = !ini.hasKey("Common", "Host");
     if (trimmed(v.commonSvrCat) == "ALL") v.commonSvrCat.clear();
     v.localConnector = v.value("Local", "Connector");
     v.localHost = v.value("Local", "Host");

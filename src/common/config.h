@@ -47,6 +47,8 @@ struct SysRegValues {
     std::string localConnector, localHost, localUser, localPswd, localDBName, localStandAloneTill = "Y", localOnAzure = "N";
     // [Till]
     std::string tillCompany, tillBranch;
+    // Set by the reading when the file has no [Common] section, or no Host in it.
+    bool commonSectionMissing = false, commonHostMissing = false;
     // Every key read, in reading order: section, key, value (the keys with no effect too).
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> all;
     // The value read for a section and key ("" when not read).

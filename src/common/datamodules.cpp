@@ -7,6 +7,7 @@
 #include "common/errordlg.h"
 #include "common/globals.h"
 #include "common/routines.h"
+#include "common/runlog.h"
 #include "common/text.h"
 #include "platform/os/folders.h"
 #include "platform/ui/window.h"
@@ -67,9 +68,19 @@ bool reconnect(Connection& c, const std::string& connStr) {
     }
 }
 
+// Saves a failed batch. A file that cannot be written is said once per run, so
+// that a missing or read-only home is not found out only when a batch is looked for.
+void saveFailureFile(const std::string& file, const std::string& batch) {
+    if (os::writeTextFile(file, batch) || gFailureFileReported) return;
+    gFailureFileReported = true;
+    syss_WriteMemo("-->> ERROR : The SQL failure file " + file +
+                       " could not be written (is the program home there and writable?)",
+                   lmtError, ldNone);
+}
+
 // A batch failure on the company or cloud database: failure file, reason, modal box.
 void reportBatchFailure(const std::string& file, const std::string& batch, const std::string& reason) {
-    os::writeTextFile(file, batch);
+    saveFailureFile(file, batch);
     gErrorMsg = reason;
     ui::window().messageBox("SQL Error\r" + reason, "Error");
 }
@@ -80,6 +91,14 @@ void reportBatchFailure(const std::string& file, const std::string& batch, const
 
 bool TcData::ConnectDB_Common() {
     const std::string pswd = gSysReg.commonPswd;
+    // Said plainly, rather than as the driver's note about a missing server name.
+    const std::string file = gConfigFile.empty() ? std::string("MSHelp16.cnf") : gConfigFile;
+    if (gSysReg.commonSectionMissing)
+        throw RaisedError("DataUCMN.CommonConnect - The configuration file " + file +
+                          " has no [Common] section: the common database is not known");
+    if (gSysReg.commonHostMissing || trimmed(gSysReg.commonHost).empty())
+        throw RaisedError("DataUCMN.CommonConnect - The configuration file " + file +
+                          " has no Host in its [Common] section: the common database is not known");
     try {
         if (QuenlarCommon.isOpen()) QuenlarCommon.close();
         connStr_ = sfg_BuildUNIConnectionStr(gSysReg.commonHost, gSysReg.commonDBName, gSysReg.commonUser, pswd,
@@ -127,7 +146,7 @@ bool TcData::cmn_ExecSQL() {
         return true;
     } catch (const std::exception&) {
         rollbackQuietly(QuenlarCommon);
-        os::writeTextFile(gEXEPath + "CMNSQLError.TXT", batch);
+        saveFailureFile(gEXEPath + "CMNSQLError.TXT", batch);
         return false;
     }
 }

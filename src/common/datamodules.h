@@ -9,6 +9,9 @@
 
 namespace qnl {
 
+// Set once the run log has said that a failure file could not be written.
+inline bool gFailureFileReported = false;
+
 // Common database.
 class TcData {
 public:

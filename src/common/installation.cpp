@@ -30,10 +30,10 @@ bool inst_LoadInstallationFrom(const std::string& folder) {
     if (folder.empty()) return false;
     const std::string path = joinFolder(folder, "qnlEOD.ini");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    if (!std::filesystem::exists(path, ec)) return false;
 
     IniFile ini;
-    if (!ini.load(path)) {
+    if (!std::filesystem::is_regular_file(path, ec) || !ini.load(path)) {
         syss_WriteMemo("Installation settings file qnlEOD.ini could not be read", lmtWarning, ldNone);
         return false;
     }

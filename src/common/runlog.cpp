@@ -53,7 +53,9 @@ void syss_Clear_ZQRLog() { gZQRLogs.clear(); }
 bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xEODRunMonthEnd) {
     const std::string where = " WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " + sqlQuoted(gBranch) +
                               " AND [RunDate] = " + sqlQuoted(xEODRunDate);
-    const std::string logs = gEODLogs.text();
+    // The date's own log, as its last update stores it: the row's end state is
+    // the same, and a refresh costs the date's lines, not the whole run's so far.
+    const std::string logs = ui::window().logText();
     std::string sql = "IF EXISTS ( ";
     sql += "SELECT [RecID] FROM SYSEODLog WITH (NOLOCK) ";
     sql += where + " ) ";
@@ -74,9 +76,13 @@ bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xE
     return gData.qnl_ExecSQL(1);
 }
 
-bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate) {
-    const std::string where = " WHERE CO = " + sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) +
-                              " AND RepName = " + sqlQuoted(xRepName) + " AND RunDate = " + sqlQuoted(xRunDate);
+bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate,
+                                const std::string& xRecID) {
+    // With the RecID of the row a run inserted, only that run's row changes.
+    const std::string where = !xRecID.empty()
+                                  ? " WHERE RecID = " + sqlQuoted(xRecID)
+                                  : " WHERE CO = " + sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) +
+                                        " AND RepName = " + sqlQuoted(xRepName) + " AND RunDate = " + sqlQuoted(xRunDate);
     std::string sql = "IF EXISTS ( ";
     sql += "SELECT RecID FROM SysAutoRepLogs WITH (NOLOCK)";
     sql += where + " ) ";

@@ -22,12 +22,15 @@ void syss_ZQRWriteMemo(const std::string& xMessage, TLogMessageType LogMessageTy
 // Empties gZQRLogs.
 void syss_Clear_ZQRLog();
 
-// Stores the whole-run log in the SYSEODLog row of gCO, gBranch and the date
+// Stores the date's log (the window's log, emptied at the start of each date)
+// in the SYSEODLog row of gCO, gBranch and the date
 // (inserts the row with status "1" when it is missing). Batch executor's result.
 bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xEODRunMonthEnd);
 // Status, report log and end stamp of a scheduled report's SysAutoRepLogs row.
-// Runs with whatever is pending in buffer 1.
-bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate);
+// Runs with whatever is pending in buffer 1. With xRecID the row of that
+// RecID is updated; without it every row of the report and run date.
+bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate,
+                                const std::string& xRecID = "");
 // The mail log row of one report, user and address for today's server date.
 bool syss_Write_SysAutoRepEMailLogs(const std::string& xRepName, const std::string& xUserCode,
                                     const std::string& xEmail, const std::string& xStatus);

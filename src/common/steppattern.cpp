@@ -111,4 +111,54 @@ bool step_ForEachBranch(const std::string& code,
     return allOk;
 }
 
+bool step_FanOut(const std::string& code,
+                 const std::function<BranchResult(const std::string& branch, bool headOffice)>& work) {
+    if (gBRCategory != "H") return work(gBranch, false) == BranchResult::Ok;
+    std::vector<TradingBranch> branches;
+    if (!step_ReadTradingBranches(code, branches)) return false;
+    bool allOk = true;
+    std::string firstReason;
+    for (const auto& b : branches) {
+        const BranchResult r = work(b.branch, true);
+        if (r == BranchResult::Ok) continue;
+        if (r == BranchResult::Stop) return false;
+        if (allOk) firstReason = gErrorMsg;
+        allOk = false;
+    }
+    if (!allOk) gErrorMsg = firstReason;
+    return allOk;
+}
+
+bool step_Guarded(const std::string& code, const std::function<bool()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return step_Fail(code, e.what());
+    }
+}
+
+ShareBranches step_ShareBranches(const std::string& co, const std::string& branch) {
+    ShareBranches out{branch, branch, branch};
+    Dataset q = gData.Quenlar.query("SELECT [SHSTK], [SHCRD], [SHDEB] FROM SysBRShare WITH (NOLOCK)  WHERE [CO] = " +
+                                    sqlQuoted(co) + " AND [Branch] = " + sqlQuoted(branch));
+    if (q.isEmpty()) return out;
+    q.first();
+    auto pick = [&](const char* col, std::string& into) {
+        const std::string v = q.fieldByName(col).asString();
+        if (!v.empty()) into = v;
+    };
+    pick("SHSTK", out.stock);
+    pick("SHCRD", out.creditor);
+    pick("SHDEB", out.debtor);
+    return out;
+}
+
+int step_DayOfMonth(const std::string& runDate) {
+    if (runDate.size() < 2) return 0;
+    const std::string dd = runDate.substr(runDate.size() - 2);
+    if (dd.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const int d = std::stoi(dd);
+    return d >= 1 && d <= 31 ? d : 0;
+}
+
 } // namespace qnl

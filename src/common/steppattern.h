@@ -56,7 +56,33 @@ bool step_ForEachBranch(const std::string& code,
                         const std::function<bool(const std::string& branch, const std::string& name)>& work,
                         bool goOnAfterFailure = false);
 
+// One branch of a fan-out: done, failed (the fan-out goes on with the next
+// branch), or failed so that the fan-out stops (an audit row not written).
+enum class BranchResult { Ok, Failed, Stop };
+
+// Like step_ForEachBranch, with the work told whether it runs for a head
+// office; a failed branch does not stop the others unless it says Stop. The
+// result is false with the first reason when any branch failed.
+bool step_FanOut(const std::string& code,
+                 const std::function<BranchResult(const std::string& branch, bool headOffice)>& work);
+
 // The SELECT of the trading branches (kept in one place).
 std::string step_TradingBranchSQL(const std::string& co);
+
+// Runs a step's body so that nothing it throws ends the run: an exception
+// fails the step with "[CODE] " + its text.
+bool step_Guarded(const std::string& code, const std::function<bool()>& body);
+
+// The branches whose stock and creditor data a branch uses (SysBRShare, the
+// branch itself where no row or a blank column says otherwise). Raises DbError
+// on a read error.
+struct ShareBranches {
+    std::string stock, creditor, debtor;
+};
+ShareBranches step_ShareBranches(const std::string& co, const std::string& branch);
+
+// Day of the month of a run date "yyyy/mm/dd" (its last two characters); 0
+// when they are not a day number 1..31.
+int step_DayOfMonth(const std::string& runDate);
 
 } // namespace qnl

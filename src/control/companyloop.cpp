@@ -51,6 +51,14 @@ void restoreSnapshot(const DateSnapshot& s) {
     gAP = s.ap;
 }
 
+// The earliest last closed date taken: the same day ten years before today.
+std::string runDateBound(const std::string& today) {
+    int y = 0, m = 0, d = 0;
+    if (!os::parseDate(today, y, m, d)) return "";
+    if (m == 2 && d == 29) d = 28;
+    return os::formatDate(y - 10, m, d);
+}
+
 std::string logRowWhere(const std::string& runDate) {
     return " WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " + sqlQuoted(gBranch) +
            " AND [RunDate] = " + sqlQuoted(runDate);
@@ -116,11 +124,25 @@ bool Run_by_SvrCategory() {
         form().sRunDBName = services.fieldByName("LocDBDBase").asString();
         form().sRunCO = services.fieldByName("DefCO").asString();
         form().sRunBranch = services.fieldByName("DefBranch").asString();
-        if (!GetDBSettings()) return false;
+        if (!GetDBSettings()) {
+            gRunIncomplete = true;
+            return false;
+        }
         ++n;
         w.setLabelText("lblProcessing", "Processing : " + std::to_string(n) + "/" + std::to_string(total));
         w.processEvents();
-        Process_Company();  // a company that fails is skipped
+        // A company that fails is skipped, and so is one whose database fails
+        // under it (locked by another program, damaged): the next one runs.
+        try {
+            if (!Process_Company()) gRunIncomplete = true;
+        } catch (const std::exception& e) {
+            gRunIncomplete = true;
+            syss_WriteMemo("-->> ERROR : Company/Branch " + form().sRunCO + " / " + form().sRunBranch +
+                               " FAILED on database " + form().sRunDBName + ": " + e.what(),
+                           lmtError, ldNone);
+            gData.Close_Query_QNL();
+            gData.CloseDB_QNL();
+        }
     }
     w.closeMain();
     return true;
@@ -183,7 +205,7 @@ bool Process_Company() {
                     form().sRunDBName)) {
         // The company is skipped; say which and why, whatever the log-in showed.
         logLine("-->> ERROR : Log-in FAILED for Company/Branch: " + form().sRunCO + " / " + form().sRunBranch +
-                (gErrorMsg.empty() ? std::string() : " - " + gErrorMsg));
+                " on database " + form().sRunDBName + (gErrorMsg.empty() ? std::string() : " - " + gErrorMsg));
         return false;
     }
     logLine("-- Start Day-End: Company/Branch: " + form().sRunCO + " / " + form().sRunBranch);
@@ -228,10 +250,19 @@ bool Load_EOD_RunDates() {
     }
     if (trimmed(last).empty()) last = sfg_Date(-2);
 
+    // A stored date that cannot be right skips the branch with the reason,
+    // rather than queueing tens of thousands of days or never running again.
+    const std::string today = sfg_Date(0);
+    const std::string which = " of " + gCO + " / " + gBranch;
+    auto skip = [&](const std::string& why) {
+        syss_WriteMemo("-->> ERROR : The last closed Day-End date " + why + ": the branch is skipped", lmtError, ldNone);
+        return false;
+    };
     int y = 0, m = 0, d = 0;
-    if (!os::parseDate(last, y, m, d))
-        throw RaisedError("'" + last + "' is not a valid date (last closed RunDate of SYSEODLog for " + gCO + " / " +
-                          gBranch + ")");
+    if (!os::parseDate(last, y, m, d)) return skip("'" + last + "'" + which + " is not a valid date");
+    if (last > today) return skip(last + which + " lies after today (" + today + ")");
+    const std::string bound = runDateBound(today);
+    if (last < bound) return skip(last + which + " lies more than ten years back (before " + bound + ")");
 
     while (os::formatDate(y, m, d) < endDate) {
         os::addDays(y, m, d, 1);
@@ -244,9 +275,17 @@ bool Load_EOD_RunDates() {
         grdEODDates.setCell(0, row, date);
         grdEODDates.setCell(1, row, "");
         grdEODDates.setCell(2, row, "");
-        gEODAP = sld_GetPeriod(date);
-        gEODAPFrom = gSParam1;
-        gEODAPTo = gSParam2;
+        // An unreadable period table lists the date as no month end; the
+        // control then fails the date with the reason.
+        try {
+            gEODAP = sld_GetPeriod(date);
+            gEODAPFrom = gSParam1;
+            gEODAPTo = gSParam2;
+        } catch (const RaisedError&) {
+            gEODAP = 0;
+            gEODAPFrom.clear();
+            gEODAPTo.clear();
+        }
         gEODRunMonthEnd = (date == gEODAPTo) ? "Y" : "N";
         grdEODDates.setCell(1, row, gEODRunMonthEnd);
     }
@@ -314,6 +353,7 @@ void Process_DayEnds() {
             logLine("-->> ERROR : The date and the later dates are left open for the next run");
             syss_Update_SysEODLog(date, gEODRunMonthEnd);
             stopped = true;
+            gRunIncomplete = true;
             break;
         }
 
@@ -343,6 +383,7 @@ void resetCompanyLoopState() {
     gEODAPFrom.clear();
     gEODAPTo.clear();
     gRunEndedByError = false;
+    gRunIncomplete = false;
     seodc_Started = false;
 }
 

@@ -9,7 +9,7 @@
 #include "common/params.h"
 #include "common/routines.h"
 #include "common/runlog.h"
-#include "control/eodsteps.h"
+#include "steps/eodsteps.h"
 #include "platform/raised_error.h"
 #include "writers/svrtrig.h"
 #include "common/text.h"
@@ -79,10 +79,7 @@ std::vector<EodEntry> buildSequence() {
 void runEntry(const EodEntry& e) {
     if (!seodc_GateOpen(e)) return;
     logLine(e.title + "...Started");
-    bool ok;
-    auto ov = seodc_RoutineOverrides.find(e.no);
-    if (ov != seodc_RoutineOverrides.end() && ov->second) ok = ov->second();
-    else ok = e.routine();
+    const bool ok = e.routine();
     if (ok) logLine(e.completeLine);
     else logLine(e.errorPrefix + gErrorMsg);
     logLine(" ");
@@ -105,6 +102,31 @@ bool writeControlAudit(const std::string& desc) {
     return false;
 }
 
+// True when a trigger of gCO, gBranch, the kind and the period is still pending.
+// A failed look-up answers false: the insert then reports the table's fault.
+bool pendingTrigger(const std::string& txTp, const std::string& period) {
+    try {
+        const Dataset q = gData.Quenlar.query(
+            "SELECT [RecID] FROM SvrTrig WITH (NOLOCK) WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " +
+            sqlQuoted(gBranch) + " AND [TxTp] = " + sqlQuoted(txTp) + " AND [StockCode] = " + sqlQuoted(period) +
+            " AND [Status] = " + sqlQuoted("0"));
+        return !q.isEmpty();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool closeTriggerAudit(const std::string& prefix) {
+    seod_Status = "9";
+    seod_EndDate = sfg_Date(0);
+    seod_EndTime = sfg_Time();
+    if (!seod_Update_EODAudit()) {
+        gErrorMsg = prefix + seod_ReturnMsg;
+        return false;
+    }
+    return true;
+}
+
 // The shape shared by the three upload triggers.
 bool writeTrigger(const std::string& formCode, const std::string& formDesc, const std::string& txTp, bool withPeriod) {
     const std::string prefix = "[" + formCode + "] ";
@@ -122,7 +144,24 @@ bool writeTrigger(const std::string& formCode, const std::string& formDesc, cons
         gErrorMsg = prefix + seod_ReturnMsg;
         return false;
     }
-    const std::string period = withPeriod ? std::to_string(seodc_TriggerPeriod()) : std::string();
+    int ap = 0;
+    if (withPeriod) {
+        try {
+            ap = seodc_TriggerPeriod();
+        } catch (const RaisedError& e) {
+            gErrorMsg = prefix + "the accounting periods (SysAP) cannot be read: " + e.what();
+            return false;
+        }
+        if (ap == 0) {
+            gErrorMsg = prefix + "no accounting period (SysAP) for the trigger of " + sfg_Date(0);
+            return false;
+        }
+    }
+    const std::string period = withPeriod ? std::to_string(ap) : std::string();
+
+    // A pending trigger of this branch, kind and period asks for the same upload:
+    // a re-run of the date (or the next date of a catch-up) adds no second one.
+    if (pendingTrigger(txTp, period)) return closeTriggerAudit(prefix);
 
     TSvrTrig trig(&gData.Quenlar);
     trig.Prepare();
@@ -142,23 +181,26 @@ bool writeTrigger(const std::string& formCode, const std::string& formDesc, cons
     }
     sfg_AddSQL(trig.ReturnSQL(), "NEW");
     if (!gData.qnl_ExecSQL(1)) return false;
-
-    seod_Status = "9";
-    seod_EndDate = sfg_Date(0);
-    seod_EndTime = sfg_Time();
-    if (!seod_Update_EODAudit()) {
-        gErrorMsg = prefix + seod_ReturnMsg;
-        return false;
-    }
-    return true;
+    return closeTriggerAudit(prefix);
 }
 
 } // namespace
 
-const std::vector<EodEntry>& seodc_Sequence() {
-    static const std::vector<EodEntry> seq = buildSequence();
+namespace {
+std::vector<EodEntry>& sequenceTable() {
+    static std::vector<EodEntry> seq = buildSequence();
     return seq;
 }
+} // namespace
+
+const std::vector<EodEntry>& seodc_Sequence() { return sequenceTable(); }
+
+void seodc_ReplaceRoutine(int no, std::function<bool()> routine) {
+    for (auto& e : sequenceTable())
+        if (e.no == no) e.routine = std::move(routine);
+}
+
+void seodc_RestoreRoutines() { sequenceTable() = buildSequence(); }
 
 bool seodc_GateOpen(const EodEntry& e) {
     switch (e.gate) {
@@ -179,8 +221,21 @@ bool seodc_EOD_Control() {
     gEODEnd.clear();
     gEOMStart.clear();
     gEOMEnd.clear();
-    gAP = sld_GetPeriod(gEODRunDate);
+    // Without its accounting period nothing of the date can be written right
+    // (the triggers would carry period "0"): the date is not started.
+    try {
+        gAP = sld_GetPeriod(gEODRunDate);
+    } catch (const RaisedError& e) {
+        gAP = 0;
+        seodc_AP = 0;
+        gErrorMsg = "[EOD000] The accounting periods (SysAP) cannot be read: " + std::string(e.what());
+        return false;
+    }
     seodc_AP = gAP;
+    if (gAP == 0) {
+        gErrorMsg = "[EOD000] No accounting period (SysAP) of company " + gCO + " holds the run date " + gEODRunDate;
+        return false;
+    }
 
     if (!writeControlAudit("DayEnd Process - START")) return false;
     seodc_Started = true;

@@ -4,7 +4,6 @@
 // steps under their parameter gates, the upload triggers, the purge of
 // processed online triggers and, on a period's last day, the month end.
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,7 @@ struct EodEntry {
     int no;                    // 1..22
     std::string title;         // T of the log lines
     std::string routineName;
-    bool (*routine)();
+    std::function<bool()> routine;  // the step routine itself, called directly
     EodGate gate;
     int param;                 // parameter number of the gate (0: none)
     bool refresh;              // refresh the date's SYSEODLog row afterwards
@@ -45,8 +44,10 @@ const std::vector<EodEntry>& seodc_Sequence();
 // Whether an entry's gate is met for the current globals.
 bool seodc_GateOpen(const EodEntry& e);
 
-// Tests replace routines by entry number.
-inline std::map<int, std::function<bool()>> seodc_RoutineOverrides;
+// Test seam: replaces the routine of an entry in the table (nothing is
+// consulted per call); seodc_RestoreRoutines puts the step routines back.
+void seodc_ReplaceRoutine(int no, std::function<bool()> routine);
+void seodc_RestoreRoutines();
 
 // Runs the whole day end (and month end) of gCO, gBranch, gEODRunDate. True when
 // both EOD000 rows were written; false with the reason in gErrorMsg. Errors that

@@ -4,7 +4,10 @@
 #include "common/datamodules.h"
 #include "common/errordlg.h"
 #include "common/globals.h"
+#include "common/runlog.h"
+#include "control/runlock.h"
 #include "control/startup.h"
+#include "platform/os/folders.h"
 #include "platform/os/formats.h"
 #include "platform/ui/app.h"
 #include "platform/ui/window.h"
@@ -71,6 +74,17 @@ void TfrmMAIN000::FormShow() {
         exitCode = kExitNoConfiguration;
         ui::exitApplication(exitCode);
         return;
+    }
+    // Before anything is read or written: a second run of the same suite leaves.
+    if (!eod_AcquireRunLock()) {
+        if (os::dirExists(gEXEPath + "Session")) {
+            syss_WriteMemo("-->> ERROR : " + gErrorMsg + ": this run ends without processing", lmtError, ldNone);
+            exitCode = kExitLocked;
+            ui::exitApplication(exitCode);
+            return;
+        }
+        // No Session folder to lock in (a home that cannot be written): run unguarded and say so.
+        syss_WriteMemo("-->> WARNING : " + gErrorMsg + ": the run goes on without its lock", lmtWarning, ldNone);
     }
     if (cData.ConnectDB_Common()) {
         ui::setMainTimer(100, true);

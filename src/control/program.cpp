@@ -48,6 +48,7 @@ int runProgram(int argc, char** argv) {
         resetMainWindowFields();
         gTerminateRequested = false;
         gRunEndedByError = false;
+        gRunIncomplete = false;
         if (!gStartEndOfDay) companyloop_Install();
         rep_InstallReportViewer();
         for (int i = 1; i < argc; ++i) frmMAIN000.args.push_back(argv[i] ? argv[i] : "");
@@ -64,7 +65,9 @@ int runProgram(int argc, char** argv) {
             leaveIfWaiting();
         };
         ev.onClose = [] { guarded([] { frmMAIN000.FormClose(); }); };
-        return ui::runMainWindow(argc, argv, ev);
+        const int code = ui::runMainWindow(argc, argv, ev);
+        // The program closed itself, but not everything listed was done.
+        return code == kExitClosedItself && gRunIncomplete ? kExitIncomplete : code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qnlEOD: %s\n", e.what());
         return kExitTerminated;

@@ -9,7 +9,7 @@ namespace qnl {
 inline std::function<void()> gStartEndOfDay;
 
 // Exit codes of the program. With a display the window waits where a headless
-// run exits with 2 or 3.
+// run exits with 2 or 3; 6 and 7 are given with and without a display.
 enum ExitCode : int {
     kExitClosedItself = 0,     // the program closed itself (or an operator closed the window)
     kExitTerminated = 1,       // ended from the error dialog or by an unexpected failure
@@ -17,6 +17,13 @@ enum ExitCode : int {
     kExitRaisedError = 3,      // headless: an error ended the run; the window would stay open
     kExitNoConfiguration = 4,  // no configuration file (error 500001)
     kExitNoCommonDB = 5,       // the common database was not connected
+    kExitIncomplete = 6,       // the run ended, but a company was skipped or a date was not run
+    kExitLocked = 7,           // another day end of the same suite holds the run lock; nothing was run
 };
+
+// Set when a listed company was skipped (no log-in, no run dates, an error on
+// its database) or a listed date could not be run; the program still closes
+// itself, but its exit code says so.
+inline bool gRunIncomplete = false;
 
 } // namespace qnl

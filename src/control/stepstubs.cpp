@@ -2,7 +2,7 @@
 // that the run log shows it and the sequence goes on. When a step is built in
 // src/steps, its line here is removed.
 #include "common/globals.h"
-#include "control/eodsteps.h"
+#include "steps/eodsteps.h"
 
 namespace qnl {
 
@@ -13,24 +13,14 @@ bool notBuiltYet() {
 }
 } // namespace
 
-bool seod_EOD010() { return notBuiltYet(); }
-bool seod_EOD011() { return notBuiltYet(); }
 bool seod_EOD012() { return notBuiltYet(); }
 bool seod_EOD013() { return notBuiltYet(); }
-bool seod_EOD014() { return notBuiltYet(); }
-bool seod_EOD015() { return notBuiltYet(); }
-bool seod_EOD016() { return notBuiltYet(); }
 bool seod_EOD017() { return notBuiltYet(); }
 bool seod_EOD018() { return notBuiltYet(); }
 bool seod_EOD019() { return notBuiltYet(); }
-bool seod_EOD021() { return notBuiltYet(); }
 bool seod_EOD024() { return notBuiltYet(); }
 bool seod_EOD025() { return notBuiltYet(); }
 bool seod_EOD026() { return notBuiltYet(); }
 bool seod_EOD027() { return notBuiltYet(); }
-bool seom_EOM010() { return notBuiltYet(); }
-bool seom_EOM011() { return notBuiltYet(); }
-bool seom_EOM012() { return notBuiltYet(); }
-bool seom_EOM013() { return notBuiltYet(); }
 
 } // namespace qnl

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/config.h"
 #include "common/routines.h"
+#include "platform/os/folders.h"
 
 namespace qnl {
 
@@ -432,9 +434,9 @@ void TGlgPosting::DeleteSplitLines() {
         }
     }
     if (!ok) {
-        // The posting stands; the statement is kept for whoever clears the till.
-        std::ofstream f(kSplitDeleteFailFile, std::ios::trunc | std::ios::binary);
-        if (f) f << sql;
+        // The posting stands; the statement is kept for whoever clears the till,
+        // in the program home whatever the current folder is.
+        os::writeTextFile(gEXEPath + kSplitDeleteFailFile, sql);
     }
 }
 

@@ -84,6 +84,9 @@ protected:
 };
 
 TEST_F(LogTables, EODLogInsertsAMissingRowThenOnlyReplacesItsLog) {
+    // An earlier date's lines (the window's log is emptied per date) stay out of the row.
+    syss_WriteMemo("line of an earlier date");
+    fx.window().clearLog();
     syss_WriteMemo("first line");
     ASSERT_TRUE(syss_Update_SysEODLog("2026/03/14", "N"));
     const std::string key = " FROM SYSEODLog WHERE CO = '01' AND Branch = '001' AND RunDate = '2026/03/14'";
@@ -95,7 +98,9 @@ TEST_F(LogTables, EODLogInsertsAMissingRowThenOnlyReplacesItsLog) {
     EXPECT_EQ(fx.companyValue("SELECT EndDate" + key), "");
     EXPECT_EQ(fx.companyValue("SELECT DTOUser" + key), "SYSTEM");
     EXPECT_EQ(fx.companyValue("SELECT DTOMacID" + key), "TESTPC");
-    EXPECT_EQ(fx.companyValue("SELECT LogData" + key), gEODLogs.text());
+    EXPECT_EQ(fx.companyValue("SELECT LogData" + key), fx.window().logText());
+    EXPECT_EQ(fx.window().logText().find("earlier date"), std::string::npos);
+    EXPECT_NE(gEODLogs.text().find("earlier date"), std::string::npos) << "the whole-run log keeps every line";
 
     fx.execCompany("UPDATE SYSEODLog SET Status = '9', DTOUser = 'OTHER' WHERE RunDate = '2026/03/14'");
     syss_WriteMemo("second line with a quote ' in it");
@@ -104,7 +109,7 @@ TEST_F(LogTables, EODLogInsertsAMissingRowThenOnlyReplacesItsLog) {
     EXPECT_EQ(fx.companyValue("SELECT Status" + key), "9");
     EXPECT_EQ(fx.companyValue("SELECT MonthEnd" + key), "N");
     EXPECT_EQ(fx.companyValue("SELECT DTOUser" + key), "OTHER");
-    EXPECT_EQ(fx.companyValue("SELECT LogData" + key), gEODLogs.text());
+    EXPECT_EQ(fx.companyValue("SELECT LogData" + key), fx.window().logText());
 }
 
 TEST_F(LogTables, ReportLogInsertsEmptyThenUpdatesAndRunsWhatIsPending) {
@@ -151,8 +156,8 @@ TEST_F(LogTables, AFailedWriteReturnsFalseWithTheServersReason) {
 }
 
 TEST_F(LogTables, EODLogStatementHasItsFixedForm) {
-    gEODLogs.clear();
-    gEODLogs.add("a");
+    fx.window().clearLog();
+    fx.window().appendLog("a");
     fx.execCompany("DROP TABLE SYSEODLog");
     EXPECT_FALSE(syss_Update_SysEODLog("2026/03/14", "Y"));
     std::ifstream f(gEXEPath + "SQL/SQLError-Quenlar.TXT", std::ios::binary);

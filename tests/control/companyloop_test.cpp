@@ -1,6 +1,8 @@
 // The company loop: run dates, day-end log rows, category and company mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/config.h"
 #include "common/datamodules.h"
 #include "common/globals.h"
@@ -8,6 +10,7 @@
 #include "control/companyloop.h"
 #include "control/eodcontrol.h"
 #include "control/mainwindow.h"
+#include "control/startup.h"
 #include "control_fixture.h"
 #include "platform/raised_error.h"
 
@@ -29,7 +32,6 @@ TEST(RunDates, FollowTheLastClosedDay) {
         {"closed three days ago", {{"2026/03/12", "2026/03/12", "9"}}, {"2026/03/13/N", "2026/03/14/N"}},
         {"closed yesterday", {{"2026/03/14", "2026/03/15", "9"}}, {}},
         {"closed today", {{"2026/03/15", "2026/03/15", "9"}}, {}},
-        {"closed in the future", {{"2026/03/20", "2026/03/20", "9"}}, {}},
         {"an open row does not count", {{"2026/03/12", "2026/03/12", "9"}, {"2026/03/13", "", "1"}},
          {"2026/03/13/N", "2026/03/14/N"}},
         {"any EndDate closes, whatever the status", {{"2026/03/13", "2026/03/13", "1"}}, {"2026/03/14/N"}},
@@ -61,16 +63,35 @@ TEST(RunDates, OutsideEveryPeriodIsNoMonthEnd) {
     EXPECT_EQ(dates.back(), "2026/03/14/N");
 }
 
-TEST(RunDates, MalformedStoredDateEndsTheRunWithAClearError) {
-    ControlFixture f;
-    f.seedLog(ControlFixture::kBranch, "2026-03-1x", "2026/03/01", "9");
-    ASSERT_TRUE(f.logIn());
-    try {
-        Load_EOD_RunDates();
-        FAIL() << "expected a raised error";
-    } catch (const RaisedError& e) {
-        EXPECT_NE(std::string(e.what()).find("'2026-03-1x' is not a valid date"), std::string::npos);
+// A last closed date that cannot be right skips the branch with the reason
+// (the first would queue 46,000 days, the second never run the branch again).
+TEST(RunDates, AnImpossibleLastClosedDateSkipsTheBranch) {
+    struct Case {
+        const char* stored;
+        const char* line;
+    } cases[] = {
+        {"1900/01/01", "-->> ERROR : The last closed Day-End date 1900/01/01 of 01 / 001 lies more than ten years back "
+                       "(before 2016/03/15): the branch is skipped"},
+        {"9999/12/31", "-->> ERROR : The last closed Day-End date 9999/12/31 of 01 / 001 lies after today "
+                       "(2026/03/15): the branch is skipped"},
+        {"2026-03-1x", "-->> ERROR : The last closed Day-End date '2026-03-1x' of 01 / 001 is not a valid date: the "
+                       "branch is skipped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ControlFixture f;
+        f.seedLog(ControlFixture::kBranch, c.stored, "2026/03/01", "9");
+        ASSERT_TRUE(f.logIn());
+        EXPECT_FALSE(Load_EOD_RunDates());
+        EXPECT_TRUE(ControlFixture::listedDates().empty());
+        EXPECT_EQ(f.messages().back(), c.line);
     }
+    // The bound itself is still taken.
+    ControlFixture f;
+    f.seedLog(ControlFixture::kBranch, "2016/03/15", "2016/03/15", "9");
+    ASSERT_TRUE(f.logIn());
+    EXPECT_TRUE(Load_EOD_RunDates());
+    EXPECT_EQ(ControlFixture::listedDates().size(), 3651u);
 }
 
 TEST(DayEndLogRows, EveryDateIsListedAtZeroBeforeTheFirstRuns) {
@@ -82,10 +103,10 @@ TEST(DayEndLogRows, EveryDateIsListedAtZeroBeforeTheFirstRuns) {
     ASSERT_TRUE(Load_EOD_RunDates());
 
     Rows seenAtFirstStep;
-    seodc_RoutineOverrides[3] = [&] {
+    seodc_ReplaceRoutine(3, [&] {
         if (seenAtFirstStep.empty()) seenAtFirstStep = f.logRows(ControlFixture::kBranch);
         return true;
-    };
+    });
     Process_DayEnds();
 
     EXPECT_EQ(seenAtFirstStep, (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
@@ -110,7 +131,7 @@ TEST(DayEndLogRows, AnOpeningAuditRowThatCannotBeWrittenLeavesTheDatesOpen) {
     ASSERT_TRUE(Load_EOD_RunDates());
     f.execCompany("DROP TABLE SysEODAudit ;");
     bool stepRan = false;
-    seodc_RoutineOverrides[3] = [&] { return stepRan = true; };
+    seodc_ReplaceRoutine(3, [&] { return stepRan = true; });
     Process_DayEnds();
 
     EXPECT_FALSE(stepRan);
@@ -145,7 +166,8 @@ TEST(CategoryMode, AFailedLogInInTheMiddleIsSkipped) {
     EXPECT_EQ(m.front(), "-- Start Day-End: Server Category: NIGHT");
     int skipped = 0;
     for (const auto& s : m)
-        if (s == "-->> ERROR : Log-in FAILED for Company/Branch: 01 / 001 - Branch Data NOT FOUND for Branch : [01] - 001")
+        if (s == "-->> ERROR : Log-in FAILED for Company/Branch: 01 / 001 on database QNLCO01 - Branch Data NOT FOUND "
+                 "for Branch : [01] - 001")
             ++skipped;
     EXPECT_EQ(skipped, 1);
 }
@@ -225,11 +247,36 @@ TEST(CompanyMode, NoOpenDayLeavesTheConnectionOpenAndWritesNoRow) {
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit"), 0);
 }
 
-TEST(TopLevel, ARaisedErrorEndsTheRunAndLeavesTheDateRunning) {
+// A database that fails under one company (locked by another program, lost)
+// fails that company; the next one runs, and the run says it is incomplete.
+TEST(CategoryMode, AnErrorOnOneCompanysDatabaseSkipsOnlyThatCompany) {
     ControlFixture f;
     for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/12", "2026/03/12", "9");
     f.commandLine("NIGHT");
-    seodc_RoutineOverrides[3] = []() -> bool { throw DbError("connection lost"); };
+    seodc_ReplaceRoutine(3, []() -> bool {
+        if (gBranch == "000") throw DbError("database is locked");
+        return true;
+    });
+    Start_End_of_Day();
+
+    EXPECT_FALSE(gRunEndedByError);
+    EXPECT_TRUE(gRunIncomplete);
+    EXPECT_TRUE(f.window().closed);
+    EXPECT_EQ(f.logRows("000"), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
+    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/12:9", "2026/03/13:9", "2026/03/14:9"}));
+    EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/12:9", "2026/03/13:9", "2026/03/14:9"}));
+    const Rows m = f.messages();
+    EXPECT_NE(std::find(m.begin(), m.end(),
+                        "-->> ERROR : Company/Branch 01 / 000 FAILED on database " +
+                            std::string(ControlFixture::kCompanyDB) + ": database is locked"),
+              m.end());
+}
+
+TEST(TopLevel, ARaisedErrorInCompanyModeEndsTheRunAndLeavesTheDateRunning) {
+    ControlFixture f;
+    f.seedLog("001", "2026/03/12", "2026/03/12", "9");
+    f.commandLine("", "01", "001");
+    seodc_ReplaceRoutine(3, []() -> bool { throw DbError("connection lost"); });
     Start_End_of_Day();
 
     EXPECT_TRUE(gRunEndedByError);
@@ -237,8 +284,7 @@ TEST(TopLevel, ARaisedErrorEndsTheRunAndLeavesTheDateRunning) {
     EXPECT_FALSE(f.window().closeButton);
     ASSERT_FALSE(f.window().dialogs.empty());
     EXPECT_EQ(f.window().dialogs.back().text, "connection lost");
-    EXPECT_EQ(f.logRows("000"), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
-    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/12:9"}));
+    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
     EXPECT_EQ(f.messages().back(), "-->> ERROR : connection lost");
 }
 

@@ -17,7 +17,7 @@ namespace {
 void resetControl() {
     resetCompanyLoopState();
     resetMainWindowFields();
-    seodc_RoutineOverrides.clear();
+    seodc_RestoreRoutines();
     seodc_AP = 0;
 }
 

@@ -12,25 +12,14 @@
 
 #include "platform/db/connection.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace qnl::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-int run(const std::string& cmd) {
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
+int run(const std::string& cmd) { return runShell(cmd); }
 
 TEST(Demo, ASmallSuiteClosesEveryDayAndUploadsItsLog) {
     const std::string bin = QNL_BINARY_DIR;

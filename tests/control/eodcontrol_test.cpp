@@ -111,15 +111,15 @@ TEST(Sequence, LogLinesAndTheirWrittenExceptions) {
             return false;
         };
     };
-    seodc_RoutineOverrides[3] = [] { gErrorMsg.clear(); return false; };  // an empty reason
-    seodc_RoutineOverrides[4] = ok;
-    seodc_RoutineOverrides[5] = failWith("no orders");
-    seodc_RoutineOverrides[8] = ok;
-    seodc_RoutineOverrides[9] = failWith("[EOD014] table missing");
-    seodc_RoutineOverrides[12] = ok;
-    seodc_RoutineOverrides[14] = ok;
-    seodc_RoutineOverrides[15] = failWith("bad promo");
-    seodc_RoutineOverrides[17] = ok;
+    seodc_ReplaceRoutine(3, [] { gErrorMsg.clear(); return false; });  // an empty reason
+    seodc_ReplaceRoutine(4, ok);
+    seodc_ReplaceRoutine(5, failWith("no orders"));
+    seodc_ReplaceRoutine(8, ok);
+    seodc_ReplaceRoutine(9, failWith("[EOD014] table missing"));
+    seodc_ReplaceRoutine(12, ok);
+    seodc_ReplaceRoutine(14, ok);
+    seodc_ReplaceRoutine(15, failWith("bad promo"));
+    seodc_ReplaceRoutine(17, ok);
     ASSERT_TRUE(seodc_EOD_Control());
     EXPECT_EQ(f.messages(), (Rows{
         "[EOD010] Updating Daily Costs...Started", "[EOD010] Updating Daily Costs...ERROR: ", " ",
@@ -149,7 +149,7 @@ TEST(Sequence, TheLogRowIsRefreshedAfterEachStepButNotAfterEOD027) {
     ControlRun f;
     gParam_CO[93] = "Y";
     gParam_SYS[125] = "Y";
-    seodc_RoutineOverrides[18] = [] { return true; };
+    seodc_ReplaceRoutine(18, [] { return true; });
     ASSERT_TRUE(seodc_EOD_Control());
     const std::string log = f.companyValue(
         "SELECT [LogData] FROM SYSEODLog WHERE [Branch] = '001' AND [RunDate] = '2026/03/10'");
@@ -163,7 +163,7 @@ TEST(Sequence, TheLogRowIsRefreshedAfterEachStepButNotAfterEOD027) {
 TEST(Sequence, MonthEndWithoutMinMaxLevels) {
     ControlRun f(ControlFixture::kBranch, "2026/02/28", "Y");
     gParam_SYS[54] = "N";
-    for (int n = 19; n <= 22; ++n) seodc_RoutineOverrides[n] = [] { return true; };
+    for (int n = 19; n <= 22; ++n) seodc_ReplaceRoutine(n, [] { return true; });
     ASSERT_TRUE(seodc_EOD_Control());
     EXPECT_EQ(f.messagesFrom("Automatic Month-End...Started"),
               (Rows{"Automatic Month-End...Started", " ",
@@ -180,7 +180,7 @@ TEST(Sequence, OpeningAuditRowNotWrittenRunsNothing) {
     ControlRun f;
     f.execCompany("DROP TABLE SysEODAudit ;");
     bool ran = false;
-    seodc_RoutineOverrides[3] = [&] { return ran = true; };
+    seodc_ReplaceRoutine(3, [&] { return ran = true; });
     const size_t before = f.messages().size();
     EXPECT_FALSE(seodc_EOD_Control());
     EXPECT_FALSE(seodc_Started);

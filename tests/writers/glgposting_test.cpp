@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/config.h"
 #include "platform/os/clock.h"
 #include "support/fixture.h"
 #include "writers/glgposting.h"
@@ -286,19 +287,19 @@ TEST_F(GlgPostingTest, FailedSplitRemovalKeepsThePostingAndSavesTheStatement) {
     sqlite3_close(raw);
     Connection& till = suite.till();
     if (!till.isOpen()) till.open(suite.connectionString("till"));
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(suite.folder().c_str()), 0);
+    // The file goes to the program home, not the current folder.
+    const std::string savedHome = gEXEPath;
+    gEXEPath = suite.folder() + "/";
     TGlgPosting p(&suite.company(), &till);
     invoice(p, "SPLIT");
     p.SplitPost = true;
     p.SplitDRCR = "C";
     p.GLSplitNo = 7;
     const std::string res = p.GenerateSQL();
-    std::ifstream f("SQLLocal.TXT");
+    std::ifstream f(suite.folder() + "/SQLLocal.TXT");
     std::stringstream saved;
     saved << f.rdbuf();
-    ASSERT_EQ(chdir(old), 0);
+    gEXEPath = savedHome;
     EXPECT_EQ(res, "0");
     EXPECT_EQ(saved.str(), "DELETE FROM TempGLGSplits  WHERE [CO] = '01' AND GLSplitNo = '7'");
     EXPECT_EQ(splitCount(7), 3);

@@ -152,6 +152,8 @@ int printAccount(const std::string& folder, int exitCode) {
                       << "  x" << t.fieldByName("N").asString() << "\n";
         if (t.isEmpty()) std::cout << "  (none)\n";
 
+        printCostsAccount(company);
+
         std::cout << "\nCloud day-end log rows (QuenlarControl.DayEndLog):\n";
         Dataset c = control.query("SELECT * FROM DayEndLog WITH (NOLOCK) ORDER BY [RecID]");
         for (c.first(); !c.eof(); c.next())

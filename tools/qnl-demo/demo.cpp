@@ -261,6 +261,8 @@ bool buildSuite(const Options& o) {
                                 "[Local]\r\nConnector=SQL Server\r\nHost=" + server + "\r\nUser=\r\nPswd=\r\nDBName=" +
                                     kTillDB + "\r\nStandAloneTill=Y\r\n"
                                 "[Till]\r\nCompany=" + kCompany + "\r\nBranch=" + kHeadOffice + "\r\n");
+        // Both files hold secrets (Pswd= keys, the day-end password): the owner's only.
+        fs::permissions(L.configFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
         writeFile(L.installationFile, std::string("[Installation]\r\n") + "DayEndPassword=" + password + "\r\n" +
                                           "PrivilegedUserCode=\r\n"
                                           "CloudAccount=DEMO-ACCOUNT\r\n"
@@ -293,7 +295,9 @@ bool buildSuite(const Options& o) {
 
         fillCommon(x);
         fillCompany(x, password);
+        seedTrade(x);
         for (auto& f : fillers()) f(x);
+        seedCosts(x);
 
         common.close();
         company.close();

@@ -16,6 +16,7 @@ struct Options {
     int branches = 2;              // trading branches beside the head office
     int items = 20;                // stock items per branch (for the steps' data)
     int days = 0;                  // open days to close; 0: from two days before the last period end
+    int docs = 12;                 // sale and return documents per trading branch and day
 };
 
 // Folders and names of a suite made in `folder`.
@@ -52,8 +53,15 @@ struct Context {
 using Filler = std::function<void(Context&)>;
 std::vector<Filler>& fillers();
 
+// Items, balances and a day of trade per open day and trading branch.
+void seedTrade(Context& x);
+
 // Builds the suite; false with a message on standard error.
 bool buildSuite(const Options& o);
+// Creditors, balances, budgets, global items and kits of the month end.
+void seedCosts(Context& x);
+// The account's part on global costs, supplier budgets and the month end.
+void printCostsAccount(Connection& company);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 

@@ -1,7 +1,7 @@
 // qnl-demo: makes a demo suite for the day end (or a larger one for benchmarks),
 // and prints the account of a run on it.
 //
-//   qnl-demo [--branches N] [--items N] [--days N] [--schema DIR] FOLDER
+//   qnl-demo [--branches N] [--items N] [--days N] [--docs N] [--schema DIR] FOLDER
 //   qnl-demo --account FOLDER [--exit-code N]
 #include <cstdlib>
 #include <iostream>
@@ -12,12 +12,13 @@
 namespace {
 
 void usage() {
-    std::cerr << "usage: qnl-demo [--branches N] [--items N] [--days N] [--schema DIR] FOLDER\n"
+    std::cerr << "usage: qnl-demo [--branches N] [--items N] [--days N] [--docs N] [--schema DIR] FOLDER\n"
                  "       qnl-demo --account FOLDER [--exit-code N]\n"
                  "  --branches N  trading branches beside the head office (default 2, 1..99)\n"
                  "  --items N     stock items per branch for the steps' data (default 20)\n"
                  "  --days N      open days the run closes, ending yesterday (default: from two days\n"
-                 "                before the end of the previous period)\n";
+                 "                before the end of the previous period)\n"
+                 "  --docs N      sale and return documents per trading branch and day (default 12)\n";
 }
 
 bool number(const std::string& s, int lo, int hi, int& out) {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         if (a == "--branches") { if (!value(1, 99, o.branches)) return 2; }
         else if (a == "--items") { if (!value(0, 1000000, o.items)) return 2; }
         else if (a == "--days") { if (!value(1, 3650, o.days)) return 2; }
+        else if (a == "--docs") { if (!value(0, 100000, o.docs)) return 2; }
         else if (a == "--exit-code") { if (!value(0, 255, exitCode)) return 2; }
         else if (a == "--schema" && i + 1 < argc) o.schemaDir = argv[++i];
         else if (a == "--account") account = true;

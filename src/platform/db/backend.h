@@ -43,5 +43,7 @@ int64_t nextSessionNumber();
 
 // Registers the stand-ins of procedures.cpp (called once, on first use of the registry).
 void registerBuiltinProcedures();
+// The supplier procedures of procedures_supplier.cpp.
+void registerSupplierProcedures();
 
 } // namespace qnl

@@ -40,6 +40,9 @@ Dataset generateNumber(Connection& conn, const std::vector<std::string>& args) {
 
 } // namespace
 
-void registerBuiltinProcedures() { registerStoredProcedure("QUENLAR_GENERATE_NUMBER", generateNumber); }
+void registerBuiltinProcedures() {
+    registerStoredProcedure("QUENLAR_GENERATE_NUMBER", generateNumber);
+    registerSupplierProcedures();
+}
 
 } // namespace qnl

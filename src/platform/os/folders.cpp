@@ -1,5 +1,6 @@
 #include "platform/os/folders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,16 +50,30 @@ bool fileExists(const std::string& path) {
 
 bool makeDir(const std::string& path) {
     if (dirExists(path)) return true;
-    if (mkdir(path.c_str(), 0775) == 0) return true;
+    // The program's folders hold failed batches and run logs: its account only.
+    if (mkdir(path.c_str(), 0700) == 0) return true;
     return dirExists(path);
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f << text;
-    f.close();
-    return static_cast<bool>(f);
+    // A link planted at the name must not redirect the write to its target.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const char* p = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    return ok;
 }
 
 bool readTextFile(const std::string& path, std::string& text) {

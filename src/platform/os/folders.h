@@ -13,9 +13,10 @@ std::string systemRoot();
 
 bool dirExists(const std::string& path);
 bool fileExists(const std::string& path);
-// Creates one folder (its parent must exist). True when it exists afterwards.
+// Creates one folder, mode 0700 (its parent must exist). True when it exists afterwards.
 bool makeDir(const std::string& path);
-// Replaces the file with the text. False when it cannot be written.
+// Replaces the file with the text (a new file gets mode 0600). False when it
+// cannot be written, also when the name is a symbolic link.
 bool writeTextFile(const std::string& path, const std::string& text);
 // Reads a whole file; false when it cannot be read.
 bool readTextFile(const std::string& path, std::string& text);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -198,6 +199,8 @@ MainWindowQt::MainWindowQt(MainWindowEvents events) : events_(std::move(events))
         auto* l = new QLabel(d.text);
         l->setObjectName(d.name);
         l->setVisible(d.visible);
+        // The text never widens the window; it is cut to the room it gets.
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(l, d.row, d.col);
         labels[d.name] = l;
     }
@@ -295,20 +298,43 @@ void MainWindowQt::restoreFromTray() {
 
 // ---------------- Window adapter ----------------
 
-QtWindow::QtWindow(MainWindowQt* w, bool headlessMode) : w_(w), headless_(headlessMode) {}
+QtWindow::QtWindow(MainWindowQt* w, bool headlessMode)
+    : w_(w), headless_(headlessMode), timerContext_(std::make_unique<QObject>()) {
+    sincePump_.start();
+}
 
 void QtWindow::appendLog(const std::string& line) {
     lines_.push_back(line);
-    if (w_) w_->memNotes->appendPlainText(QString::fromStdString(line));
     if (headless_) {
+        // Nobody sees the log view: the line goes to standard output only.
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+        return;
     }
+    if (!w_) return;
+    pending_.push_back(line);
+    if (!flushArmed_) {
+        flushArmed_ = true;
+        QTimer::singleShot(kLogRepaintMs, timerContext_.get(), [this] { flushLog(); });
+    }
+}
+
+void QtWindow::flushLog() {
+    flushArmed_ = false;
+    if (!w_ || pending_.empty()) return;
+    QString block;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (i) block += '\n';
+        block += QString::fromStdString(pending_[i]);
+    }
+    pending_.clear();
+    w_->memNotes->appendPlainText(block);
 }
 
 void QtWindow::clearLog() {
     lines_.clear();
+    pending_.clear();
     if (w_) w_->memNotes->clear();
 }
 
@@ -321,7 +347,12 @@ std::string QtWindow::logText() const {
 void QtWindow::setLabelText(const std::string& name, const std::string& text) {
     if (!w_) return;
     auto it = w_->labels.find(name);
-    if (it != w_->labels.end()) it->second->setText(QString::fromStdString(text));
+    if (it == w_->labels.end()) return;
+    labelTexts_[name] = text;
+    // A long name is cut to the label's room, so it costs one short line to draw.
+    QLabel* l = it->second;
+    const int room = std::max(l->width(), kLabelRoomPx);
+    l->setText(l->fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideRight, room));
 }
 
 void QtWindow::setLabelVisible(const std::string& name, bool visible) {
@@ -332,6 +363,7 @@ void QtWindow::setLabelVisible(const std::string& name, bool visible) {
 
 std::string QtWindow::labelText(const std::string& name) const {
     if (!w_) return "";
+    if (auto t = labelTexts_.find(name); t != labelTexts_.end()) return t->second;
     auto it = w_->labels.find(name);
     return it == w_->labels.end() ? "" : it->second->text().toStdString();
 }
@@ -365,9 +397,17 @@ void QtWindow::closeMain() {
     closed_ = true;
 }
 
-void QtWindow::processEvents() { QCoreApplication::processEvents(); }
+void QtWindow::processEvents() {
+    // Every log line asks; the window is kept live a few times a second, and a
+    // run without a display only keeps its timers going.
+    if (sincePump_.elapsed() < (headless_ ? kHeadlessPumpMs : kPumpMs)) return;
+    QCoreApplication::processEvents();
+    sincePump_.restart();
+}
 
 void QtWindow::pause(int ms) {
+    // The pause lets a window paint; without a display nothing waits for it.
+    if (headless_) return;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {

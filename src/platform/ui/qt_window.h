@@ -1,6 +1,7 @@
 #pragma once
 // The Qt main window and dialogs. Only platform/ui and its tests include this.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,15 @@ public:
     bool question(const std::string& title, const std::string& message) override;
 
     void markClosed() { closed_ = true; }
+    // Shows the lines that wait for the log view's next repaint.
+    void flushLog();
+
+    // A few repaints a second at most: the log view takes its new lines in one go.
+    static constexpr int kLogRepaintMs = 250;
+    static constexpr int kPumpMs = 50;
+    static constexpr int kHeadlessPumpMs = 200;
+    // Width a label's text is cut to before the window has laid it out.
+    static constexpr int kLabelRoomPx = 360;
 
 private:
     MainWindowQt* w_;
@@ -122,6 +133,11 @@ private:
     bool closed_ = false;
     bool cursorOverridden_ = false;
     std::vector<std::string> lines_;
+    std::vector<std::string> pending_;
+    bool flushArmed_ = false;
+    QElapsedTimer sincePump_;
+    std::map<std::string, std::string> labelTexts_;
+    std::unique_ptr<QObject> timerContext_;
 };
 
 // Display text of a dialog text: CR LF and lone CR become line breaks.

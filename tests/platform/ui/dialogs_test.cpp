@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "platform/ui/qt_window.h"
@@ -117,10 +119,31 @@ TEST(QtWindowAdapter, HeadlessAnswersDefaultsAndCopiesTheLogToStdout) {
     EXPECT_NE(err.find("SQL Error\nboom"), std::string::npos);
     EXPECT_NE(err.find("answered No"), std::string::npos);
     EXPECT_EQ(adapter.logText(), "line one\r\nline two\r\n");
-    EXPECT_EQ(w.memNotes->toPlainText().toStdString(), "line one\nline two");
+    EXPECT_EQ(w.memNotes->toPlainText().toStdString(), "") << "without a display the log view is not fed";
+    adapter.clearLog();
+    EXPECT_EQ(adapter.logText(), "");
+}
+
+TEST(QtMainWindow, WithADisplayTheLogViewTakesItsLinesAtItsNextRepaint) {
+    app();
+    MainWindowQt w(MainWindowEvents{});
+    QtWindow adapter(&w, false);
+    for (int i = 0; i < 500; ++i) adapter.appendLog("line " + std::to_string(i));
+    EXPECT_EQ(w.memNotes->toPlainText().toStdString(), "") << "no repaint per line";
+    EXPECT_EQ(adapter.logText().substr(0, 16), "line 0\r\nline 1\r\n");
+    QElapsedTimer t;
+    t.start();
+    while (w.memNotes->blockCount() < 500 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(w.memNotes->blockCount(), 500);
+    EXPECT_EQ(w.memNotes->document()->findBlockByNumber(499).text().toStdString(), "line 499");
     adapter.clearLog();
     EXPECT_EQ(w.memNotes->toPlainText().toStdString(), "");
-    EXPECT_EQ(adapter.logText(), "");
+
+    // A long company name is cut to the label's room; the full text is kept.
+    const std::string name(10000, 'N');
+    adapter.setLabelText("lblCompany", "Company [01] - " + name);
+    EXPECT_EQ(adapter.labelText("lblCompany"), "Company [01] - " + name);
+    EXPECT_LT(w.labels["lblCompany"]->text().size(), 2000);
 }
 
 TEST(QtMainWindow, ElementsAndTheirInitialState) {

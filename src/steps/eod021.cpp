@@ -1,0 +1,204 @@
+// Global item costs: the last and average costs of GSMMaster from the
+// company's stock values at every branch (weighted by the quantities on hand),
+// the case rows from their parent item, then every kit from its components.
+#include <string>
+
+#include "common/datamodules.h"
+#include "common/errordlg.h"
+#include "common/globals.h"
+#include "common/params.h"
+#include "common/routines.h"
+#include "steps/costs_monthend.h"
+#include "writers/kitcost.h"
+#include "writers/writer.h"
+
+namespace qnl {
+
+namespace {
+
+const StepInfo kStep{"EOD021", "Calculate GSMMaster Average Costs", StepAuditStyle::Bracketed, "", "seod_EOD021"};
+constexpr int kItemsPerBatch = 200;
+
+// The item being processed and its four new costs.
+std::string seod021_StockCode, seod021_LinkCode;
+int64_t seod021_MainRecID = 0;
+double seod021_VATRate = 0;
+double seod021_Onhand = 0, seod021_LCValue = 0, seod021_ACValue = 0;
+double seod021_LCExcl = 0, seod021_LCIncl = 0, seod021_ACExcl = 0, seod021_ACIncl = 0;
+
+void sqlErrorDlg(const std::string& what, const std::string& routine, const std::string& message) {
+    sfg_ErrorDlg("999999", what + " :-\r" + message, kStep.code, routine);
+}
+
+// The branch values of the item: false after a read error (reason in `why`);
+// `found` false when no branch holds it.
+bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
+    seod021_Onhand = seod021_LCValue = seod021_ACValue = 0;
+    found = false;
+    Dataset& q = gData.vQuery2;
+    const std::string sql =
+        "SELECT T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl, "
+        " SUM(T0.LastCostExcl * T1.Onhand) AS LCValue , "
+        " SUM(T0.AvgCostExcl * T1.Onhand) AS ACValue, "
+        " SUM(T1.Onhand) AS Onhand "
+        " FROM STKMaster T0 WITH (NOLOCK) "
+        " INNER JOIN STKBalance T1 WITH (NOLOCK) "
+        " ON T1.CO = T0.CO "
+        " AND T1.Branch = T0.Branch "
+        " AND T1.StockCode = T0.StockCode "
+        " WHERE T0.CO = " + wr_Quote(gCO) +
+        " AND T0.StockCode = " + wr_Quote(seod021_StockCode) +
+        // The item's own rows: its packs carry the costs of several units.
+        " AND T0.LinkCode = " + wr_Quote(seod021_LinkCode) +
+        " AND T0.StockType <> " + wr_Quote("C") +
+        " GROUP BY T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl ";
+    try {
+        q = gData.Quenlar.query(sql);
+    } catch (const DbError& e) {
+        q.clear();
+        sqlErrorDlg("SQL Error on Table: STKMaster", "seod_EOD021_Read_STKMaster", e.what());
+        why = "SQL Error on Table: STKMaster (" + seod021_StockCode + ") :- " + e.what();
+        return false;
+    }
+    for (q.first(); !q.eof(); q.next()) {
+        seod021_Onhand += q.fieldByName("Onhand").asFloat();
+        seod021_LCValue += q.fieldByName("LCValue").asFloat();
+        seod021_ACValue += q.fieldByName("ACValue").asFloat();
+        found = true;
+    }
+    q.clear();
+    return true;
+}
+
+void seod_EOD021_UpdateGSMCosts(int64_t recID, double lcExcl, double lcIncl, double acExcl, double acIncl) {
+    sfg_AddSQL("UPDATE GSMMaster SET  LastCostExcl = " + wr_Quote(lcExcl) + ", LastCostIncl = " + wr_Quote(lcIncl) +
+               ", AvgCostExcl = " + wr_Quote(acExcl) + ", AvgCostIncl = " + wr_Quote(acIncl) +
+               " WHERE RecID = " + wr_Quote(recID));
+}
+
+// The item's four costs from the sums; false (reason in `why`) when a value
+// cannot be rounded.
+bool seod_EOD021_Costs(std::string& why) {
+    seod021_LCExcl = seod021_LCIncl = seod021_ACExcl = seod021_ACIncl = 0;
+    bool ok = true;
+    if (seod021_LCValue != 0 && seod021_Onhand != 0)
+        ok = step_RoundFinite(seod021_LCValue / seod021_Onhand, 2, seod021_LCExcl) && ok;
+    if (seod021_ACValue != 0 && seod021_Onhand != 0)
+        ok = step_RoundFinite(seod021_ACValue / seod021_Onhand, 2, seod021_ACExcl) && ok;
+    const double factor = 1 + seod021_VATRate / 100;
+    ok = ok && step_RoundFinite(factor * seod021_LCExcl, 2, seod021_LCIncl) &&
+         step_RoundFinite(factor * seod021_ACExcl, 2, seod021_ACIncl);
+    if (!ok) why = "Costs of " + seod021_StockCode + " out of range";
+    return ok;
+}
+
+void seod_EOD021_Normal_Items() {
+    seod_EOD021_UpdateGSMCosts(seod021_MainRecID, seod021_LCExcl, seod021_LCIncl, seod021_ACExcl, seod021_ACIncl);
+}
+
+// The parent's own row, then its case rows at the parent's costs times their units.
+bool seod_EOD021_Parent_Items(std::string& why) {
+    seod_EOD021_Normal_Items();
+    Dataset& q = gData.vQuery3;
+    try {
+        q = gData.Quenlar.query("SELECT RecID, Units  FROM GSMMaster WITH (NOLOCK)  WHERE StockCode = " +
+                                wr_Quote(seod021_StockCode) + " AND StockType = " + wr_Quote("C"));
+    } catch (const DbError& e) {
+        q.clear();
+        sqlErrorDlg("SQL Error on Table: GSMMaster", "seod_EOD021_Parent_Items", e.what());
+        why = "SQL Error on Table: GSMMaster (cases of " + seod021_StockCode + ") :- " + e.what();
+        return false;
+    }
+    for (q.first(); !q.eof(); q.next()) {
+        const double units = static_cast<double>(q.fieldByName("Units").asInteger());
+        seod_EOD021_UpdateGSMCosts(q.fieldByName("RecID").asInteger(), seod021_LCExcl * units,
+                                   seod021_LCIncl * units, seod021_ACExcl * units, seod021_ACIncl * units);
+    }
+    q.clear();
+    return true;
+}
+
+// Ordinary and parent items. False only when a batch failed (the step ends);
+// read errors are remembered on the run and the other items go on.
+bool seod_EOD021_Process_GSMMaster(StepRun& run) {
+    Dataset& items = gData.vQuery1;
+    try {
+        items = gData.Quenlar.query("SELECT RecID, StockType, StockCode, LinkCode, Description1, VATCode  FROM "
+                                    "GSMMaster WITH (NOLOCK)  WHERE StockType NOT IN (" + wr_Quote("C") + "," +
+                                    wr_Quote("K") + ") AND Status <> " + wr_Quote("X") + " ORDER BY StockCode ");
+    } catch (const DbError& e) {
+        items.clear();
+        sqlErrorDlg("SQL Error on Procedure : GSMMaster", "seod_EOD021_Process_GSMMaster", e.what());
+        run.failed(std::string("SQL Error on Procedure : GSMMaster :- ") + e.what());
+        return true;
+    }
+    sfg_ClearSQL();
+    int handled = 0;
+    for (items.first(); !items.eof(); items.next()) {
+        seod021_MainRecID = items.fieldByName("RecID").asInteger();
+        seod021_StockCode = items.fieldByName("StockCode").asString();
+        seod021_LinkCode = items.fieldByName("LinkCode").asString();
+        seod021_VATRate = sfqnl_GetVATRate(items.fieldByName("VATCode").asString(), "");
+        bool found = false;
+        std::string why;
+        if (!seod_EOD021_Read_STKMaster(found, why)) {
+            run.failed(why);
+            continue;
+        }
+        if (!found) continue;
+        if (!seod_EOD021_Costs(why)) {
+            run.failed(why);
+            continue;
+        }
+        if (items.fieldByName("StockType").asString() == "P") {
+            if (!seod_EOD021_Parent_Items(why)) run.failed(why);
+        } else {
+            seod_EOD021_Normal_Items();
+        }
+        if (++handled % kItemsPerBatch == 0 && !gData.qnl_ExecSQL(1)) {
+            items.clear();
+            return false;
+        }
+    }
+    items.clear();
+    return gData.qnl_ExecSQL(1);
+}
+
+// Every kit through the kit-cost calculation, after the items' costs are stored.
+void seod_EOD021_ReCalc_KITItems(StepRun& run) {
+    Dataset& kits = gData.vQuery3;
+    try {
+        kits = gData.Quenlar.query("SELECT StockCode FROM GSMMaster WITH (NOLOCK)  WHERE StockType = " +
+                                   wr_Quote("K") + " ORDER BY StockCode ");
+    } catch (const DbError& e) {
+        kits.clear();
+        sqlErrorDlg("SQL Error on Table: GSMMaster", "seod_EOD021_Read_KITItems", e.what());
+        run.failed(std::string("SQL Error on Table: GSMMaster (kits) :- ") + e.what());
+        return;
+    }
+    for (kits.first(); !kits.eof(); kits.next()) {
+        const std::string code = kits.fieldByName("StockCode").asString();
+        gErrorMsg.clear();
+        if (gskc_CalcKitCost(code, "Y")) continue;
+        // A kit left at its old cost is reported, not passed over.
+        const std::string why = !gskc_ReturnMsg.empty() ? gskc_ReturnMsg
+                                : !gErrorMsg.empty()    ? gErrorMsg
+                                                        : std::string("kit cost not calculated");
+        run.failed("Kit " + code + ": " + why);
+    }
+    kits.clear();
+}
+
+} // namespace
+
+bool seod_EOD021() {
+    StepRun run(kStep);
+    return step_Guarded(run, [&run] {
+        if (!run.start(gBranch, kStep.desc)) return false;
+        if (!seod_EOD021_Process_GSMMaster(run)) return run.fail("Cost update batch failed: " + gErrorMsg);
+        seod_EOD021_ReCalc_KITItems(run);
+        return run.finish(kStep.desc + " - Completed");
+    });
+}
+
+} // namespace qnl

@@ -1,0 +1,299 @@
+// The built program on bad input, as a scheduler runs it: each case spoils one
+// thing of a fresh demo suite and checks the exit code and what was said.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "control/startup.h"
+#include "platform/db/connection.h"
+#include "support/fixture.h"
+#include "support/run_program.h"
+
+namespace qnl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(const std::string& cmd) { return runShell(cmd); }
+std::string readAll(const std::string& path) { return readWholeFile(path); }
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+// A demo suite of one trading branch beside the head office, two open days.
+struct Suite {
+    std::string folder, home, configDir, data;
+    std::string outDir;  // where the run's standard output and error go
+    std::string env;  // extra environment of the run
+    std::vector<std::string> args{"@DEMO"};
+
+    explicit Suite(const std::string& parent, int days = 2) {
+        folder = parent + "/suite";
+        home = folder + "/home";
+        configDir = folder + "/root/Program Files (x86)/Common Files/Microsoft Shared/MSHelp16";
+        data = folder + "/data";
+        outDir = folder;
+        const std::string bin = QNL_BINARY_DIR;
+        if (run(shellQuoted(bin + "/qnl-demo") + " --branches 1 --days " + std::to_string(days) + " " + shellQuoted(folder) + " >/dev/null") != 0)
+            throw std::runtime_error("qnl-demo failed");
+    }
+    std::string config() const { return configDir + "/MSHelp16.cnf"; }
+    std::string ini() const { return configDir + "/qnlEOD.ini"; }
+    void company(const std::string& sql) const {
+        Connection c("inputs-company");
+        c.open(sqliteConnectionString(data, "QNLDEMO"));
+        c.execute(sql);
+    }
+    // Runs qnlEOD headless; standard output and error go to out and err.
+    int runDayEnd(std::string& out, std::string& err) const {
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" + shellQuoted(home) +
+                          " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " + env + " " +
+                          shellQuoted(std::string(QNL_BINARY_DIR) + "/qnlEOD");
+        for (const auto& a : args) cmd += " " + shellQuoted(a);
+        cmd += " >" + shellQuoted(outDir + "/out.txt") + " 2>" + shellQuoted(outDir + "/err.txt");
+        const int code = run(cmd);
+        out = readAll(outDir + "/out.txt");
+        err = readAll(outDir + "/err.txt");
+        return code;
+    }
+};
+
+bool programsBuilt() {
+    const std::string bin = QNL_BINARY_DIR;
+    return fs::exists(bin + "/qnl-demo") && fs::exists(bin + "/qnlEOD");
+}
+
+std::string withoutSection(const std::string& text, const std::string& section) {
+    std::stringstream in(text);
+    std::string line, out;
+    bool skip = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') skip = line.rfind("[" + section + "]", 0) == 0;
+        if (!skip) out += line + "\n";
+    }
+    return out;
+}
+
+std::string withoutLine(const std::string& text, const std::string& prefix) {
+    std::stringstream in(text);
+    std::string line, out;
+    bool inCommon = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') inCommon = line.rfind("[Common]", 0) == 0;
+        if (inCommon && line.rfind(prefix, 0) == 0) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+
+TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    struct Case {
+        const char* name;
+        std::function<void(Suite&)> spoil;
+        int code;
+        std::string said;  // in standard output or error
+    };
+    const std::vector<Case> cases = {
+        {"no qnlEOD.ini", [](Suite& s) { fs::remove(s.ini()); }, kExitIncomplete,
+         "Log-in FAILED for Company/Branch: DEMO / B01 on database QNLDEMO - Password INVALID"},
+        {"qnlEOD.ini unreadable", [](Suite& s) { fs::remove(s.ini()); fs::create_directory(s.ini()); },
+         kExitIncomplete, "Installation settings file qnlEOD.ini could not be read"},
+        {"wrong day-end password", [](Suite& s) { s.env = "QNL_DAYEND_PASSWORD=wrong"; }, kExitIncomplete,
+         "Log-in FAILED for Company/Branch: DEMO / HO on database QNLDEMO - Password INVALID"},
+        {"empty day-end password", [](Suite& s) { writeText(s.ini(), "[Installation]\nDayEndPassword=\n"); },
+         kExitIncomplete, "Password INVALID"},
+        {"company parameter 40 not a number",
+         [](Suite& s) {
+             s.company("DELETE FROM SYSParameter WHERE [ModCode] = '' AND [Branch] = '' AND [ParamNo] = 40 ;"
+                       "INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) "
+                       "VALUES ('DEMO', '', '', '', 40, 'x') ;");
+         },
+         kExitIncomplete, "Company Parameter 40 (Cost Decimals) is NOT a number"},
+        {"no SYSTEM user", [](Suite& s) { s.company("DELETE FROM SysUser WHERE [UserCode] = 'SYSTEM' ;"); },
+         kExitIncomplete, "The User Code is INVALID"},
+        {"no SYSEODLog table", [](Suite& s) { s.company("DROP TABLE SYSEODLog ;"); }, kExitIncomplete,
+         "SQL Error on Table: SYSEODLog"},
+        {"no SysAP table", [](Suite& s) { s.company("DROP TABLE SYSAP ;"); }, kExitIncomplete, "Log-in FAILED"},
+        {"no SYSParameter table", [](Suite& s) { s.company("DROP TABLE SYSParameter ;"); }, kExitIncomplete,
+         "Log-in FAILED"},
+        {"corrupted company database",
+         [](Suite& s) { writeText(s.data + "/QNLDEMO.db", std::string(8192, 'x')); }, kExitIncomplete,
+         "QNLDEMO"},
+        {"last closed date 1900/01/01",
+         [](Suite& s) { s.company("UPDATE SYSEODLog SET [RunDate] = '1900/01/01' ;"); }, kExitIncomplete,
+         "lies more than ten years back"},
+        {"last closed date 9999/12/31",
+         [](Suite& s) { s.company("UPDATE SYSEODLog SET [RunDate] = '9999/12/31' ;"); }, kExitIncomplete,
+         "lies after today"},
+        {"run date in no accounting period",
+         [](Suite& s) {
+             // Two years back lies before the demo's periods.
+             const std::time_t t = std::time(nullptr);
+             std::tm tm{};
+             localtime_r(&t, &tm);
+             s.company("UPDATE SYSEODLog SET [RunDate] = '" + std::to_string(tm.tm_year + 1900 - 2) + "/12/29' ;");
+         },
+         kExitIncomplete, "No accounting period (SysAP) of company DEMO holds the run date"},
+        {"configuration without [Common]",
+         [](Suite& s) { writeText(s.config(), withoutSection(readAll(s.config()), "Common")); }, kExitRaisedError,
+         "has no [Common] section"},
+        {"configuration without Host",
+         [](Suite& s) { writeText(s.config(), withoutLine(readAll(s.config()), "Host=")); }, kExitRaisedError,
+         "has no Host in its [Common] section"},
+        {"unknown server category", [](Suite& s) { s.args = {"@NOSUCH"}; }, kExitRunStopped,
+         "Server Category Code is NOT FOUND on File: NOSUCH"},
+        {"company mode, wrong password",
+         [](Suite& s) {
+             s.args = {"DEMO", "B01"};
+             s.env = "QNL_DAYEND_PASSWORD=wrong";
+         },
+         kExitRunStopped, "Password INVALID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parent = makeTempFolder("qnl-inputs");
+        Suite s(parent);
+        c.spoil(s);
+        std::string out, err;
+        EXPECT_EQ(s.runDayEnd(out, err), c.code) << out << err;
+        EXPECT_NE((out + err).find(c.said), std::string::npos) << out << err;
+        std::error_code ec;
+        fs::remove_all(parent, ec);
+    }
+}
+
+// Another program holds the company database: each of its companies fails after
+// the busy timeout with the database's name, and the run says it is incomplete.
+TEST(BadInput, ALockedCompanyDatabaseFailsItsCompaniesAndTheRunGoesOn) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    const std::string parent = makeTempFolder("qnl-inputs");
+    Suite s(parent);
+    // The lock holder: sqlite3's own exclusive lock, held until the pipe closes.
+    const std::string holder = "/usr/bin/python3 -c " +
+                               shellQuoted("import sqlite3,sys\n"
+                                           "c=sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                           "c.execute('BEGIN EXCLUSIVE')\n"
+                                           "print('locked', flush=True)\n"
+                                           "sys.stdin.read()\n") +
+                               " " + shellQuoted(s.data + "/QNLDEMO.db");
+    FILE* lock = popen(("sh -c " + shellQuoted(holder + " >" + shellQuoted(parent + "/lock.txt"))).c_str(), "w");
+    ASSERT_NE(lock, nullptr);
+    for (int i = 0; i < 100 && readAll(parent + "/lock.txt").find("locked") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(readAll(parent + "/lock.txt").find("locked"), std::string::npos);
+    std::string out, err;
+    const int code = s.runDayEnd(out, err);
+    pclose(lock);
+    EXPECT_EQ(code, kExitIncomplete) << out << err;
+    EXPECT_EQ(countOf(out, "FAILED on database QNLDEMO"), 2u) << out;
+    std::error_code ec;
+    fs::remove_all(parent, ec);
+}
+
+// The program's folders are its account's only; a link planted at a failure
+// file's name is not followed, and a failure file that cannot be written is said once.
+TEST(BadInput, FoldersArePrivateAndFailureFilesFollowNoLink) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    const std::string parent = makeTempFolder("qnl-inputs");
+    {
+        Suite s(parent);
+        fs::remove_all(s.home);
+        fs::create_directory(s.home);
+        fs::create_directory(s.home + "/SQL");
+        const std::string target = parent + "/precious.txt";
+        writeText(target, "keep me");
+        fs::create_symlink(target, s.home + "/SQL/SQLError-Quenlar.TXT");
+        s.company("DROP TABLE SvrTrig ;");  // every trigger batch fails
+        std::string out, err;
+        EXPECT_EQ(s.runDayEnd(out, err), kExitClosedItself) << out << err;
+        EXPECT_EQ(readAll(target), "keep me");
+        EXPECT_EQ(countOf(out, "could not be written"), 1u) << out;
+        struct stat st {};
+        for (const char* f : {"TEMP", "LOGS", "PDF", "Upgrades", "Session"}) {
+            ASSERT_EQ(stat((s.home + "/" + f).c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
+        }
+        ASSERT_EQ(stat(s.config().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the configuration holds Pswd= keys";
+    }
+    std::error_code ec;
+    fs::remove_all(parent, ec);
+    {
+        // A home that does not exist: the run goes on and says once that its failure files are lost.
+        const std::string parent2 = makeTempFolder("qnl-inputs");
+        Suite s(parent2);
+        s.home = parent2 + "/no/such/home";
+        s.company("DROP TABLE SvrTrig ;");
+        std::string out, err;
+        EXPECT_EQ(s.runDayEnd(out, err), kExitClosedItself) << out << err;
+        EXPECT_EQ(countOf(out, "could not be written"), 1u) << out;
+        fs::remove_all(parent2, ec);
+    }
+}
+
+// Two runs started together on one suite: one does the work, the other leaves
+// at once with its code, and the suite ends as after one run.
+TEST(RunLock, ASecondRunOfTheSameSuiteLeavesWithoutWriting) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    const std::string parent = makeTempFolder("qnl-lock");
+    const int days = 20;  // long enough that the second start falls inside the first run
+    Suite s(parent, days);
+    const std::string lockDir = s.home + "/Session";
+    std::string out1, err1, out2, err2;
+    int code1 = -1;
+    std::thread first([&] { code1 = s.runDayEnd(out1, err1); });
+    // The second starts once the first has taken its lock.
+    bool locked = false;
+    for (int i = 0; i < 500 && !locked; ++i) {
+        for (const auto& e : fs::directory_iterator(lockDir))
+            if (e.path().filename().string().rfind("qnlEOD-", 0) == 0) locked = true;
+        if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Suite second = s;
+    second.outDir = parent + "/second";
+    fs::create_directory(second.outDir);
+    const int code2 = second.runDayEnd(out2, err2);
+    first.join();
+    EXPECT_EQ(code1, kExitClosedItself) << out1 << err1;
+    EXPECT_EQ(code2, kExitLocked) << out2 << err2;
+    EXPECT_NE(out2.find("Another day end of this suite is running"), std::string::npos) << out2;
+    EXPECT_EQ(out2.find("Start Day-End"), std::string::npos) << out2;
+    Connection c("lock-company");
+    c.open(sqliteConnectionString(s.data, "QNLDEMO"));
+    auto count = [&](const std::string& sql) {
+        Dataset d = c.query(sql);
+        d.first();
+        return d.fieldByName("N").asInteger();
+    };
+    // Two branches (head office and B01), each date opened and closed once.
+    EXPECT_EQ(count("SELECT COUNT(*) AS N FROM SysEODAudit WHERE [FormCode] = 'EOD000'"), 2 * 2 * days);
+    EXPECT_EQ(count("SELECT COUNT(*) AS N FROM SYSEODLog WHERE [Status] = '9' AND [DTOMacID] <> 'DEMO'"), 2 * days);
+    Connection control("lock-control");
+    control.open(sqliteConnectionString(s.data, "QuenlarControl"));
+    Dataset d = control.query("SELECT COUNT(*) AS N FROM DayEndLog");
+    d.first();
+    EXPECT_EQ(d.fieldByName("N").asInteger(), 2);
+    std::error_code ec;
+    fs::remove_all(parent, ec);
+}
+
+} // namespace
+} // namespace qnl::test

@@ -1,0 +1,151 @@
+// The mail client against a real local SMTP server: what arrives, and what is
+// refused before the credentials leave the machine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/net/smtp.h"
+#include "support/fixture.h"
+#include "support/smtp_stub.h"
+
+namespace qnl::net {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct CaFile {
+    explicit CaFile(const std::string& path) { setenv("QNL_CA_FILE", path.c_str(), 1); }
+    ~CaFile() { unsetenv("QNL_CA_FILE"); }
+};
+
+SmtpSettings settingsFor(const test::SmtpStub& s) {
+    SmtpSettings st;
+    st.host = "127.0.0.1";
+    st.port = s.port();
+    st.user = s.user();
+    st.password = s.password();
+    st.timeoutSeconds = 10;
+    return st;
+}
+
+MailMessage reportMail(const std::string& attachment) {
+    MailMessage m;
+    m.fromName = "Demo Store 1";
+    m.fromAddress = "store1@demo.invalid";
+    m.to = {"owner@demo.invalid", "manager@demo.invalid"};
+    m.cc = {"books@demo.invalid"};
+    m.subject = "Daily Summary";
+    m.body = "\r\n\r\n\r\n\r\n\r\n\r\n";
+    m.attachments.push_back({attachment, "ZQR_RPS001-20260315.PDF", "application/pdf"});
+    return m;
+}
+
+TEST(Smtp, StartTlsDeliversRecipientsSubjectAndAttachment) {
+    test::SmtpStub smtp;
+    ASSERT_TRUE(smtp.started()) << smtp.error();
+    CaFile ca(smtp.caFile());
+    const std::string folder = test::makeTempFolder();
+    const std::string pdf = folder + "/report.pdf";
+    std::ofstream(pdf, std::ios::binary) << "%PDF-1.4\n" << std::string(3000, '\x07') << "\n%%EOF\n";
+
+    MailMessage m = reportMail(pdf);
+    m.subject = "Daily Summary\r\nBcc: spy@elsewhere.invalid";  // a stored text cannot add a header
+    std::string error;
+    ASSERT_TRUE(sendMail(settingsFor(smtp), m, error)) << error;
+
+    auto mails = smtp.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1u);
+    const auto& got = mails[0];
+    EXPECT_EQ(got.from, "store1@demo.invalid");
+    EXPECT_EQ(got.rcpt, (std::vector<std::string>{"owner@demo.invalid", "manager@demo.invalid", "books@demo.invalid"}));
+    EXPECT_EQ(got.to, "owner@demo.invalid, manager@demo.invalid");
+    EXPECT_EQ(got.cc, "books@demo.invalid");
+    EXPECT_EQ(got.subject, "Daily Summary  Bcc: spy@elsewhere.invalid");
+    EXPECT_EQ(got.sender, "Demo Store 1 <store1@demo.invalid>");
+    EXPECT_GE(got.bodyLines, 6);
+    ASSERT_EQ(got.attachments.size(), 1u);
+    EXPECT_EQ(got.attachments[0].name, "ZQR_RPS001-20260315.PDF");
+    EXPECT_EQ(got.attachments[0].contentType, "application/pdf");
+    EXPECT_EQ(slurp(got.attachments[0].savedPath), slurp(pdf));
+    EXPECT_EQ(smtp.authAttempts(), (std::vector<std::string>{"mailer ok"}));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Smtp, RefusedServersGetNoMailAndNoCredentialsBeforeTls) {
+    struct Case {
+        const char* name;
+        test::SmtpStub::Options options;
+        bool wrongPassword;
+        std::vector<std::string> authSeen;
+    };
+    test::SmtpStub::Options noTls;
+    noTls.tls = test::SmtpStub::Tls::None;
+    test::SmtpStub::Options unknownCa;
+    unknownCa.unknownCa = true;
+    const Case cases[] = {
+        {"server without STARTTLS", noTls, false, {}},
+        {"certificate of an unknown CA", unknownCa, false, {}},
+        {"wrong password", {}, true, {"mailer refused"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmtpStub smtp(c.options);
+        ASSERT_TRUE(smtp.started()) << smtp.error();
+        CaFile ca(smtp.caFile());
+        SmtpSettings st = settingsFor(smtp);
+        if (c.wrongPassword) st.password = "not-the-password";
+        std::string error;
+        EXPECT_FALSE(sendMail(st, reportMail("/dev/null"), error));
+        EXPECT_NE(error, "");
+        EXPECT_EQ(error.find(st.password), std::string::npos) << error;
+        EXPECT_EQ(smtp.authAttempts(), c.authSeen);
+        EXPECT_TRUE(smtp.mails().empty());
+    }
+}
+
+TEST(Smtp, Port465SpeaksTlsFromTheFirstByte) {
+    test::SmtpStub::Options o;
+    o.tls = test::SmtpStub::Tls::Implicit;
+    o.port = 465;
+    test::SmtpStub smtp(o);
+    if (!smtp.started()) GTEST_SKIP() << "port 465 is not free here: " << smtp.error();
+    CaFile ca(smtp.caFile());
+    std::string error;
+    EXPECT_TRUE(sendMail(settingsFor(smtp), reportMail("/dev/null"), error)) << error;
+    EXPECT_EQ(smtp.waitForMails(1).size(), 1u);
+}
+
+TEST(Smtp, BadSettingsAreRefusedBeforeConnecting) {
+    MailMessage m = reportMail("/dev/null");
+    SmtpSettings st;
+    st.host = "127.0.0.1";
+    std::string error;
+    st.host = "mail.example.invalid/evil?";
+    EXPECT_FALSE(sendMail(st, m, error));
+    EXPECT_NE(error.find("mail server name"), std::string::npos);
+    st.host = "127.0.0.1";
+    m.to = {"owner@demo.invalid>\r\nRCPT TO:<x@y.z"};
+    EXPECT_FALSE(sendMail(st, m, error));
+    EXPECT_NE(error.find("recipient address"), std::string::npos);
+    m = reportMail("/no/such/report.pdf");
+    EXPECT_FALSE(sendMail(st, m, error));
+    EXPECT_NE(error.find("attachment"), std::string::npos);
+
+    int port = 0;
+    for (const char* bad : {"", "abc", "0", "65536", "25x", "-1"}) EXPECT_FALSE(parsePort(bad, port)) << bad;
+    ASSERT_TRUE(parsePort(" 587 ", port));
+    EXPECT_EQ(port, 587);
+    EXPECT_EQ(splitAddresses(" a@x.com; b@y.com,,c@z.com ; "),
+              (std::vector<std::string>{"a@x.com", "b@y.com", "c@z.com"}));
+}
+
+} // namespace
+} // namespace qnl::net

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "common/globals.h"
+#include "common/params.h"
+#include "steps/costs_monthend.h"
+#include "steps/monthend_fixture.h"
+
+namespace qnl {
+namespace {
+
+// Items held at two branches (and by another company; ITEM1 also as a pack of
+// six, whose costs are not the unit's), a parent with a case
+// row, an archived item, one nobody holds, and a kit of two ITEM1.
+void seed(test::MonthEndFixture& f) {
+    auto r = std::make_unique<TVatRate>();
+    r->VATCode = "V15";
+    r->VATRate = 15;
+    r->FromDate = "2000/01/01";
+    r->ToDate = "2100/12/31";
+    gVatRates.push_back(std::move(r));
+    f.execCompany(
+        "INSERT INTO GSMMaster (StockCode, LinkCode, StockType, VATCode, Status, Units, LastCostExcl) VALUES "
+        "('ITEM1','','S','V15','','1','99'), ('ZERO','','S','V15','','1','99'), ('PARENT','','P','V15','','1','99'),"
+        "('PARENT','C12','C','V15','','12','99'), ('ARCH','','S','V15','X','1','99'), ('NOSTOCK','','S','V15','','1','99'),"
+        "('KIT2','','K','V15','','1','99') ;"
+        "INSERT INTO GSMKitMaster (StockCode, KitStockCode, KitLinkCode, KitQty, KitProdItem) VALUES "
+        "('KIT2','ITEM1','','2','N') ;"
+        "INSERT INTO STKMaster (CO, Branch, StockCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+        "('01','001','ITEM1','S','5','4'), ('01','002','ITEM1','S','6','5'), ('01','001','ZERO','S','5','5'),"
+        "('01','001','PARENT','P','2','1'), ('01','001','ARCH','S','7','7'), ('02','001','ITEM1','S','50','50') ;"
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+        "('01','001','ITEM1','P6','S','30','24') ;"
+        "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES "
+        "('01','001','ITEM1','W1','4'), ('01','001','ITEM1','W2','6'), ('01','002','ITEM1','W1','30'),"
+        "('01','001','ZERO','W1','0'), ('01','001','PARENT','W1','3'), ('01','001','ARCH','W1','5'),"
+        "('02','001','ITEM1','W1','1000') ;");
+}
+
+// "LastCostExcl|LastCostIncl|AvgCostExcl|AvgCostIncl" of a GSMMaster row.
+std::string costs(test::MonthEndFixture& f, const std::string& code, const std::string& link = "") {
+    auto r = f.rows("SELECT LastCostExcl, LastCostIncl, AvgCostExcl, AvgCostIncl FROM GSMMaster WHERE StockCode = '" +
+                    code + "' AND LinkCode = '" + link + "'");
+    return r.empty() ? "" : r[0];
+}
+
+TEST(GlobalCosts, WeightedCostsCaseRowsAndKits) {
+    test::MonthEndFixture f;
+    seed(f);
+    ASSERT_TRUE(seod_EOD021()) << gErrorMsg;
+    struct Case { const char* code; const char* link; const char* costs; };
+    const Case cases[] = {
+        // 10 at 5.00 and 30 at 6.00 (another company's stock left out): 5.75, 15 % VAT 6.61.
+        {"ITEM1", "", "5.75|6.61|4.75|5.46"},
+        {"ZERO", "", "0|0|0|0"},              // nothing on hand: costs 0
+        {"PARENT", "", "2|2.3|1|1.15"},
+        {"PARENT", "C12", "24|27.6|12|13.8"}, // twelve times the parent, unrounded
+        {"ARCH", "", "99|0|0|0"},             // archived: not selected
+        {"NOSTOCK", "", "99|0|0|0"},          // no branch holds it: skipped
+        {"KIT2", "", "11.5|13.225|9.5|10.925"}, // two of ITEM1 at its refreshed costs
+    };
+    for (const auto& c : cases) EXPECT_EQ(costs(f, c.code, c.link), c.costs) << c.code << " " << c.link;
+    EXPECT_EQ(f.audit("EOD021", "001"), "9|Calculate GSMMaster Average Costs - Completed");
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SYSAUDIT WHERE FormCode = 'GSMMSA' AND StockCode = 'KIT2'"), 1);
+}
+
+// Failures end the step with false and the reason, never "Complete".
+TEST(GlobalCosts, FailuresAreReported) {
+    struct Case {
+        const char* name;
+        std::function<void(test::MonthEndFixture&)> arrange;
+        const char* reason;   // start of gErrorMsg
+        const char* status;   // audit status, "" when no row
+        const char* item1;    // ITEM1 costs afterwards
+    };
+    const Case cases[] = {
+        {"opening audit row refused", [](auto& f) { f.refuse("SysEODAudit", "NEW.FormCode = 'EOD021'"); },
+         "[EOD021] Audit Write SQL Error", "", "99|0|0|0"},
+        {"item list unreadable", [](auto& f) { f.company().executeNative("ALTER TABLE GSMMaster DROP COLUMN Status"); },
+         "[EOD021] SQL Error on Procedure : GSMMaster", "5", "99|0|0|0"},
+        {"cost batch refused", [](auto& f) { f.refuse("GSMMaster", "NEW.StockCode = 'ZERO'", true); },
+         "[EOD021] Cost update batch failed", "5", "99|0|0|0"},
+        {"kit without components",
+         [](auto& f) { f.execCompany("INSERT INTO GSMMaster (StockCode, StockType) VALUES ('EMPTY','K') ;"); },
+         "[EOD021] Kit EMPTY: NO KIT Details Found for : EMPTY", "5", "5.75|6.61|4.75|5.46"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MonthEndFixture f;
+        seed(f);
+        c.arrange(f);
+        EXPECT_FALSE(seod_EOD021());
+        EXPECT_EQ(gErrorMsg.rfind(c.reason, 0), 0u) << gErrorMsg;
+        const std::string row = f.audit("EOD021", "001");
+        EXPECT_EQ(row.substr(0, row.find('|')), c.status) << row;
+        EXPECT_EQ(costs(f, "ITEM1"), c.item1);
+    }
+}
+
+// Items are committed 200 at a time: a refused batch keeps the earlier ones.
+TEST(GlobalCosts, BatchesOfTwoHundredItems) {
+    test::MonthEndFixture f;
+    seed(f);
+    std::string sql;
+    for (int i = 1; i <= 250; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "N%03d", i);
+        sql += std::string("INSERT INTO GSMMaster (StockCode, StockType, VATCode) VALUES ('") + code + "','S','V15') ;"
+               "INSERT INTO STKMaster (CO, Branch, StockCode, StockType, LastCostExcl) VALUES ('01','001','" + code +
+               "','S','3') ;INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES ('01','001','" + code +
+               "','W1','1') ;";
+    }
+    f.execCompany(sql);
+    f.refuse("GSMMaster", "NEW.StockCode = 'N230'", true);
+    EXPECT_FALSE(seod_EOD021());
+    // Handled in code order: ITEM1, then N001 to N199 make the first 200.
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM GSMMaster WHERE StockCode LIKE 'N%' AND LastCostExcl = 3"), 199);
+    EXPECT_EQ(f.companyValue("SELECT LastCostExcl FROM GSMMaster WHERE StockCode = 'N199'"), "3");
+    EXPECT_EQ(f.companyValue("SELECT LastCostExcl FROM GSMMaster WHERE StockCode = 'N200'"), "0");
+    EXPECT_EQ(costs(f, "ITEM1"), "5.75|6.61|4.75|5.46");
+}
+
+} // namespace
+} // namespace qnl

@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""A local SMTP server for the tests and the demo.
+
+Listens on 127.0.0.1 (a free port unless --port is given), offers STARTTLS
+with the given certificate (or implicit TLS with --implicit-tls, or no TLS at
+all with --no-tls), asks for a log-in when --user is given, and records every
+mail it accepts in FOLDER:
+  NNNN.eml         the message as received
+  NNNN.txt         a summary: "from", "rcpt", "to", "cc", "subject" lines and
+                   one "attachment NAME<TAB>TYPE<TAB>SAVED-PATH" line per attachment
+  NNNN-NAME        each attachment, decoded
+  auth.log         one line per log-in attempt: the user name and "ok"/"refused"
+The port is written to FOLDER/port when the server listens.
+"""
+import argparse
+import asyncio
+import email
+import email.policy
+import os
+import signal
+import ssl
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--folder", required=True)
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    p.add_argument("--implicit-tls", action="store_true")
+    p.add_argument("--no-tls", action="store_true")
+    p.add_argument("--user")
+    p.add_argument("--password", default="")
+    a = p.parse_args()
+    os.makedirs(a.folder, exist_ok=True)
+    counter = [0]
+
+    def log_auth(user, ok):
+        with open(os.path.join(a.folder, "auth.log"), "a") as f:
+            f.write("%s %s\n" % (user, "ok" if ok else "refused"))
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        # handled=False: the server itself answers 535 to a refused log-in.
+        user = auth_data.login.decode("utf-8", "replace") if auth_data.login else ""
+        pw = auth_data.password.decode("utf-8", "replace") if auth_data.password else ""
+        ok = user == a.user and pw == a.password
+        log_auth(user, ok)
+        return AuthResult(success=ok, handled=False)
+
+    class Handler:
+        async def handle_DATA(self, server, session, envelope):
+            counter[0] += 1
+            base = os.path.join(a.folder, "%04d" % counter[0])
+            with open(base + ".eml", "wb") as f:
+                f.write(envelope.original_content or envelope.content)
+            msg = email.message_from_bytes(envelope.original_content or envelope.content, policy=email.policy.default)
+            lines = ["from " + (envelope.mail_from or "")]
+            lines += ["rcpt " + r for r in envelope.rcpt_tos]
+            lines.append("to " + str(msg.get("To", "")))
+            lines.append("cc " + str(msg.get("Cc", "")))
+            lines.append("subject " + str(msg.get("Subject", "")))
+            lines.append("sender " + str(msg.get("From", "")))
+            for part in msg.iter_attachments():
+                name = part.get_filename() or "attachment"
+                saved = base + "-" + os.path.basename(name)
+                with open(saved, "wb") as f:
+                    f.write(part.get_payload(decode=True) or b"")
+                lines.append("attachment %s\t%s\t%s" % (name, part.get_content_type(), saved))
+            body = msg.get_body(preferencelist=("plain",))
+            if body is not None:
+                lines.append("bodylines %d" % body.get_content().count("\n"))
+            # The summary last: a reader that sees it sees the whole mail.
+            tmp = base + ".tmp"
+            with open(tmp, "w") as f:
+                f.write("\n".join(lines) + "\n")
+            os.rename(tmp, base + ".txt")
+            return "250 OK"
+
+    ctx = None
+    if not a.no_tls:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(a.cert, a.key)
+
+    kwargs = dict(hostname="localhost")
+    if a.user:
+        # With implicit TLS the server does not see the TLS of the session itself.
+        kwargs.update(authenticator=authenticator, auth_required=True,
+                      auth_require_tls=not a.no_tls and not a.implicit_tls)
+    else:
+        kwargs.update(auth_require_tls=False)
+    if not a.no_tls and not a.implicit_tls:
+        kwargs.update(tls_context=ctx, require_starttls=True)
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    factory = lambda: SMTP(Handler(), loop=loop, **kwargs)
+    server = loop.run_until_complete(
+        loop.create_server(factory, "127.0.0.1", a.port, ssl=ctx if a.implicit_tls else None))
+    port = server.sockets[0].getsockname()[1]
+    tmp = os.path.join(a.folder, "port.tmp")
+    with open(tmp, "w") as f:
+        f.write(str(port))
+    os.rename(tmp, os.path.join(a.folder, "port"))
+    for s in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(s, loop.stop)
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
