@@ -123,6 +123,23 @@ bool seodl_CloudConnect() {
     return result;
 }
 
+bool seodl_CloudLogMissing(const std::string& xRunDate) {
+    if (!slc_GetControlSettings("CLOUDSVR")) return false;
+    const std::string server = gSParam1, connector = gSParam2, user = gSParam3, pswd = gSParam4;
+    RemoteCloser closer;
+    try {
+        if (!gData.ConnectDB_Remote(connector, server, "QuenlarControl", user, pswd, "N")) return false;
+        const Dataset q = gData.RemoteDB.query(
+            "SELECT [EODTranDate] FROM DayEndLog WITH (NOLOCK) WHERE [Account] = " +
+            sqlQuoted(inst_Settings().CloudAccount) + " AND [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " +
+            sqlQuoted(gBranch) + " AND [EODTranDate] = " + sqlQuoted(xRunDate));
+        return q.isEmpty();
+    } catch (const std::exception& e) {
+        logLine("Cloud Process: the cloud day-end log could not be checked: " + std::string(e.what()));
+        return false;
+    }
+}
+
 bool seod1_Find_Customer() {
     logLine("Cloud Process: Finding Customer");
     const auto& inst = inst_Settings();

@@ -15,6 +15,11 @@ bool seod1_Find_Customer();
 // The result of the DayEndLog insert; false when an audit row was not written.
 bool seodl_Update_EODLogs();
 
+// True when the cloud is reached and holds no DayEndLog row of this
+// installation, gCO, gBranch and the run date: a run that was ended after the
+// date closed and before its upload. Writes nothing; false when it cannot tell.
+bool seodl_CloudLogMissing(const std::string& xRunDate);
+
 // CloudRegisterCustomer read as yes/no ("Y", "Yes", "1", "True" in any case are yes).
 bool seodl_RegisterCustomer();
 

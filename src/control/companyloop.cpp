@@ -64,6 +64,31 @@ std::string logRowWhere(const std::string& runDate) {
            " AND [RunDate] = " + sqlQuoted(runDate);
 }
 
+// A run ended after a branch's last date closed and before its upload leaves
+// no open date: the upload of that date is made up for here.
+void uploadMissedCloudLog() {
+    const std::string date = gEODLastClosed;
+    if (!seodl_CloudLogMissing(date)) return;
+    Dataset row;
+    try {
+        row = gData.Quenlar.query("SELECT [MonthEnd], [StartTime], [EndTime] FROM SYSEODLog WITH (NOLOCK)" +
+                                  logRowWhere(date));
+    } catch (const DbError&) {
+        return;
+    }
+    if (row.isEmpty()) return;
+    row.first();
+    gEODRunDate = date;
+    gEODRunMonthEnd = trimmed(row.fieldByName("MonthEnd").asString());
+    // The date's own start and end stand for the times of its steps.
+    gEODStart = row.fieldByName("StartTime").asString();
+    gEODEnd = row.fieldByName("EndTime").asString();
+    const bool monthEnd = gEODRunMonthEnd == "Y";
+    gEOMStart = monthEnd ? gEODEnd : std::string();
+    gEOMEnd = monthEnd ? gEODEnd : std::string();
+    seodl_CloudLogs();
+}
+
 } // namespace
 
 void Start_End_of_Day() {
@@ -221,6 +246,8 @@ bool Process_Company() {
         Process_DayEnds();
         gData.Close_Query_QNL();
         gData.CloseDB_QNL();
+    } else if (gParam_SYS[118] == "Y" && !gEODLastClosed.empty()) {
+        uploadMissedCloudLog();
     }
     return true;
 }
@@ -248,6 +275,7 @@ bool Load_EOD_RunDates() {
                      "Load_EOD_RunDates");
         return false;
     }
+    gEODLastClosed = trimmed(last).empty() ? std::string() : last;
     if (trimmed(last).empty()) last = sfg_Date(-2);
 
     // A stored date that cannot be right skips the branch with the reason,
@@ -380,6 +408,7 @@ void companyloop_Install() { gStartEndOfDay = &Start_End_of_Day; }
 
 void resetCompanyLoopState() {
     gEODAP = 0;
+    gEODLastClosed.clear();
     gEODAPFrom.clear();
     gEODAPTo.clear();
     gRunEndedByError = false;

@@ -11,6 +11,9 @@ namespace qnl {
 inline int gEODAP = 0;
 inline std::string gEODAPFrom, gEODAPTo;
 
+// The last closed run date found by Load_EOD_RunDates ("" when the branch has none).
+inline std::string gEODLastClosed;
+
 // Set when an error ended the run (the window stays open without btnClose).
 inline bool gRunEndedByError = false;
 

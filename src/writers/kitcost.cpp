@@ -82,7 +82,9 @@ bool updateMaster() {
     saud_OldValue = gskc_OldLastCostExcl;
     saud_NewText = wr_FloatToStr(gskc_LastCostExcl);
     saud_NewValue = gskc_LastCostExcl;
-    if (saud_Write_Audit()) sfg_AddSQL(saud_ReturnSQL);
+    // Only a change is recorded: a date run again revalues to the same cost and
+    // must not add a second record of it.
+    if (saud_OldText != saud_NewText && saud_Write_Audit()) sfg_AddSQL(saud_ReturnSQL);
     return gData.qnl_ExecSQL(1);
 }
 

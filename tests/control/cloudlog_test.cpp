@@ -10,6 +10,7 @@
 #include "common/params.h"
 #include "control/cloudlog.h"
 #include "control/companyloop.h"
+#include "control/mainwindow.h"
 #include "control_fixture.h"
 #include "platform/os/clock.h"
 
@@ -124,6 +125,27 @@ TEST(CloudLog, ACategoryRunGoesOnAfterACloudConnectionError) {
     EXPECT_TRUE(f.window().closed);
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD900' AND [Status] = '5'"), 3);
     EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/14:9"}));
+}
+
+// A run ended after the branch's last date closed and before its upload: the
+// next run finds no open date, but still sends that date's row, once.
+TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
+    ControlFixture f;
+    f.seedLog("001", "2026/03/14", "2026/03/15", "9");
+    f.execCompany("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) VALUES "
+                  "('01', '001', 'SYS', '', '118', 'Y') ;");
+    ASSERT_TRUE(f.logIn());
+    frmMAIN000.sRunDBRecID = ControlFixture::kRecIDBranch;
+    frmMAIN000.sRunCO = "01";
+    frmMAIN000.sRunBranch = "001";
+    frmMAIN000.sRunDBName = ControlFixture::kCompanyDB;
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_TRUE(Process_Company());
+        EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "1") << run;
+    }
+    EXPECT_EQ(f.cloudValue("SELECT [EODTranDate] || '|' || [EOMStart] FROM DayEndLog"), "2026/03/14|");
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998' AND [Status] = '9'"), 1);
+    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/14:9"})) << "no date is run again";
 }
 
 TEST(CloudLog, SeveralDatesGiveOneRowWithTheLastDateAndItsMonthEnd) {

@@ -113,6 +113,10 @@ TEST_F(KitCostTest, MasterUpdateWithAudit) {
     EXPECT_EQ(a.fieldByName("NewText").asString(), "6");
     EXPECT_DOUBLE_EQ(a.fieldByName("NewValue").asFloat(), 6);
     EXPECT_EQ(a.fieldByName("Description1").asString(), "Pair kit");
+
+    // Revalued again to the same cost (a date run again): nothing changed, nothing recorded.
+    ASSERT_TRUE(gskc_CalcKitCost("PAIR", "Y")) << gskc_ReturnMsg;
+    EXPECT_EQ(s.company().query("SELECT COUNT(*) AS N FROM SYSAUDIT").fieldByName("N").asInteger(), 1);
 }
 
 TEST_F(KitCostTest, FailedComponentReadKeepsTheOldCost) {

@@ -1,0 +1,251 @@
+// The cost of a whole day end against the floor of the rows it writes.
+//
+// qnl-demo suites are made at three sizes along each dimension in turn (stock
+// items, documents per day, open days: 1x, 2x and 4x a base, the others at the
+// base), the real qnlEOD runs headless on each, and in the same run the raw
+// SQLite floor is measured: the rows that the day end added to the company
+// database (counted per table after the run) written again into a copy of it
+// through one prepared statement per table with bound values, one transaction
+// per table. Each run prints its ratio (day end / floor); each dimension its
+// growth exponent (slope of log time over log size, 1x to 4x). The last line is
+// "ratio day_end = X" for the middle size: the mean ratio of the three 2x suites.
+//
+//   bench_day_end [--smoke] [--items N] [--docs N] [--days N] [--branches N]
+#include <sqlite3.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/db/qnltext_collation.h"
+#include "support/fixture.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using qnl::test::shellQuoted;
+
+double since(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+struct Size {
+    int items, docs, days;
+};
+
+sqlite3* openRaw(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    sqlite3_create_collation(db, "QNLTEXT", SQLITE_UTF8, nullptr, qnltext_compare);
+    return db;
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql.c_str(), err ? err : "?");
+        std::exit(1);
+    }
+}
+
+std::map<std::string, long long> rowCounts(const std::string& path) {
+    sqlite3* db = openRaw(path);
+    std::vector<std::string> tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    std::map<std::string, long long> counts;
+    for (const auto& t : tables) {
+        sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM \"" + t + "\"").c_str(), -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) counts[t] = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return counts;
+}
+
+// The added rows of each table, written again through prepared statements into
+// a copy of the database emptied of them; the seconds of the writes only.
+double rawFloor(const std::string& dbPath, const std::map<std::string, long long>& added, long long& rows) {
+    const std::string copy = dbPath + ".floor";
+    fs::copy_file(dbPath, copy, fs::copy_options::overwrite_existing);
+    sqlite3* db = openRaw(copy);
+    // The durability the program's own connections use.
+    exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    double total = 0;
+    rows = 0;
+    for (const auto& [table, n] : added) {
+        if (n <= 0) continue;
+        // The table's last n rows, held as values.
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid DESC LIMIT " + std::to_string(n)).c_str(),
+                           -1, &st, nullptr);
+        const int cols = sqlite3_column_count(st);
+        std::vector<std::string> names;
+        for (int c = 0; c < cols; ++c) names.emplace_back(sqlite3_column_name(st, c));
+        std::vector<std::vector<std::string>> values;
+        std::vector<std::vector<int>> types;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            values.emplace_back();
+            types.emplace_back();
+            for (int c = 0; c < cols; ++c) {
+                types.back().push_back(sqlite3_column_type(st, c));
+                const unsigned char* t = sqlite3_column_text(st, c);
+                values.back().emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+            }
+        }
+        sqlite3_finalize(st);
+        exec(db, "DELETE FROM \"" + table + "\"");
+        std::string sql = "INSERT INTO \"" + table + "\" (";
+        std::string marks;
+        for (int c = 0; c < cols; ++c) {
+            sql += (c ? ", \"" : "\"") + names[static_cast<size_t>(c)] + "\"";
+            marks += c ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        const auto t0 = Clock::now();
+        exec(db, "BEGIN");
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        for (size_t r = values.size(); r-- > 0;) {
+            for (int c = 0; c < cols; ++c) {
+                const auto& v = values[r][static_cast<size_t>(c)];
+                switch (types[r][static_cast<size_t>(c)]) {
+                case SQLITE_INTEGER: sqlite3_bind_int64(st, c + 1, std::atoll(v.c_str())); break;
+                case SQLITE_FLOAT: sqlite3_bind_double(st, c + 1, std::atof(v.c_str())); break;
+                case SQLITE_NULL: sqlite3_bind_null(st, c + 1); break;
+                default: sqlite3_bind_text(st, c + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); break;
+                }
+            }
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                std::fprintf(stderr, "%s: %s\n", table.c_str(), sqlite3_errmsg(db));
+                std::exit(1);
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        exec(db, "COMMIT");
+        total += since(t0);
+        rows += static_cast<long long>(values.size());
+    }
+    sqlite3_close(db);
+    fs::remove(copy);
+    return total;
+}
+
+struct Result {
+    Size size;
+    double dayEnd = 0, floor = 0;
+    long long rows = 0;
+};
+
+Result measure(const Size& s, int branches, const std::string& work) {
+    const std::string bin = QNL_BINARY_DIR;
+    const std::string folder = work + "/i" + std::to_string(s.items) + "-d" + std::to_string(s.docs) + "-n" +
+                               std::to_string(s.days);
+    const std::string make = shellQuoted(bin + "/qnl-demo") + " --branches " + std::to_string(branches) +
+                             " --items " + std::to_string(s.items) + " --docs " + std::to_string(s.docs) + " --days " +
+                             std::to_string(s.days) + " " + shellQuoted(folder) + " >/dev/null";
+    if (qnl::test::runShell(make) != 0) {
+        std::fprintf(stderr, "qnl-demo failed: %s\n", make.c_str());
+        std::exit(1);
+    }
+    const std::string company = folder + "/data/QNLDEMO.db";
+    const auto before = rowCounts(company);
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
+                            shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " +
+                            shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
+                            shellQuoted(folder + "/dialogs.log");
+    Result r;
+    r.size = s;
+    const auto t0 = Clock::now();
+    const int code = qnl::test::runShell(run);
+    r.dayEnd = since(t0);
+    if (code != 0) std::fprintf(stderr, "warning: qnlEOD ended with %d on %s\n", code, folder.c_str());
+    const auto after = rowCounts(company);
+    std::map<std::string, long long> added;
+    for (const auto& [t, n] : after) {
+        auto it = before.find(t);
+        added[t] = n - (it == before.end() ? 0 : it->second);
+    }
+    r.floor = rawFloor(company, added, r.rows);
+    std::printf("items %5d docs %4d days %3d: day end %8.3f s, floor %8.4f s (%lld rows), ratio %.1f\n", s.items,
+                s.docs, s.days, r.dayEnd, r.floor, r.rows, r.floor > 0 ? r.dayEnd / r.floor : 0.0);
+    std::fflush(stdout);
+    fs::remove_all(folder);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool smoke = false;
+    Size base{200, 24, 8};
+    int branches = 2;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+        if (a == "--smoke") smoke = true;
+        else if (a == "--items") base.items = next();
+        else if (a == "--docs") base.docs = next();
+        else if (a == "--days") base.days = next();
+        else if (a == "--branches") branches = next();
+    }
+    if (smoke) {
+        base = {5, 2, 1};
+        branches = 1;
+    }
+    if (!fs::exists(std::string(QNL_BINARY_DIR) + "/qnlEOD") || !fs::exists(std::string(QNL_BINARY_DIR) + "/qnl-demo")) {
+        std::fprintf(stderr, "qnlEOD and qnl-demo must be built in %s\n", QNL_BINARY_DIR);
+        return 1;
+    }
+    const std::string work = qnl::test::makeTempFolder("qnl-bench-dayend");
+    std::printf("base: %d items, %d documents a day, %d days, %d trading branches and the head office\n", base.items,
+                base.docs, base.days, branches);
+    const Result first = measure(base, branches, work);
+    struct Dim {
+        const char* name;
+        int Size::*field;
+    } dims[] = {{"items", &Size::items}, {"documents", &Size::docs}, {"days", &Size::days}};
+    double middle = 0;
+    int middleCount = 0;
+    std::vector<std::pair<std::string, double>> exponents;
+    for (const auto& d : dims) {
+        std::vector<Result> series{first};
+        for (int k : {2, 4}) {
+            Size s = base;
+            s.*d.field = base.*d.field * k;
+            series.push_back(measure(s, branches, work));
+        }
+        // Least squares over the three points of log time against log size.
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& r : series) {
+            const double x = std::log(static_cast<double>(r.size.*d.field));
+            const double y = std::log(std::max(r.dayEnd, 1e-6));
+            sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double n = static_cast<double>(series.size());
+        exponents.push_back({d.name, (n * sxy - sx * sy) / (n * sxx - sx * sx)});
+        if (series[1].floor > 0) {
+            middle += series[1].dayEnd / series[1].floor;
+            ++middleCount;
+        }
+    }
+    for (const auto& [name, e] : exponents) std::printf("exponent %s = %.2f\n", name.c_str(), e);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    std::printf("ratio day_end = %.2f\n", middleCount ? middle / middleCount : 0.0);
+    return 0;
+}
