@@ -105,6 +105,17 @@ TEST(SupplierBudgets, FailuresLeaveStoredFigures) {
              });
          },
          false, "SupplierSalesStats (SUP1, branch 002) :- deadlock victim", "300|200|100|33.3333|0|10", "55|0|0|0|42|0"},
+        // A branch of category "T" asks the local procedure.
+        {"local sales procedure fails at 002",
+         [](auto&) {
+             gBRCategory = "T";
+             StoredProcedure real = *findStoredProcedure("LocalSupplierSalesStats");
+             registerStoredProcedure("LocalSupplierSalesStats", [real](Connection& c, const std::vector<std::string>& a) {
+                 if (a.at(1) == "002") throw DbError("offline");
+                 return real(c, a);
+             });
+         },
+         false, "LocalSupplierSalesStats (SUP1, branch 002) :- offline", "300|200|100|33.3333|0|10", "55|0|0|0|42|0"},
         {"income procedure fails on the credits",
          [](auto&) {
              StoredProcedure real = *findStoredProcedure("SupplierIncome");

@@ -98,6 +98,16 @@ TEST(MonthEndMinMax, FailuresWriteNoLevels) {
         {"months below 1", [](auto&) { gParam_CRD[25] = "-2"; }, "[EOM013] Sales months of SUP1 is -2: at least 1 is needed"},
         {"no trade creditor", [](auto& f) { f.execCompany("UPDATE CRDMaster SET Trade = 'N' ;"); },
          "[EOM013] NO Trade Creditors FOUND"},
+        // The window of every creditor unreadable (its first period cannot be
+        // read back): no creditor is given another's window.
+        {"window unreadable",
+         [](auto& f) {
+             f.company().executeNative("ALTER TABLE SYSAP RENAME TO SYSAP_rows");
+             f.company().executeNative("CREATE VIEW SYSAP AS SELECT RecID, CO, CASE WHEN AP = 202601 THEN "
+                                       "abs(-9223372036854775807 - 1) ELSE AP END AS AP, FromDate, ToDate, APActive, "
+                                       "APOpen FROM SYSAP_rows");
+         },
+         "[EOM013] SQL Error on Table: SYSAP (SUP1)"},
         {"sales unreadable",
          [](auto& f) { f.company().executeNative("ALTER TABLE STKDailyStats RENAME COLUMN LinkQty TO LinkQtyGone"); },
          "[EOM013] SQL Error on Table: STKDailyStats (A1)"},
