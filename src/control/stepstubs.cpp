@@ -21,6 +21,5 @@ bool seod_EOD019() { return notBuiltYet(); }
 bool seod_EOD024() { return notBuiltYet(); }
 bool seod_EOD025() { return notBuiltYet(); }
 bool seod_EOD026() { return notBuiltYet(); }
-bool seod_EOD027() { return notBuiltYet(); }
 
 } // namespace qnl

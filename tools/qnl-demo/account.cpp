@@ -48,8 +48,9 @@ int printAccount(const std::string& folder, int exitCode) {
                ";User ID=;Password=;Login Prompt=False;Connect Timeout=0;";
     };
     try {
-        Connection company("account-company"), control("account-control");
+        Connection company("account-company"), control("account-control"), common("account-common");
         company.open(cs(kCompanyDB));
+        common.open(cs(kCommonDB));
         control.open(cs(kControlDB));
 
         std::cout << "\n==== What the day end did (qnlEOD exit code " << exitCode << ") ====\n";
@@ -168,6 +169,8 @@ int printAccount(const std::string& folder, int exitCode) {
         Dataset cm = control.query("SELECT COUNT(*) AS N FROM CustomerMst WITH (NOLOCK)");
         cm.first();
         std::cout << "  customer rows (CustomerMst): " << cm.fieldByName("N").asString() << "\n";
+
+        printLoyaltyAccount(company, common, L);
 
         std::cout << "\nFiles:\n";
         std::cout << "  " << std::left << std::setw(15) << "run log" << L.folder << "/run.log\n";

@@ -296,6 +296,7 @@ bool buildSuite(const Options& o) {
         fillCommon(x);
         fillCompany(x, password);
         seedTrade(x);
+        seedLoyalty(x);
         for (auto& f : fillers()) f(x);
         seedCosts(x);
 

@@ -56,6 +56,13 @@ std::vector<Filler>& fillers();
 // Items, balances and a day of trade per open day and trading branch.
 void seedTrade(Context& x);
 
+// The loyalty settings, cardholder documents, payments and loyalty triggers.
+void seedLoyalty(Context& x);
+// Points the loyalty settings at a platform (a fresh password with it); false with a message.
+bool pointLoyaltyAt(const std::string& folder, const std::string& url);
+// The loyalty part of the account.
+void printLoyaltyAccount(Connection& company, Connection& common, const Layout& L);
+
 // Builds the suite; false with a message on standard error.
 bool buildSuite(const Options& o);
 // Creditors, balances, budgets, global items and kits of the month end.

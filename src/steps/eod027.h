@@ -1,0 +1,26 @@
+#pragma once
+// Loyalty reconciliation: the day's totals and its transaction control batch
+// sent to the loyalty platform, once per company, branch and run date.
+#include <string>
+
+namespace qnl {
+
+// The platform settings, copied from system parameters 211 to 215 when the
+// step runs. The password goes only into the request's header.
+inline std::string seod_EOD027_BaseURL, seod_EOD027_Username, seod_EOD027_Password, seod_EOD027_PlatformType,
+    seod_EOD027_PartnerNo;
+
+// Time-outs of each upload, so a silent platform cannot hold up the day end.
+inline long seod_EOD027_ConnectTimeoutMs = 15000;
+inline long seod_EOD027_TimeoutMs = 60000;
+
+// Log-row types of the two uploads.
+inline const char* const kInfinityDailyTotalsTxTp = "POSIDT";
+inline const char* const kInfinityControlBatchTxTp = "POSICB";
+
+bool seod_EOD027();
+
+// Re-queues the run date's failed loyalty triggers; false with the reason in gErrorMsg.
+bool seod_EOD027_HouseKeeping();
+
+} // namespace qnl

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "common/eodaudit.h"
+#include "steps/eod027.h"
+#include "steps/loyalty_fixture.h"
+
+namespace {
+
+using qnl::test::HttpsStub;
+using qnl::test::LoyaltyFixture;
+
+const char* const kDailyTotalsPath = "/api/transaction/daily-totals";
+const char* const kControlBatchPath = "/api/transaction/transaction-control-batch";
+
+// A card sale partly paid with a voucher redeem, a cash return without a card,
+// a wallet load paid in cash and an account sale with a load-funds payment;
+// beside them, documents of another day and another branch.
+void seedTradingDay(LoyaltyFixture& f) {
+    f.doc("POSCSH", "INV001", "08:01:15", "100.004", " 6001001 -Infinity");
+    f.payment("POSCSH", "INV001", "VC", "I", "6009999", "20.00");
+    f.doc("POSCSR", "CRN001", "09:10:00", "30.00");
+    f.doc("POSWLD", "WLD001", "10:00:00", "50.00", "6001001-INFINITY", LoyaltyFixture::kCashAccount, "50.00");
+    f.doc("POSASL", "ASL/001", "11:30:00", "12.50", "", "DEB001");
+    f.payment("POSASL", "ASL/001", "VC", "J", "", "5.00");
+    f.doc("POSCSH", "OLD001", "12:00:00", "999.00", "", "", "0", "2024/03/04");
+    f.doc("POSCSH", "B2-001", "12:00:00", "888.00", "", "", "0", "2024/03/05", "002");
+    f.doc("DEBINV", "INV900", "12:00:00", "777.00");
+}
+
+const char* const kGoldenDailyTotals =
+    R"({"externalStoreId":"0","loadFunds":55,"loyaltyAmount":100,"nonLoyaltyAmount":-17.5,)"
+    R"("partnerNumber":"P/778","redeems":20,"shiftEndDate":"2024-03-05T11:30:00Z",)"
+    R"("shiftStartDate":"2024-03-05T08:01:15Z","totalAmount":82.5,"totalDate":"2024-03-06T07:30:00Z",)"
+    R"("versionNumber":"1.12.16"})";
+
+const char* const kGoldenControlBatch =
+    R"({"transactions":[)"
+    R"({"accountNumber":"","amount":100,"cardholderNumber":"6001001","deviceId":"T02","eCommerce":"No",)"
+    R"("externalStoreId":"0","transactionDate":"2024-03-05T08:01:15Z","transactionId":"INV001","transactionType":"Reward"},)"
+    R"({"accountNumber":"","amount":20,"cardholderNumber":"6009999","deviceId":"T02","eCommerce":"No",)"
+    R"("externalStoreId":"0","transactionDate":"2024-03-05T08:01:15Z","transactionId":"INV001","transactionType":"Redeem"},)"
+    R"({"accountNumber":"","amount":-30,"cardholderNumber":"0","deviceId":"T02","eCommerce":"No",)"
+    R"("externalStoreId":"0","transactionDate":"2024-03-05T09:10:00Z","transactionId":"CRN001","transactionType":"Reward"},)"
+    R"({"accountNumber":"","amount":50,"cardholderNumber":"6001001","deviceId":"T02","eCommerce":"No",)"
+    R"("externalStoreId":"0","transactionDate":"2024-03-05T10:00:00Z","transactionId":"WLD001","transactionType":"Load Funds"},)"
+    R"({"accountNumber":"DEB001","amount":12.5,"cardholderNumber":"0","deviceId":"T02","eCommerce":"No",)"
+    R"("externalStoreId":"0","transactionDate":"2024-03-05T11:30:00Z","transactionId":"ASL\/001","transactionType":"Reward"},)"
+    R"({"accountNumber":"DEB001","amount":5,"cardholderNumber":"0","deviceId":"T02","eCommerce":"No",)"
+    R"("externalStoreId":"0","transactionDate":"2024-03-05T11:30:00Z","transactionId":"ASL\/001","transactionType":"Load Funds"}]})";
+
+TEST(EOD027, SendsTheDaysTotalsAndControlBatchAndLogsWhatWasAccepted) {
+    LoyaltyFixture f;
+    qnl::gParam_SYS[215] = "P/778";
+    seedTradingDay(f);
+    f.stub.setPathAnswer(kDailyTotalsPath, 201, R"({"status":"ok"})");
+    f.stub.setPathAnswer(kControlBatchPath, 200, R"({"batchId":"B-1"})");
+
+    ASSERT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
+
+    auto reqs = f.stub.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].path, kDailyTotalsPath);
+    EXPECT_EQ(reqs[0].body, kGoldenDailyTotals);
+    EXPECT_EQ(reqs[1].path, kControlBatchPath);
+    EXPECT_EQ(reqs[1].body, kGoldenControlBatch);
+    for (const auto& r : reqs) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.header("Content-Type"), "application/json");
+        EXPECT_EQ(r.header("X-USERNAME"), "shop01");
+        EXPECT_EQ(r.header("X-PLATFORM-TYPE"), "POS");
+        EXPECT_EQ(r.header("X-PASSWORD"), HttpsStub::masked(LoyaltyFixture::kPassword));
+    }
+
+    EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"9"});
+    EXPECT_EQ(f.rows("SELECT [Notes] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
+              std::vector<std::string>{"Infinity Recon - Completed"});
+    const auto logRows = f.rows(
+        "SELECT [CO], [Branch], [LogDate], [RunDate], [DocNo], [TxTp], [APIResponse], [APIErrorMsg], [APIEndpoint], "
+        "[BaseURL], [XUsername], [XPassword], [XPlatformType], [CardNo] FROM SysInfinityLogs ORDER BY [RecID]");
+    const std::string base = f.stub.baseUrl() + "/api/";
+    EXPECT_EQ(logRows, (std::vector<std::string>{
+                           "01|001|2024/03/06|2024/03/05||POSIDT|{\"status\":\"ok\"}||Daily Totals|" + base + "|shop01||POS|",
+                           "01|001|2024/03/06|2024/03/05||POSICB|{\"batchId\":\"B-1\"}||Transaction Control Batch|" +
+                               base + "|shop01||POS|"}));
+    EXPECT_EQ(f.rows("SELECT [APIRequestbody] FROM SysInfinityLogs ORDER BY [RecID]"),
+              (std::vector<std::string>{kGoldenDailyTotals, kGoldenControlBatch}));
+
+    const std::string log = qnl::gEODLogs.text();
+    size_t at = 0;
+    for (const char* line : {"[EOD027] Uploading Daily Totals...", "[EOD027] Daily Totals Upload Complete...",
+                             "[EOD027] Uploading Transaction Control Batch...",
+                             "[EOD027] Transaction Control Batch Upload Complete..."}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+    EXPECT_FALSE(f.passwordAnywhere());
+}
+
+// Each way an upload can fail fails the step with its reason, leaves the date
+// open for a re-run ("5") and logs no accepted upload.
+TEST(EOD027, FailedUploadsFailTheStepWithTheirReason) {
+    struct Case {
+        std::string name;
+        std::function<void(LoyaltyFixture&, std::unique_ptr<HttpsStub>&)> setUp;
+        std::string reasonStart;
+        std::string reasonPart;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"4xx with a failure body",
+         [](LoyaltyFixture& f, auto&) { f.stub.setAnswer(400, R"({"errorMessage":"Unknown partner P-778"})"); },
+         "Failed To Upload Daily Totals: Request failed: 400 ", R"({"errorMessage":"Unknown partner P-778"})", 1},
+        {"5xx", [](LoyaltyFixture& f, auto&) { f.stub.setAnswer(503, "Service Unavailable"); },
+         "Failed To Upload Daily Totals: Request failed: 503 ", "Service Unavailable", 1},
+        {"control batch refused",
+         [](LoyaltyFixture& f, auto&) { f.stub.setPathAnswer(kControlBatchPath, 422, R"({"errorMessage":"bad"})"); },
+         "Failed To Upload Transaction Control Batch: Request failed: 422 ", "bad", 2},
+        {"answer that is no JSON", [](LoyaltyFixture& f, auto&) { f.stub.setAnswer(200, "<html>proxy</html>"); },
+         "Failed To Upload Daily Totals: Unreadable answer: 200 ", "<html>proxy</html>", 1},
+        {"connection refused",
+         [](LoyaltyFixture& f, auto&) {
+             f.setBaseUrl("https://127.0.0.1:" + std::to_string(qnl::test::unusedLocalPort()) + "/api");
+         },
+         "Failed To Upload Daily Totals: ", "onnect", 0},
+        {"platform that never answers", [](LoyaltyFixture& f, auto&) { f.stub.setSilent(true); },
+         "Failed To Upload Daily Totals: No answer in time", "", 1},
+        {"certificate of an unknown CA",
+         [](LoyaltyFixture& f, std::unique_ptr<HttpsStub>& other) {
+             other = std::make_unique<HttpsStub>(HttpsStub::Certificate::UnknownCa);
+             f.setBaseUrl(other->baseUrl() + "/api");
+         },
+         "Failed To Upload Daily Totals: ", "certificate", 0},
+        {"plain http address",
+         [](LoyaltyFixture& f, auto&) { f.setBaseUrl("http://127.0.0.1:" + std::to_string(f.stub.port()) + "/api"); },
+         "Failed To Upload Daily Totals: Only https:// addresses are used", "", 0},
+        {"no address", [](LoyaltyFixture& f, auto&) { f.setBaseUrl(" "); },
+         "Failed To Upload Daily Totals: No platform address is set; nothing was sent", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoyaltyFixture f;
+        seedTradingDay(f);
+        std::unique_ptr<HttpsStub> other;
+        c.setUp(f, other);
+        EXPECT_FALSE(qnl::seod_EOD027());
+        EXPECT_EQ(qnl::gErrorMsg.rfind(c.reasonStart, 0), 0u) << qnl::gErrorMsg;
+        EXPECT_NE(qnl::gErrorMsg.find(c.reasonPart), std::string::npos) << qnl::gErrorMsg;
+        EXPECT_EQ(f.stub.requests().size(), c.requests);
+        if (other) {
+            EXPECT_TRUE(other->requests().empty());
+        }
+        EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"5"});
+        EXPECT_EQ(f.rows("SELECT [ReturnMsg] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
+                  std::vector<std::string>{qnl::gErrorMsg});
+        EXPECT_TRUE(f.rows("SELECT [RecID] FROM SysInfinityLogs WHERE [TxTp] = 'POSICB'").empty());
+        EXPECT_FALSE(f.passwordAnywhere());
+    }
+}
+
+// The platform echoing the password back never puts it into a text of ours.
+TEST(EOD027, AnAnswerThatEchoesThePasswordIsMasked) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.stub.setPathAnswer(kDailyTotalsPath, 200, std::string(R"({"you sent":")") + LoyaltyFixture::kPassword + "\"}");
+    f.stub.setPathAnswer(kControlBatchPath, 401, std::string("wrong password ") + LoyaltyFixture::kPassword);
+    EXPECT_FALSE(qnl::seod_EOD027());
+    EXPECT_NE(qnl::gErrorMsg.find("Request failed: 401 wrong password ***"), std::string::npos) << qnl::gErrorMsg;
+    EXPECT_EQ(f.rows("SELECT [APIResponse] FROM SysInfinityLogs"), std::vector<std::string>{R"({"you sent":"***"})"});
+    EXPECT_FALSE(f.passwordAnywhere());
+}
+
+TEST(EOD027, ADayWithoutLoyaltyDocumentsSendsNothingAndSucceeds) {
+    LoyaltyFixture f;
+    f.doc("DEBINV", "INV900", "12:00:00", "777.00");
+    f.doc("POSCSH", "OLD001", "12:00:00", "999.00", "", "", "0", "2024/03/04");
+    EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
+    EXPECT_TRUE(f.stub.requests().empty());
+    EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"9"});
+    EXPECT_TRUE(f.rows("SELECT [RecID] FROM SysInfinityLogs").empty());
+    EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] No Transactions Found!"), std::string::npos);
+}
+
+// A run that failed after the daily totals were taken is run again: only the
+// control batch goes out, then the date is done and refused from then on,
+// while the day's failed loyalty triggers are still re-queued.
+TEST(EOD027, AFailedRunIsRunAgainAndSendsEachUploadOnce) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.stub.setSequence(kControlBatchPath, {{500, "busy"}, {200, R"({"batchId":"B-2"})"}});
+
+    EXPECT_FALSE(qnl::seod_EOD027());
+    EXPECT_EQ(qnl::gErrorMsg, "Failed To Upload Transaction Control Batch: Request failed: 500 busy");
+    EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"5"});
+
+    EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
+    EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kDailyTotalsPath, kControlBatchPath, kControlBatchPath}));
+    EXPECT_EQ(f.auditStatuses(), (std::vector<std::string>{"9", "9"}));
+    EXPECT_EQ(f.rows("SELECT [TxTp] FROM SysInfinityLogs ORDER BY [RecID]"),
+              (std::vector<std::string>{"POSIDT", "POSICB"}));
+    EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] Daily Totals Already Accepted..."), std::string::npos);
+    EXPECT_EQ(f.stub.requests()[2].body, f.stub.requests()[1].body);
+
+    f.trigger("POSINF", "5");
+    f.trigger("POSINF", "5", "2024/03/04");
+    f.trigger("POSOTH", "5");
+    EXPECT_TRUE(qnl::seod_EOD027());
+    EXPECT_EQ(qnl::gErrorMsg, "[EOD027] Infinity Recon Has Already Been Processed");
+    EXPECT_EQ(f.stub.requests().size(), 3u);
+    EXPECT_EQ(f.auditStatuses().size(), 2u);
+    EXPECT_EQ(f.rows("SELECT [TxTp], [CreateDate], [Status] FROM SVRVIPTrig ORDER BY [RecID]"),
+              (std::vector<std::string>{"POSINF|2024/03/05|0", "POSINF|2024/03/04|5", "POSOTH|2024/03/05|5"}));
+    EXPECT_FALSE(f.passwordAnywhere());
+}
+
+// A start row left at "0" by a run that never finished does not stop the date.
+TEST(EOD027, AnInterruptedRunDoesNotBlockTheDate) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.company().execute("INSERT INTO SysEODAudit ([CO], [Branch], [RunDate], [FormCode], [Status]) "
+                        "VALUES ('01', '001', '2024/03/05', 'EOD027', '0') ;");
+    EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
+    EXPECT_EQ(f.stub.requests().size(), 2u);
+    EXPECT_EQ(f.auditStatuses(), (std::vector<std::string>{"9", "9"}));
+}
+
+// A failed housekeeping is reported with its own reason and the upload goes on.
+TEST(EOD027, AFailedHousekeepingKeepsItsReasonAndTheUploadGoesOn) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.company().execute("DROP TABLE SVRVIPTrig ;");
+    qnl::sfg_AddSQL("DELETE FROM DOCHeader", "NEW"); // left pending by someone else: never run
+    EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
+    EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] SQL Error on Table: SVRVIPTrig :-\r"), std::string::npos);
+    EXPECT_EQ(f.stub.requests().size(), 2u);
+    EXPECT_EQ(f.rows("SELECT COUNT(*) FROM DOCHeader"), std::vector<std::string>{"7"});
+}
+
+// A failed read sends nothing rather than wrong figures.
+TEST(EOD027, AFailedReadSendsNothing) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.company().execute("DROP TABLE DOCPayments ;");
+    EXPECT_FALSE(qnl::seod_EOD027());
+    EXPECT_EQ(qnl::gErrorMsg.rfind("SQL Error on Table: DocPayments :-\r", 0), 0u) << qnl::gErrorMsg;
+    EXPECT_TRUE(f.stub.requests().empty());
+    EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"5"});
+}
+
+} // namespace
