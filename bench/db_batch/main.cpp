@@ -2,7 +2,9 @@
 //   (a) as one T-SQL text batch through Connection::execute (bracketed names, quoted values),
 //   (b) through one raw SQLite prepared statement with bound values,
 //   (c) as one plain text batch through sqlite3_exec.
-// Prints b/a and c/a; the last line is "ratio db_batch = b/a".
+//   (d) as (a) with its numbers written bare (SET [Onhand] = 1000123), which must keep one plan too.
+// After each T-SQL batch every row is checked to hold that batch's own values.
+// Prints b/a, c/a and b/d; the last line is "ratio db_batch = b/a".
 // --smoke: a tiny run without any expectation on the figures.
 #include <sqlite3.h>
 
@@ -72,7 +74,25 @@ int main(int argc, char** argv) {
         // the program's own registration, so both sides compare text the same way
         qnl::registerSqliteExtras(raw);
 
-        double best[3] = {1e30, 1e30, 1e30};
+        double best[4] = {1e30, 1e30, 1e30, 1e30};
+        // every row holds the values the batch gave it (checked on the raw handle, outside the timing)
+        auto applied = [&](int base, const char* prefix) {
+            sqlite3_stmt* q = nullptr;
+            check(sqlite3_prepare_v2(raw,
+                                     "SELECT COUNT(*) FROM BenchStk WHERE Onhand = ?1 + CAST(substr(Code, 2) AS INTEGER)"
+                                     " AND Descr = ?2 || CAST(substr(Code, 2) AS INTEGER)",
+                                     -1, &q, nullptr),
+                  raw, "prepare check");
+            sqlite3_bind_int64(q, 1, base);
+            sqlite3_bind_text(q, 2, prefix, -1, SQLITE_STATIC);
+            check(sqlite3_step(q), raw, "check");
+            const int got = sqlite3_column_int(q, 0);
+            sqlite3_finalize(q);
+            if (got != n) {
+                std::fprintf(stderr, "batch %s applied %d of %d rows\n", prefix, got, n);
+                std::exit(1);
+            }
+        };
         for (int round = 0; round < rounds; ++round) {
             const int base = (round + 1) * 1000000;
             // (a) T-SQL text batch through the program's Connection
@@ -85,6 +105,7 @@ int main(int argc, char** argv) {
             conn.execute(tsql);
             auto t1 = Clock::now();
             best[0] = std::min(best[0], seconds(t0, t1));
+            applied(base, "A");
 
             // (b) one prepared statement, bound values
             std::vector<std::string> onhand(static_cast<size_t>(n)), descr(static_cast<size_t>(n)), codes(static_cast<size_t>(n));
@@ -121,12 +142,18 @@ int main(int argc, char** argv) {
             check(sqlite3_exec(raw, plain.c_str(), nullptr, nullptr, nullptr), raw, "exec");
             t1 = Clock::now();
             best[2] = std::min(best[2], seconds(t0, t1));
-        }
-        // the updates really happened
-        auto ds = conn.query("SELECT COUNT(*) AS N FROM [BenchStk] WITH (NOLOCK) WHERE [Onhand] >= '1000000'");
-        if (ds.fieldByName("N").asInteger() != n) {
-            std::fprintf(stderr, "updates missing: %lld of %d\n", static_cast<long long>(ds.fieldByName("N").asInteger()), n);
-            return 1;
+
+            // (d) the same with bare numbers
+            std::string bare;
+            bare.reserve(static_cast<size_t>(n) * 96);
+            for (int i = 0; i < n; ++i)
+                bare += "UPDATE [BenchStk] SET [Onhand] = " + std::to_string(base + 300 + i) + ", [Descr] = 'D" +
+                        std::to_string(i) + "' WHERE [Code] = '" + code(i) + "' ;\r\n";
+            t0 = Clock::now();
+            conn.execute(bare);
+            t1 = Clock::now();
+            best[3] = std::min(best[3], seconds(t0, t1));
+            applied(base + 300, "D");
         }
         sqlite3_close(raw);
         conn.close();
@@ -135,8 +162,10 @@ int main(int argc, char** argv) {
         std::printf("a (T-SQL batch via Connection::execute): %.4f s\n", best[0]);
         std::printf("b (raw prepared statement, bound values): %.4f s\n", best[1]);
         std::printf("c (plain text batch via sqlite3_exec): %.4f s\n", best[2]);
+        std::printf("d (T-SQL batch, numbers written bare): %.4f s\n", best[3]);
         std::printf("b/a = %.3f\n", best[1] / best[0]);
         std::printf("c/a = %.3f\n", best[2] / best[0]);
+        std::printf("b/d = %.3f\n", best[1] / best[3]);
         std::printf("ratio db_batch = %.3f\n", best[1] / best[0]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench failed: %s\n", e.what());

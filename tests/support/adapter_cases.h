@@ -142,6 +142,32 @@ inline const std::vector<AdapterCase>& adapterCases() {
          "BEGIN UPDATE [Stk] SET [Onhand] = '1' ; END ELSE BEGIN UPDATE [Stk] SET [Onhand] = CASE WHEN [Code] = 'A1' "
          "THEN '5' ELSE '6' END ; UPDATE [Stk] SET [Descr] = 'b' WHERE [Code] = 'B1' ; END ;",
          "SELECT [Code], [Onhand], [Descr] FROM [Stk] ORDER BY [Code]", "A1|5|Apple\na2|6|Pear \nB1|6|b"},
+        {"the writers' upsert: the key there is updated, a new key inserted, each once",
+         "IF EXISTS ( SELECT RECID FROM Stk WITH (NOLOCK)  WHERE [Code] = 'A1' AND [Descr] = 'Apple' ) UPDATE Stk SET "
+         "[Onhand] = [Onhand] + '1', [Cost] = '9' WHERE [Code] = 'A1' AND [Descr] = 'Apple' ELSE INSERT INTO Stk "
+         "([Code], [Descr], [Onhand]) VALUES ('A1', 'Apple', '1') ;\r\n"
+         "IF EXISTS ( SELECT RECID FROM Stk WITH (NOLOCK)  WHERE [Code] = 'Z9' AND [Descr] = 'Zed' ) UPDATE Stk SET "
+         "[Onhand] = [Onhand] + '1' WHERE [Code] = 'Z9' AND [Descr] = 'Zed' ELSE INSERT INTO Stk "
+         "([Code], [Descr], [Onhand]) VALUES ('Z9', 'Zed', '1') ;\r\n"
+         "IF EXISTS ( SELECT RECID FROM Stk WITH (NOLOCK)  WHERE [Code] = 'z9' AND [Descr] = 'ZED' ) UPDATE Stk SET "
+         "[Onhand] = [Onhand] + 2 WHERE [Code] = 'z9' AND [Descr] = 'ZED' ELSE INSERT INTO Stk "
+         "([Code], [Descr], [Onhand]) VALUES ('z9', 'ZED', 1) ;",
+         "SELECT [Code], [Onhand], CAST([Cost] AS INT), (SELECT COUNT(*) FROM [Stk]) FROM [Stk] WHERE [Code] IN ('A1', 'Z9') "
+         "ORDER BY [Code]", "A1|11|9|4\nZ9|3|0|4", true},
+        {"IF EXISTS on one key, UPDATE of another: as written",
+         "IF EXISTS (SELECT 1 FROM [Stk] WHERE [Code] = 'A1') UPDATE [Stk] SET [Descr] = 'x' WHERE [Code] = 'B1' "
+         "ELSE INSERT INTO [Stk] ([Code]) VALUES ('N1') ;\r\n"
+         "IF EXISTS (SELECT 1 FROM [Stk] WHERE [Code] = 'B1') UPDATE [Stk] SET [Descr] = 'y' WHERE [Code] = 'B1' "
+         "ELSE INSERT INTO [Stk] ([Code]) VALUES ('N2') ;\r\n"
+         "IF EXISTS (SELECT 1 FROM [Grid] WHERE [CO] = 'nope') UPDATE [Stk] SET [Descr] = 'z' WHERE [CO] = 'nope' "
+         "ELSE INSERT INTO [Stk] ([Code]) VALUES ('N3') ;\r\n"
+         "IF NOT EXISTS (SELECT 1 FROM [Stk] WHERE [Code] = 'a2') INSERT INTO [Stk] ([Code]) VALUES ('N4') "
+         "ELSE UPDATE [Stk] SET [Onhand] = 7 WHERE [Code] = 'a2' ;",
+         "SELECT [Code], [Descr], [Onhand] FROM [Stk] ORDER BY [RecID]", "A1|Apple|10\na2|Pear |7\nB1|y|0\nN3||0", true},
+        {"bare numbers keep their own values and types",
+         "UPDATE [Stk] SET [Onhand] = 7 WHERE [Code] = 'A1' ;\r\nUPDATE [Stk] SET [Onhand] = 8.5 WHERE [Code] = 'B1' ;"
+         "\r\nUPDATE [Stk] SET [Descr] = 7 / 2 WHERE [Code] = 'A1' ;\r\nUPDATE [Stk] SET [Descr] = 7 / 2.0 WHERE [Code] = 'B1' ;",
+         "SELECT [Code], [Onhand], [Descr] FROM [Stk] WHERE [Onhand] > 1 ORDER BY 2", "A1|7|3\nB1|8.5|3.5", true},
         {"IF as a query returning rows", "",
          "IF EXISTS (SELECT 1 FROM [Stk] WHERE [Code] = 'A1') SELECT 'there' AS R ELSE SELECT 'not' AS R", "there"},
         // MERGE, the grid-layout shape

@@ -198,6 +198,11 @@ public:
         std::vector<Bound> bound(args.size());
         for (size_t i = 0; i < args.size(); ++i) bind(st, static_cast<SQLUSMALLINT>(i + 1), *args[i], bound[i]);
         SQLRETURN rc = SQLExecute(st);
+        changes_ = 0;
+        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+            SQLLEN rows = 0;
+            if (SQL_SUCCEEDED(SQLRowCount(st, &rows)) && rows > 0) changes_ = rows;
+        }
         Dataset ds;
         try {
             if (rc != SQL_NO_DATA) check(rc, SQL_HANDLE_STMT, st);
@@ -211,6 +216,8 @@ public:
         SQLFreeStmt(st, SQL_RESET_PARAMS);
         return ds;
     }
+
+    int64_t changes() override { return changes_; }
 
     bool objectExists(const std::string& name, bool temp) override {
         Dataset ds = direct(std::string("SELECT 1 FROM ") + (temp ? "sqlite_temp_master" : "sqlite_master") +
@@ -370,6 +377,7 @@ private:
     int64_t spid_ = 0;
     std::string dbms_;
     std::unique_ptr<tsql::Adapter> adapter_;
+    int64_t changes_ = 0;
 };
 
 } // namespace

@@ -31,6 +31,9 @@ public:
     SqliteBackend(Connection& conn, sqlite3* db) : DbBackend(conn), db_(db), spid_(nextSessionNumber()), adapter_(conn, *this, spid_) {}
     ~SqliteBackend() override {
         adapter_.clearCache();
+        begin_.reset();
+        commit_.reset();
+        rollback_.reset();
         if (db_) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db_);
@@ -70,15 +73,15 @@ public:
 
     void begin() override {
         if (inTransaction()) throw DbError("A transaction is already active on this connection.");
-        executeNative("BEGIN IMMEDIATE");
+        runControl(begin_, "BEGIN IMMEDIATE");
     }
     void commit() override {
         if (!inTransaction()) throw DbError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
-        executeNative("COMMIT");
+        runControl(commit_, "COMMIT");
     }
     void rollback() override {
         // The engine may have rolled back already (a full disk, a busy database): nothing left to undo.
-        if (inTransaction()) executeNative("ROLLBACK");
+        if (inTransaction()) runControl(rollback_, "ROLLBACK");
     }
     bool inTransaction() const override { return !sqlite3_get_autocommit(db_); }
     int64_t spid() override { return spid_; }
@@ -98,6 +101,8 @@ public:
         return stepAll(st, wantRows, firstRowOnly);
     }
 
+    int64_t changes() override { return sqlite3_changes(db_); }
+
     bool objectExists(const std::string& name, bool temp) override {
         Params p{{"n", name}};
         Dataset ds = queryNative(std::string("SELECT 1 FROM ") + (temp ? "sqlite_temp_master" : "sqlite_master") +
@@ -107,6 +112,17 @@ public:
     }
 
 private:
+    using Stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+    // BEGIN, COMMIT and ROLLBACK are prepared once per connection: a run starts and
+    // ends thousands of transactions.
+    void runControl(Stmt& st, const char* sql) {
+        if (!st) st.reset(prepare(sql, true));
+        int rc = sqlite3_step(st.get());
+        sqlite3_reset(st.get());
+        if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_));
+    }
+
     sqlite3_stmt* prepare(const std::string& sql, bool persistent = false) {
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
@@ -182,6 +198,7 @@ private:
     sqlite3* db_;
     int64_t spid_;
     tsql::Adapter adapter_;
+    Stmt begin_{nullptr, sqlite3_finalize}, commit_{nullptr, sqlite3_finalize}, rollback_{nullptr, sqlite3_finalize};
 };
 
 } // namespace

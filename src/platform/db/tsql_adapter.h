@@ -6,6 +6,7 @@
 // literals lifted out as bound values, so a batch of many statements of one
 // shape costs little more than one prepared statement.
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
     explicit Tokenizer(std::string_view sql) : s_(sql) {}
     // The next token; false (with an End token) when the text is used up.
     bool next(Token& tok);
+    size_t position() const { return i_; }
+    void seek(size_t pos) { i_ = pos; }
 
 private:
     std::string_view s_;
@@ -56,11 +59,14 @@ struct PlanPart {
 };
 
 struct Plan {
-    enum Kind { Sql, Exec, NoOp } kind = Sql;
+    // Upsert: parts[0] is an UPDATE, parts[1] the INSERT that runs when it changed no
+    // row; NotUpsert marks an IF statement of that look that must run as written.
+    enum Kind { Sql, Exec, NoOp, Upsert, NotUpsert } kind = Sql;
     bool cacheable = false;
     std::vector<PlanPart> parts;
     std::string procName;            // Exec
     std::vector<ArgSource> procArgs; // Exec
+    std::vector<std::pair<int32_t, int32_t>> sameLiterals;  // Upsert: literals of the two WHEREs that must agree
 };
 
 // What the engine under the adapter offers.
@@ -71,6 +77,8 @@ public:
     virtual Dataset run(PlanPart& part, const std::vector<const ParamValue*>& args, bool cache, bool wantRows,
                         bool firstRowOnly) = 0;
     virtual bool objectExists(const std::string& name, bool temp) = 0;
+    // Rows changed by the last INSERT, UPDATE or DELETE that run() ran.
+    virtual int64_t changes() = 0;
 };
 
 class Adapter {
@@ -83,8 +91,15 @@ public:
     // The engine SQL of each part of one statement (tests, diagnostics).
     std::vector<std::string> translate(const std::string& statement);
 
-    void clearCache() { cache_.clear(); }
+    void clearCache() {
+        cache_.clear();
+        lru_.clear();
+        recent_.clear();
+    }
     size_t cacheSize() const { return cache_.size(); }
+    // At most this many plans are kept; the least recently used goes first.
+    void setCacheLimit(size_t plans) { maxPlans_ = plans < 1 ? 1 : plans; }
+    static constexpr size_t kDefaultCacheLimit = 4096;
 
 private:
     struct Ctx;
@@ -93,8 +108,26 @@ private:
     void runSimple(Ctx& c, size_t b, size_t e);
     bool evalExists(Ctx& c, size_t b, size_t e);
     std::unique_ptr<Plan> buildPlan(std::vector<Token>& toks, size_t b, size_t e, std::string_view text);
+    std::unique_ptr<Plan> buildUpsert(Ctx& c, size_t pos, size_t thenB, size_t thenE, size_t elseB, size_t elseE,
+                                      bool negated);
+    bool runUpsert(Ctx& c, size_t pos, bool stopAtElse, bool inBlock, size_t& next);
     Dataset runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly);
-    void shapeKey(std::vector<Token>& toks, size_t b, size_t e, std::vector<ParamValue>& literals);
+    // The cache key of toks[b,e) in key_; every literal is lifted into `literals`
+    // (numbers too, where the engine takes a bound value for them).
+    void shapeKey(std::vector<Token>& toks, size_t b, size_t e, std::vector<ParamValue>& literals, bool liftNumbers);
+    std::shared_ptr<Plan> cachedPlan();
+    void keepPlan(std::shared_ptr<Plan> plan);
+    // The statements a batch ran last, as templates: their text with a slot per
+    // literal. A statement that fits one runs its plan without being tokenized.
+    struct Template {
+        std::string key;
+        struct Part { uint32_t at, len; char slot; };  // a fixed run of key, then a slot ('\1' text, '\2' number, 0 none)
+        std::vector<Part> parts;
+        std::shared_ptr<Plan> plan;
+    };
+    void remember(Ctx& c);
+    bool runTemplate(Ctx& c, size_t& pos);
+    bool fits(const Template& t, std::string_view text, size_t& pos, std::vector<ParamValue>& literals) const;
     void runTokens(Ctx& c);
 
     Connection& conn_;
@@ -103,7 +136,14 @@ private:
     std::string key_;
     std::vector<const ParamValue*> argPtrs_;
     std::vector<ParamValue> temps_;
-    std::unordered_map<std::string, std::unique_ptr<Plan>> cache_;
+    struct CacheEntry {
+        std::shared_ptr<Plan> plan;
+        std::list<const std::string*>::iterator use;
+    };
+    std::unordered_map<std::string, CacheEntry> cache_;
+    std::list<const std::string*> lru_;  // most recently used first; points at cache_'s keys
+    std::vector<Template> recent_;       // most recently used first
+    size_t maxPlans_ = kDefaultCacheLimit;
 };
 
 } // namespace qnl::tsql

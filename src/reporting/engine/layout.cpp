@@ -149,7 +149,15 @@ private:
     }
 
     // ---- fonts and text -------------------------------------------------
+    // The template's font specs live as long as the layout: each is looked up once.
     int fontIndex(const FontSpec& f) {
+        auto known = fontOfSpec_.find(&f);
+        if (known != fontOfSpec_.end()) return known->second;
+        int idx = fontIndexByKey(f);
+        fontOfSpec_.emplace(&f, idx);
+        return idx;
+    }
+    int fontIndexByKey(const FontSpec& f) {
         std::string key = f.family + "|" + std::to_string(f.size) + (f.bold ? "b" : "") + (f.italic ? "i" : "") +
                           (f.monospace ? "m" : "");
         auto it = fontIdx_.find(key);
@@ -176,9 +184,14 @@ private:
     }
     double advance(int font, const QString& s) const { return metrics_[font].fm.horizontalAdvance(s) / kRefScale; }
 
-    // The longest start of `s` that fits `width`.
-    QString cut(int font, const QString& s, double width) const {
-        if (advance(font, s) <= width) return s;
+    // The longest start of `s` that fits `width`; `fullAdvance` gets the advance of
+    // the whole text when it fits, so that aligning it needs no second measure.
+    QString cut(int font, const QString& s, double width, double* fullAdvance = nullptr) const {
+        const double a = advance(font, s);
+        if (a <= width) {
+            if (fullAdvance) *fullAdvance = a;
+            return s;
+        }
         int lo = 0, hi = static_cast<int>(s.size());
         while (lo < hi) {
             int mid = (lo + hi + 1) / 2;
@@ -287,9 +300,16 @@ private:
                 int f = fontIndex(e.font);
                 const Measured& m = metrics_[f];
                 std::vector<QString> lines;
+                std::vector<double> widths;  // the advance of a line already measured, else -1
                 for (const QString& l : splitLines(QString::fromStdString(textOf(e)))) {
-                    if (e.wrap && w > 0) wrapLine(f, l, w, lines);
-                    else lines.push_back(w > 0 ? cut(f, l, w) : l);
+                    if (e.wrap && w > 0) {
+                        wrapLine(f, l, w, lines);
+                        widths.resize(lines.size(), -1);
+                    } else {
+                        double a = -1;
+                        lines.push_back(w > 0 ? cut(f, l, w, &a) : l);
+                        widths.push_back(a);
+                    }
                 }
                 size_t maxLines = lines.size();
                 double boxH = h;
@@ -303,7 +323,7 @@ private:
                     if (l.isEmpty()) continue;
                     double lx = x;
                     if (e.align != Align::Left) {
-                        double a = advance(f, l);
+                        double a = widths[i] >= 0 ? widths[i] : advance(f, l);
                         lx = e.align == Align::Right ? x + w - a : x + (w - a) / 2;
                     }
                     o.ops.push_back(TextOp{QPointF(lx, y + i * m.height + m.ascent), l, f});
@@ -494,6 +514,7 @@ private:
     std::vector<TotalState> totals_;
     std::map<std::string, size_t> totalIndex_;
     std::map<std::string, int> fontIdx_;
+    std::unordered_map<const FontSpec*, int> fontOfSpec_;
     std::vector<Measured> metrics_;
     std::map<std::string, QImage> images_;
 };

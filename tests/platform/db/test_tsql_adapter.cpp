@@ -177,3 +177,105 @@ TEST(Adapter, CutOffTextFailsCleanly) {
     EXPECT_GT(errors, 0);
     EXPECT_FALSE(co.inTransaction());
 }
+
+TEST(Adapter, NumbersShareAPlanExceptWhereTheyAreAPlaceOrACount) {
+    TempSuite suite;
+    Connection& co = suite.company();
+    qnl::test::prepareAdapterTables(co);
+    auto codes = [&](const std::string& sql) {
+        std::string out;
+        auto ds = co.query(sql);
+        for (ds.first(); !ds.eof(); ds.next()) out += ds.fieldByName("Code").asString() + " ";
+        return out;
+    };
+    // the same statement with another number after ORDER BY or TOP is another statement
+    EXPECT_EQ(codes("SELECT [Code], [Onhand] FROM [Stk] ORDER BY 2"), "a2 B1 A1 ");
+    EXPECT_EQ(codes("SELECT [Code], [Onhand] FROM [Stk] ORDER BY 1"), "A1 a2 B1 ");
+    EXPECT_EQ(codes("SELECT TOP 1 [Code] FROM [Stk] ORDER BY [Code]"), "A1 ");
+    EXPECT_EQ(codes("SELECT TOP 2 [Code] FROM [Stk] ORDER BY [Code]"), "A1 a2 ");
+    EXPECT_EQ(codes("SELECT [Code] FROM [Stk] GROUP BY [Code], 1 ORDER BY [Code] DESC"), "B1 a2 A1 ");
+    // elsewhere a number is a value: one plan, each statement with its own
+    EXPECT_EQ(codes("SELECT [Code] FROM [Stk] WHERE [Onhand] > 5 ORDER BY CASE WHEN [Onhand] > 1 THEN 0 ELSE 1 END"), "A1 ");
+    EXPECT_EQ(codes("SELECT [Code] FROM [Stk] WHERE [Onhand] > -5 ORDER BY CASE WHEN [Onhand] > 1 THEN 0 ELSE 1 END"),
+              "A1 a2 B1 ");
+    std::string batch;
+    for (int i = 0; i < 300; ++i)
+        batch += "INSERT INTO [Stk] ([Code], [Onhand], [Cost]) VALUES ('N" + std::to_string(i) + "', " + std::to_string(i) +
+                 ", " + std::to_string(i) + ".25) ;\r\n";
+    co.execute(batch);
+    auto ds = co.query("SELECT COUNT(*) AS N, SUM([Onhand]) AS S, SUM([Cost]) AS C FROM [Stk] WHERE [Code] LIKE 'N%'");
+    EXPECT_EQ(ds.fieldByName("N").asInteger(), 300);
+    EXPECT_EQ(ds.fieldByName("S").asInteger(), 299 * 300 / 2);
+    EXPECT_DOUBLE_EQ(ds.fieldByName("C").asFloat(), 299 * 300 / 2 + 300 * 0.25);
+}
+
+namespace {
+
+// An engine that records what it is asked to prepare.
+class CountingRunner : public qnl::tsql::Runner {
+public:
+    int prepared = 0;
+    qnl::Dataset run(qnl::tsql::PlanPart& part, const std::vector<const qnl::ParamValue*>&, bool cache, bool, bool) override {
+        if (!part.native) {
+            ++prepared;
+            if (cache) part.native = std::make_shared<int>(0);
+        }
+        return {};
+    }
+    bool objectExists(const std::string&, bool) override { return false; }
+    int64_t changes() override { return 0; }
+};
+
+} // namespace
+
+TEST(Adapter, PlanCacheKeepsTheMostRecentlyUsedShapesUpToItsLimit) {
+    Connection conn;
+    CountingRunner runner;
+    qnl::tsql::Adapter a(conn, runner, 51);
+    a.setCacheLimit(2);
+    // inside a block, so that only the cache keeps plans
+    auto run = [&](const std::string& sql) { a.run("BEGIN " + sql + " END", {}, false); };
+    run("UPDATE A SET X = 1");
+    run("UPDATE B SET X = 1");
+    run("UPDATE A SET X = 2");  // A used last: B goes when C comes
+    run("UPDATE C SET X = 1");
+    EXPECT_EQ(a.cacheSize(), 2u);
+    EXPECT_EQ(runner.prepared, 3);
+    run("UPDATE A SET X = 3");
+    EXPECT_EQ(runner.prepared, 3);
+    run("UPDATE B SET X = 3");
+    EXPECT_EQ(runner.prepared, 4);
+    // past the limit, new shapes still run and are kept
+    for (int i = 0; i < 50; ++i) run("UPDATE T" + std::to_string(i) + " SET X = 1");
+    EXPECT_EQ(a.cacheSize(), 2u);
+    EXPECT_EQ(runner.prepared, 54);
+}
+
+TEST(Adapter, StatementsLikeTheOneBeforeKeepTheirOwnValuesAndEnds) {
+    TempSuite suite;
+    Connection& co = suite.company();
+    qnl::test::prepareAdapterTables(co);
+    co.execute(
+        "UPDATE [Stk] SET [Descr] = 'one', [Cost] = 1 WHERE [Code] = 'A1' ;\r\n"
+        "UPDATE [Stk] SET [Descr] = 'it''s; (two)', [Cost] = 2.5e1 WHERE [Code] = 'a2' ;\r\n"
+        "UPDATE [Stk] SET [Descr] = N'\x01', [Cost] = .5 WHERE [Code] = 'B1' ;\r\n"
+        // the same start, then more: not the statement before
+        "UPDATE [Stk] SET [Descr] = 'x', [Cost] = 9 WHERE [Code] = 'A1' AND [Onhand] < 0 ;\r\n"
+        "UPDATE [Stk] SET [Descr] = [Code], [Cost] = 3 WHERE [Code] = 'zz' ;\r\n"
+        "UPDATE [Stk] SET [Descr] = 'no end'");
+    auto ds = co.query("SELECT [Code], [Descr], [Cost] FROM [Stk] ORDER BY [RecID]");
+    EXPECT_EQ(qnl::test::rowsText(ds, 0), "A1|no end|1\na2|no end|25\nB1|no end|0.5");
+    co.execute(
+        "IF EXISTS (SELECT 1 FROM [Stk] WHERE [Code] = 'A1') UPDATE [Stk] SET [Onhand] = 1 WHERE [Code] = 'A1' ;\r\n"
+        "IF EXISTS (SELECT 1 FROM [Stk] WHERE [Code] = 'B1') UPDATE [Stk] SET [Onhand] = 2 WHERE [Code] = 'B1' ;\r\n"
+        "ELSE UPDATE [Stk] SET [Onhand] = 3 WHERE [Code] = 'B1' ;\r\n"
+        "IF EXISTS (SELECT 1 FROM [Stk] WHERE [Code] = 'nope') UPDATE [Stk] SET [Onhand] = 4 WHERE [Code] = 'a2' ;\r\n"
+        "ELSE UPDATE [Stk] SET [Onhand] = 5 WHERE [Code] = 'a2' ; -- a comment\r\n"
+        "UPDATE [Stk] SET [Onhand] = [Onhand] + 10 WHERE [Code] = 'A1' ;\r\n"
+        "UPDATE [Stk] SET [Onhand] = [Onhand] + 10 WHERE [Code] = 'A1' ;");
+    EXPECT_EQ(qnl::test::rowsText(co.query("SELECT [Code], [Onhand] FROM [Stk] ORDER BY [RecID]"), 0),
+              "A1|21\na2|5\nB1|2");
+    // a query after statements of its shape still gives its rows
+    EXPECT_EQ(co.query("SELECT [Code] FROM [Stk] WHERE [Code] = 'B1'").fieldByName("Code").asString(), "B1");
+    EXPECT_EQ(co.query("SELECT [Code] FROM [Stk] WHERE [Code] = 'A1'").fieldByName("Code").asString(), "A1");
+}

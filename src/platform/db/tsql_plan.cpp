@@ -1,0 +1,282 @@
+// The plan of one statement: how it runs on the engine.
+#include "platform/db/tsql_internal.h"
+
+#include <cstring>
+
+namespace qnl::tsql {
+
+using namespace detail;
+
+namespace {
+
+// The server's own types that have no engine mapping: left to the engine as written.
+bool isUnmappedServerType(std::string_view t) {
+    static const char* const types[] = {"SQL_VARIANT", "HIERARCHYID", "GEOGRAPHY", "GEOMETRY", "ROWVERSION", "TIMESTAMP",
+                                        "DATETIMEOFFSET", "CURSOR", "TABLE"};
+    for (const char* x : types)
+        if (ieq(t, x)) return true;
+    return false;
+}
+
+// Words that may follow a column name only after its type.
+bool isColumnClause(const Token& t) {
+    static const char* const words[] = {"NOT",        "NULL",     "DEFAULT", "PRIMARY", "UNIQUE",  "CHECK",
+                                        "REFERENCES", "CONSTRAINT", "IDENTITY", "COLLATE", "FOREIGN", "SPARSE"};
+    if (t.type != Tok::Word) return false;
+    for (const char* w : words)
+        if (ieq(t.text, w)) return true;
+    return false;
+}
+
+// ordinal: the column's place in its statement, for the server's message.
+std::vector<Token> columnDef(const std::vector<Token>& v, size_t b, size_t e, bool& identity, int ordinal) {
+    std::vector<Token> out;
+    identity = false;
+    if (b >= e) return out;
+    out.push_back(v[b]);
+    size_t i = b + 1;
+    const char* mapped = nullptr;
+    // The server refuses a column without a type, or with a type it does not know;
+    // the engine would take either, so they are refused here as the server does.
+    const bool computed = i < e && isWord(v[i], "AS");
+    if (!computed && (i >= e || isColumnClause(v[i]) || (v[i].type != Tok::Word && v[i].type != Tok::Ident)))
+        throw DbError("The definition for column '" + std::string(v[b].text) + "' must include a data type.");
+    if (!computed) {
+        mapped = mapType(v[i].text);
+        if (mapped) {
+            ++i;
+            if (i < e && v[i].type == Tok::LParen) i = matchParen(v, i, e) + 1;  // (n), (max), (p, s)
+        } else if (!isUnmappedServerType(v[i].text)) {
+            throw DbError("Column, parameter, or variable #" + std::to_string(ordinal) + ": Cannot find data type " +
+                          std::string(v[i].text) + ".");
+        }
+    }
+    bool hasIdentity = false;
+    for (size_t k = i; k < e; ++k)
+        if (isWord(v[k], "IDENTITY")) hasIdentity = true;
+    if (hasIdentity) {
+        identity = true;
+        out.push_back(word("INTEGER"));
+        out.push_back(word("PRIMARY"));
+        out.push_back(word("KEY"));
+        out.push_back(word("AUTOINCREMENT"));
+    } else if (mapped) {
+        out.push_back(word(mapped));
+        if (std::strcmp(mapped, "TEXT") == 0) {
+            out.push_back(word("COLLATE"));
+            out.push_back(word("QNLTEXT"));
+        }
+    }
+    for (; i < e; ++i) {
+        const Token& t = v[i];
+        if (isWord(t, "IDENTITY")) {
+            if (i + 1 < e && v[i + 1].type == Tok::LParen) i = matchParen(v, i + 1, e);
+            continue;
+        }
+        if (isWord(t, "CLUSTERED") || isWord(t, "NONCLUSTERED")) continue;
+        if (identity && isWord(t, "PRIMARY") && i + 1 < e && isWord(v[i + 1], "KEY")) { ++i; continue; }
+        if (isWord(t, "COLLATE") && i + 1 < e) {
+            out.push_back(t);
+            out.push_back(word("QNLTEXT"));
+            ++i;
+            continue;
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+bool isConstraintStart(const Token& t) {
+    return isWord(t, "CONSTRAINT") || isWord(t, "PRIMARY") || isWord(t, "UNIQUE") || isWord(t, "CHECK") ||
+           isWord(t, "FOREIGN") || isWord(t, "INDEX");
+}
+
+
+// SELECT ... INTO x FROM ...: the position of INTO at the top level, or e.
+size_t selectInto(const std::vector<Token>& v, size_t b, size_t e) {
+    if (!isWord(v[b], "SELECT")) return e;
+    int depth = 0;
+    for (size_t i = b; i < e; ++i) {
+        if (v[i].type == Tok::LParen) ++depth;
+        else if (v[i].type == Tok::RParen) --depth;
+        else if (depth == 0 && isWord(v[i], "INTO")) return i;
+        else if (depth == 0 && isWord(v[i], "FROM")) return e;
+    }
+    return e;
+}
+
+} // namespace
+
+bool detail::isDmlStart(const Token& t) {
+    return isWord(t, "SELECT") || isWord(t, "INSERT") || isWord(t, "UPDATE") || isWord(t, "DELETE") ||
+           isWord(t, "WITH") || isWord(t, "MERGE");
+}
+
+std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t e, std::string_view stmt) {
+    auto plan = std::make_unique<Plan>();
+    const Token& t0 = v[b];
+    if (t0.type != Tok::Word) unsupported("statement start '" + std::string(t0.text) + "'", stmt);
+
+    if (isWord(t0, "MERGE")) {
+        plan->cacheable = true;
+        for (auto& part : translateMerge(v, b, e, stmt)) plan->parts.push_back(emitPart(part, 0, part.size(), true, spid_, stmt));
+        return plan;
+    }
+    if (isWord(t0, "EXEC") || isWord(t0, "EXECUTE")) {
+        plan->kind = Plan::Exec;
+        plan->cacheable = true;
+        size_t i = b + 1;
+        size_t nameEnd = skipName(v, i, e);
+        if (nameEnd == i) unsupported("EXEC without a procedure name", stmt);
+        // the last part of [dbo].[name]
+        const Token& last = v[nameEnd - 1];
+        plan->procName = last.type == Tok::Ident ? identName(last) : std::string(last.text);
+        i = nameEnd;
+        if (i < e && v[i].type == Tok::LParen) unsupported("EXEC of an expression", stmt);
+        for (auto [x, y] : splitCommas(v, i, e)) {
+            if (y - x == 2 && v[x].type == Tok::Op && v[x].text == "-" && v[x + 1].type == Tok::Number) {
+                ArgSource a;
+                a.kind = ArgKind::Fixed;
+                a.text = "-" + std::string(v[x + 1].text);
+                plan->procArgs.push_back(std::move(a));
+                continue;
+            }
+            if (y - x != 1) unsupported("EXEC argument", stmt);
+            const Token& a = v[x];
+            ArgSource s;
+            if (a.type == Tok::String) { s.kind = ArgKind::Literal; s.index = a.lit; }
+            else if (a.type == Tok::Param) { s.kind = ArgKind::Named; s.name = std::string(a.text); }
+            else if (a.type == Tok::Number) { s.kind = ArgKind::Fixed; s.text = std::string(a.text); }
+            else if (isWord(a, "NULL")) { s.kind = ArgKind::Fixed; }
+            else unsupported("EXEC argument '" + std::string(a.text) + "'", stmt);
+            plan->procArgs.push_back(std::move(s));
+        }
+        return plan;
+    }
+    if (isWord(t0, "SET")) {
+        static const char* const harmless[] = {"NOCOUNT", "ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS",
+                                               "ARITHABORT", "XACT_ABORT"};
+        if (b + 1 < e)
+            for (const char* h : harmless)
+                if (isWord(v[b + 1], h)) {
+                    plan->kind = Plan::NoOp;
+                    plan->cacheable = true;
+                    return plan;
+                }
+        unsupported("SET", stmt);
+    }
+    static const char* const refused[] = {"DECLARE", "WHILE", "PRINT", "RAISERROR", "THROW", "GOTO", "USE", "GO",
+                                          "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "END", "RETURN", "BREAK",
+                                          "CONTINUE", "WAITFOR", "ELSE", "FETCH", "OPEN", "CLOSE", "DEALLOCATE",
+                                          "PRAGMA", "ATTACH", "DETACH", "VACUUM", "REINDEX", "ANALYZE"};
+    for (const char* r : refused)
+        if (isWord(t0, r)) unsupported(r, stmt);
+
+    if (isDmlStart(t0)) {
+        size_t into = selectInto(v, b, e);
+        if (into < e) {
+            // SELECT ... INTO x FROM ...  ->  CREATE [TEMP] TABLE x AS SELECT ... FROM ...
+            size_t nE = skipName(v, into + 1, e);
+            std::vector<Token> out;
+            out.push_back(word("CREATE"));
+            if (isTempName(v[nE - 1])) out.push_back(word("TEMP"));
+            out.push_back(word("TABLE"));
+            append(out, v, into + 1, nE);
+            out.push_back(word("AS"));
+            append(out, v, b, into);
+            append(out, v, nE, e);
+            plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+            return plan;
+        }
+        plan->cacheable = true;
+        plan->parts.push_back(emitPart(v, b, e, true, spid_, stmt));
+        return plan;
+    }
+
+    // DDL and the rest: literals stay in the text, nothing is cached.
+    if (isWord(t0, "TRUNCATE") && b + 1 < e && isWord(v[b + 1], "TABLE")) {
+        std::vector<Token> out{word("DELETE"), word("FROM")};
+        append(out, v, b + 2, e);
+        plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+        return plan;
+    }
+    if (isWord(t0, "CREATE") && b + 1 < e && isWord(v[b + 1], "TABLE")) {
+        size_t nB = b + 2;
+        size_t nE = skipName(v, nB, e);
+        if (nE == nB || nE >= e || v[nE].type != Tok::LParen) {
+            plan->parts.push_back(emitPart(v, b, e, false, spid_, stmt));
+            return plan;
+        }
+        size_t close = matchParen(v, nE, e);
+        std::vector<Token> out{word("CREATE")};
+        if (isTempName(v[nE - 1])) out.push_back(word("TEMP"));
+        out.push_back(word("TABLE"));
+        append(out, v, nB, nE);
+        out.push_back(punct(Tok::LParen, "("));
+        auto defs = splitCommas(v, nE + 1, close);
+        bool identity = false;
+        int ordinal = 0;
+        std::vector<std::vector<Token>> parts;
+        for (auto [x, y] : defs) {
+            if (x < y && isConstraintStart(v[x])) {
+                std::vector<Token> c;
+                for (size_t k = x; k < y; ++k)
+                    if (!isWord(v[k], "CLUSTERED") && !isWord(v[k], "NONCLUSTERED")) c.push_back(v[k]);
+                parts.push_back(std::move(c));
+            } else {
+                bool id = false;
+                parts.push_back(columnDef(v, x, y, id, ++ordinal));
+                identity = identity || id;
+            }
+        }
+        for (size_t k = 0; k < parts.size(); ++k) {
+            auto& p = parts[k];
+            // an identity column is the row key; a separate primary key becomes a unique key
+            if (identity && !p.empty() && isConstraintStart(p[0])) {
+                for (size_t q = 0; q + 1 < p.size(); ++q)
+                    if (isWord(p[q], "PRIMARY") && isWord(p[q + 1], "KEY")) {
+                        p.erase(p.begin() + static_cast<long>(q), p.begin() + static_cast<long>(q) + 2);
+                        p.insert(p.begin() + static_cast<long>(q), word("UNIQUE"));
+                        break;
+                    }
+            }
+            if (k) out.push_back(punct(Tok::Comma, ","));
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        out.push_back(punct(Tok::RParen, ")"));
+        // ON [PRIMARY] / TEXTIMAGE_ON [PRIMARY] / WITH (...) storage clauses have no meaning here
+        plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+        return plan;
+    }
+    if (isWord(t0, "ALTER") && b + 1 < e && isWord(v[b + 1], "TABLE")) {
+        size_t nE = skipName(v, b + 2, e);
+        if (nE < e && isWord(v[nE], "ADD")) {
+            size_t k = nE + 1;
+            if (k < e && isWord(v[k], "COLUMN")) ++k;
+            int ordinal = 0;
+            for (auto [x, y] : splitCommas(v, k, e)) {
+                std::vector<Token> out{word("ALTER"), word("TABLE")};
+                append(out, v, b + 2, nE);
+                out.push_back(word("ADD"));
+                out.push_back(word("COLUMN"));
+                bool id = false;
+                auto def = columnDef(v, x, y, id, ++ordinal);
+                if (id) unsupported("ALTER TABLE ADD of an IDENTITY column", stmt);
+                out.insert(out.end(), def.begin(), def.end());
+                plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+            }
+            return plan;
+        }
+    }
+    if (isWord(t0, "CREATE")) {
+        std::vector<Token> out;
+        for (size_t k = b; k < e; ++k)
+            if (!isWord(v[k], "CLUSTERED") && !isWord(v[k], "NONCLUSTERED")) out.push_back(v[k]);
+        plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+        return plan;
+    }
+    plan->parts.push_back(emitPart(v, b, e, false, spid_, stmt));
+    return plan;
+}
+
+} // namespace qnl::tsql
