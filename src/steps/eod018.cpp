@@ -234,10 +234,7 @@ bool seod_EOD018_WriteDocHeader(const std::string& xBranch) {
     h.WH = d.wh;
     h.PaymentDate = d.payDueDate;
     h.DeliveryDate = d.docDate;
-    h.DTODate = d.serverDate;
-    h.DTOTime = d.time;
-    h.DTOUser = gUserCode;
-    h.DTOMacID = gPCName;
+    seod_EOD018_Stamp(h);
     h.TermDays = d.termDays;
     h.DeliveryAddress1 = d.busAddress[0];
     h.DeliveryAddress2 = d.busAddress[1];
@@ -266,12 +263,7 @@ bool seod_EOD018_WriteDocHeader(const std::string& xBranch) {
     h.Version = gVersion;
     h.SourceBranch = xBranch;
     h.CellPhone = wr_Cut(d.cellPhone, 40);
-    std::string res;
-    h.GenerateSQL(res);
-    if (res != "0")
-        return seod_EOD018_DialogFail("SQL Error on table DocHeader\r" + res, "seod_EOD018_WriteDocHeader");
-    sfg_AddSQL(h.ReturnSQL());
-    return true;
+    return seod_EOD018_Queue(h, "SQL Error on table DocHeader\r", "seod_EOD018_WriteDocHeader");
 }
 
 bool seod_EOD018_Create_DocHeader(const std::string& xBranch) {
@@ -306,10 +298,7 @@ bool seod_EOD018_PostGL(const std::string& xBranch) {
     gl.Remarks = wr_Cut(gTxDesc, 50);
     gl.Account = d.tpl.Account;
     if (d.mainAccount != d.tpl.Account) gl.Ref3 = d.mainAccount;
-    std::string res;
-    gl.GenerateSQL(res);
-    if (res != "0") return seod_EOD018_DialogFail("Error Posting GL Txans: " + res, "seod_EOD018_PostGL");
-    sfg_AddSQL(gl.ReturnSQL());
+    if (!seod_EOD018_Queue(gl, "Error Posting GL Txans: ", "seod_EOD018_PostGL")) return false;
     d.glTrace = gl.GLTrace;
     return true;
 }
@@ -407,15 +396,8 @@ bool seod_EOD018_WriteDEBTxan(const std::string& xBranch) {
     t.PaidAmount = 0;
     t.PaymentDue = d.payDueDate;
     t.GLTrace = d.glTrace;
-    t.DTODate = d.serverDate;
-    t.DTOTime = d.time;
-    t.DTOUser = gUserCode;
-    t.DTOMacID = gPCName;
-    std::string res;
-    t.GenerateSQL(res);
-    if (res != "0") return seod_EOD018_DialogFail(res, "seod_EOD018_WriteDEBTxan [DEBTXAN]");
-    sfg_AddSQL(t.ReturnSQL());
-    return true;
+    seod_EOD018_Stamp(t);
+    return seod_EOD018_Queue(t, "", "seod_EOD018_WriteDEBTxan [DEBTXAN]");
 }
 
 bool seod_EOD018_UpdateDEBBalance() {
@@ -427,15 +409,8 @@ bool seod_EOD018_UpdateDEBBalance() {
     b.Account = d.tpl.Account;
     b.AP = gAP;
     b.DCurr = d.totIncl;
-    b.DTODate = d.serverDate;
-    b.DTOTime = d.time;
-    b.DTOUser = gUserCode;
-    b.DTOMacID = gPCName;
-    std::string res;
-    b.GenerateSQL(res);
-    if (res != "0") return seod_EOD018_DialogFail(res, "seod_EOD018_UpdateDEBBalance");
-    sfg_AddSQL(b.ReturnSQL());
-    return true;
+    seod_EOD018_Stamp(b);
+    return seod_EOD018_Queue(b, "", "seod_EOD018_UpdateDEBBalance");
 }
 
 // ---- one document ------------------------------------------------------------------
@@ -628,13 +603,10 @@ bool seod_EOD018() {
             out.fail(e.what());
         }
         sfg_ClearSQL();
-        if (out.already > 0)
-            syss_WriteMemo("[EOD018] Branch " + branch + ": " + std::to_string(out.already) +
-                           " due template(s) already invoiced for today");
+        // The same notes whether this run or an earlier one made the documents,
+        // so a re-run after an interruption leaves what an uninterrupted run leaves.
         if (out.failed == 0) {
-            std::string notes = kStep.desc + " - Complete";
-            if (out.written > 0) notes += " - Documents: " + std::to_string(out.written);
-            step_EndAudit(kStep, "9", notes);
+            step_EndAudit(kStep, "9", kStep.desc + " - Complete");
             return true;
         }
         const std::string reason = std::to_string(out.failed) + " recurring invoice(s) NOT created (" +

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/config.h"
+#include "common/datamodules.h"
+#include "common/globals.h"
+
 namespace qnl {
 
 // The template being invoiced (a row of DEBRecureHdr).
@@ -98,6 +102,25 @@ bool seod_EOD018_PostGL(const std::string& xBranch);
 bool seod_EOD018_Post_GroupGL();
 bool seod_EOD018_WriteDEBTxan(const std::string& xBranch);
 bool seod_EOD018_UpdateDEBBalance();
+
+// The stamps of a row of the document: server date, machine time, user, computer.
+template <class W>
+void seod_EOD018_Stamp(W& w) {
+    w.DTODate = gEOD018.serverDate;
+    w.DTOTime = gEOD018.time;
+    w.DTOUser = gUserCode;
+    w.DTOMacID = gPCName;
+}
+// Queues the writer's statement; a refusal shows the dialog (prefix + the
+// writer's result) and fails the document.
+template <class W>
+bool seod_EOD018_Queue(W& w, const std::string& prefix, const std::string& routine) {
+    std::string res;
+    w.GenerateSQL(res);
+    if (res != "0") return seod_EOD018_DialogFail(prefix + res, routine);
+    sfg_AddSQL(w.ReturnSQL());
+    return true;
+}
 
 // Lines, stock and kits.
 bool seod_EOD018_Create_DocDetails(const std::string& xBranch);

@@ -321,12 +321,7 @@ bool seod_EOD018_WriteDocDetails(const std::string& xBranch, const Eod018Line& l
     w.AvgCostExcl = it.AvgCostExcl;
     w.AvgCostIncl = it.AvgCostIncl;
     w.SourceBranch = xBranch;
-    std::string res;
-    w.GenerateSQL(res);
-    if (res != "0")
-        return seod_EOD018_DialogFail("SQL Error on table DocDetails\r" + res, "seod_EOD018_WriteDocDetails");
-    sfg_AddSQL(w.ReturnSQL());
-    return true;
+    return seod_EOD018_Queue(w, "SQL Error on table DocDetails\r", "seod_EOD018_WriteDocDetails");
 }
 
 // ---- stock rows ------------------------------------------------------------------
@@ -345,14 +340,8 @@ bool seod_EOD018_Update_STKBalance(const std::string& xBranch) {
         b.Cases = -r.Cases;
         b.Weight = -r.Weight;
         b.Onhand = -r.LinkQty;
-        b.DTODate = d.serverDate;
-        b.DTOTime = d.time;
-        b.DTOUser = gUserCode;
-        b.DTOMacID = gPCName;
-        std::string res;
-        b.GenerateSQL(res);
-        if (res != "0") return seod_EOD018_DialogFail(res, "seod_EOD018_Update_STKBalance");
-        sfg_AddSQL(b.ReturnSQL());
+        seod_EOD018_Stamp(b);
+        if (!seod_EOD018_Queue(b, "", "seod_EOD018_Update_STKBalance")) return false;
     }
     return true;
 }
@@ -375,10 +364,7 @@ bool seod_EOD018_Update_STKDailyStats(const std::string& xBranch) {
         s.SaleExcl = r.SaleExcl;
         s.RebateExcl = r.Rebate;
         s.Units = r.Units;
-        std::string res;
-        s.GenerateSQL(res);
-        if (res != "0") return seod_EOD018_DialogFail(res, "ss_Update_STKDailyStats");
-        sfg_AddSQL(s.ReturnSQL());
+        if (!seod_EOD018_Queue(s, "", "ss_Update_STKDailyStats")) return false;
     }
     return true;
 }
@@ -418,10 +404,7 @@ bool seod_EOD018_Update_STKTxan(const std::string& xBranch) {
         t.RebateAmnt = r.RebateLast;
         t.RebateAvgExcl = r.RebateAvg;
         t.Supervisor = r.Supervisor;
-        t.DTODate = d.serverDate;
-        t.DTOTime = d.time;
-        t.DTOUser = gUserCode;
-        t.DTOMacID = gPCName;
+        seod_EOD018_Stamp(t);
         t.Version = gVersion;
         t.LineNo = lineNo;
         t.Units = r.Units;

@@ -93,11 +93,7 @@ bool seod_EOD018_Kit_STKBalance(const std::string& xBranch, const Component& c, 
     b.DTOTime = d.time;
     b.DTOUser = gUserCode;
     b.DTOMacID = seod_EOD018_KitMacID();
-    std::string res;
-    b.GenerateSQL(res);
-    if (res != "0") return seod_EOD018_DialogFail("Error Writing KIT Balance \r" + res, "seod_EOD018_Kit_STKBalance");
-    sfg_AddSQL(b.ReturnSQL());
-    return true;
+    return seod_EOD018_Queue(b, "Error Writing KIT Balance \r", "seod_EOD018_Kit_STKBalance");
 }
 
 bool seod_EOD018_Kit_STKDailyStats(const std::string& xBranch, const Component& c, const ComponentFigures& f) {
@@ -116,11 +112,7 @@ bool seod_EOD018_Kit_STKDailyStats(const std::string& xBranch, const Component& 
     s.SaleCostEx = f.cost;
     s.SaleExcl = f.salesExcl;
     s.RebateExcl = f.rebate;
-    std::string res;
-    s.GenerateSQL(res);
-    if (res != "0") return seod_EOD018_DialogFail(res, "seod_EOD018_Kit_STKDailyStats");
-    sfg_AddSQL(s.ReturnSQL());
-    return true;
+    return seod_EOD018_Queue(s, "", "seod_EOD018_Kit_STKDailyStats");
 }
 
 bool seod_EOD018_Kit_STKTxan(const std::string& xBranch, const std::string& xKitCode, const Component& c,
@@ -148,17 +140,10 @@ bool seod_EOD018_Kit_STKTxan(const std::string& xBranch, const std::string& xKit
     t.Details = "KIT SALE ON CODE : " + xKitCode;
     t.WH = d.wh;
     t.Supervisor = gSupervisor;
-    t.DTODate = d.serverDate;
-    t.DTOTime = d.time;
-    t.DTOUser = gUserCode;
-    t.DTOMacID = gPCName;
+    seod_EOD018_Stamp(t);
     t.Version = gVersion;
     t.Units = c.units;
-    std::string res;
-    t.GenerateSQL(res);
-    if (res != "0") return seod_EOD018_DialogFail(res, "seod_EOD018_KITProcess");
-    sfg_AddSQL(t.ReturnSQL());
-    return true;
+    return seod_EOD018_Queue(t, "", "seod_EOD018_KITProcess");
 }
 
 void seod_EOD018_WriteKitSales(const std::string& xBranch, const Eod018Line& line) {

@@ -165,8 +165,7 @@ TEST(RecurringInvoices, DueRulesFollowTheServerDate) {
         ASSERT_TRUE(f.run("001", c.m == 4 ? "2026/04/29" : "2026/03/14")) << gErrorMsg;
         EXPECT_EQ(f.templatesInvoiced(), c.due);
         f.ledgerBalances();
-        EXPECT_EQ(f.audits("EOD018"), std::vector<std::string>{"001:9:Process Recurring Invoices - Complete - Documents: " +
-                                                               std::to_string(c.due.size())});
+        EXPECT_EQ(f.audits("EOD018"), std::vector<std::string>{"001:9:Process Recurring Invoices - Complete"});
     }
 }
 
@@ -285,7 +284,7 @@ TEST(RecurringInvoices, HeadOfficeFanOutInvoicesEachTemplateOnce) {
     ASSERT_TRUE(f.run("000")) << gErrorMsg;
     EXPECT_EQ(f.rows("SELECT Branch, SourceBranch, Account, BaseRef FROM DOCHeader"),
               std::vector<std::string>{"000|001|HQ1|H1"});
-    EXPECT_EQ(f.audits("EOD018"), (std::vector<std::string>{"001:9:Process Recurring Invoices - Complete - Documents: 1",
+    EXPECT_EQ(f.audits("EOD018"), (std::vector<std::string>{"001:9:Process Recurring Invoices - Complete",
                                                             "002:9:Process Recurring Invoices - Complete"}));
 }
 
