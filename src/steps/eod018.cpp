@@ -503,17 +503,46 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& ou
 
     Memo pending;                                // complete documents not executed yet
     std::vector<const Eod018Template*> inPending;
+    // The numbers of a batch's documents are drawn inside the batch's own
+    // transaction: a batch that never commits (it failed, or the run was
+    // killed) gives its numbers back, and a run after it draws the same ones.
+    Connection& db = gData.Quenlar;
+    struct Rollback {
+        Connection& db;
+        ~Rollback() {
+            try {
+                if (db.inTransaction()) db.rollback();
+            } catch (const std::exception&) {
+            }
+        }
+    } rollbackOnExit{db};
+    auto open = [&] {
+        if (!db.inTransaction()) db.startTransaction();
+    };
     // Executes the pending documents; on failure they are reported as not invoiced.
     auto flush = [&]() -> bool {
-        if (inPending.empty()) return true;
+        if (!db.inTransaction()) return true;
         gSQL = pending;
         pending.clear();
-        const bool ok = gData.qnl_ExecSQL(1);
+        bool ok = gData.qnl_ExecSQL_NoTrans(1);
+        if (ok) {
+            try {
+                db.commit();
+            } catch (const std::exception& e) {
+                gErrorMsg = e.what();
+                ok = false;
+            }
+        }
         if (ok) {
             out.written += static_cast<int>(inPending.size());
         } else {
+            const std::string why = gErrorMsg;
+            try {
+                if (db.inTransaction()) db.rollback();
+            } catch (const std::exception&) {
+            }
             const std::string reason = "the batch of " + std::to_string(inPending.size()) +
-                                       " documents failed: " + gErrorMsg;
+                                       " documents failed: " + why;
             for (const auto* t : inPending) {
                 logNotInvoiced(*t, reason);
                 out.fail(reason);
@@ -540,6 +569,7 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& ou
         }
         std::string docNo;
         try {
+            open();
             docNo = sld_GenerateDocNo(gCO, xBranch, "POS", "POSASL");
         } catch (const std::exception& e) {
             docNo = "0";

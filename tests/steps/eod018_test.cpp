@@ -320,6 +320,8 @@ TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
     ASSERT_TRUE(f.run()) << gErrorMsg;
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCHeader"), 1000);
     EXPECT_EQ(f.companyCount("SELECT COUNT(DISTINCT Account) FROM DOCHeader"), 1000);
+    // The refused batch gave its numbers back: the invoices run from 101 to 1100 without a gap.
+    EXPECT_EQ(f.companyValue("SELECT MAX(CAST(DocNo AS INTEGER)) FROM DOCHeader"), "1100");
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM STKTxan"), 1000);
     EXPECT_EQ(f.companyValue("SELECT Onhand FROM STKBalance WHERE StockCode = 'P2'"), "-1000");
     f.ledgerBalances();
