@@ -1,11 +1,9 @@
 -- What the line-discount, price-change, gross-profit, credit-note, debtor,
 -- creditor, cash-office, ledger and lay-bye reports read: the item's
--- department and category columns, the creditor transaction's own columns,
--- the code, sales-rep, debtor, department and buyer masters, the cash-office
--- tills and the lay-bye headers.
+-- category column, the creditor transaction's own columns, the code,
+-- sales-rep, debtor and category masters, the cash-office tills and the
+-- lay-bye headers.
 
-ALTER TABLE STKMaster ADD COLUMN DeptCode TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN SubDept TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 ALTER TABLE STKMaster ADD COLUMN Food TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 
 ALTER TABLE CRDTxans ADD COLUMN SourceBranch TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
@@ -55,23 +53,6 @@ CREATE TABLE DEBMaster (
 );
 CREATE UNIQUE INDEX UX_DEBMaster_CO_Branch_Account ON DEBMaster (CO, Branch, Account);
 
-CREATE TABLE STKDept (
-  RecID       INTEGER PRIMARY KEY,
-  CO          TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DeptCode    TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Description TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE UNIQUE INDEX UX_STKDept_CO_DeptCode ON STKDept (CO, DeptCode);
-
-CREATE TABLE STKSubDept (
-  RecID       INTEGER PRIMARY KEY,
-  CO          TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DeptCode    TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  SubDept     TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Description TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE UNIQUE INDEX UX_STKSubDept_CO_DeptCode_SubDept ON STKSubDept (CO, DeptCode, SubDept);
-
 -- Item category 0 ("Food" on the item).
 CREATE TABLE STKCategory0 (
   RecID       INTEGER PRIMARY KEY,
@@ -80,21 +61,6 @@ CREATE TABLE STKCategory0 (
   Description TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
 CREATE UNIQUE INDEX UX_STKCategory0_CO_Category0 ON STKCategory0 (CO, Category0);
-
--- Buyers per creditor branch (BuyerType "H": head-office buyer).
-CREATE TABLE CRDBuyers (
-  RecID     INTEGER PRIMARY KEY,
-  CO        TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Branch    TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  BuyerCode TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  BuyerName TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  BuyerType TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTODate   TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOTime   TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOUser   TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOMacID  TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE UNIQUE INDEX UX_CRDBuyers_CO_Branch_BuyerCode ON CRDBuyers (CO, Branch, BuyerCode);
 
 -- The cash-office tills of a branch.
 CREATE TABLE POSCOFTillMst (

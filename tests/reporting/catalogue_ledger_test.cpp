@@ -53,7 +53,7 @@ protected:
         gDBSPID = std::to_string(gData.Quenlar.spid());
         resetReportRequest();
         test::setExampleContext();
-        gCrdBranch = "001";
+        gCrdBranch = gStkBranch = "001";
         gLoadCloudReport = captureAndLoadTemplates;
         row("SysBranch", {{"Branch", "001"}, {"BRName", "Main Street"}});
         row("SysBranch", {{"Branch", "002"}, {"BRName", "Harbour"}});
@@ -359,7 +359,8 @@ protected:
         // The supplier has a master row at two creditor branches.
         row("CRDMaster", {{"Branch", "001"}, {"Account", "SUP1"}, {"Name", "Best Foods"}});
         row("CRDMaster", {{"Branch", "002"}, {"Account", "SUP1"}, {"Name", "Best Foods (Harbour)"}});
-        row("STKDept", {{"DeptCode", "GR"}, {"Description", "Grocery"}});
+        row("STKDept", {{"Branch", "001"}, {"DeptCode", "GR"}, {"Description", "Grocery"}});
+        row("STKDept", {{"Branch", "002"}, {"DeptCode", "GR"}, {"Description", "Grocery (Harbour)"}});
         row("STKCategory0", {{"Category0", "F"}, {"Description", "Food"}});
         for (const char* code : {"BEANS", "RICE", "SALT"})
             row("STKMaster", {{"Branch", "001"}, {"StockCode", code}, {"Supplier", "SUP1"}, {"DeptCode", "GR"},
@@ -436,8 +437,10 @@ TEST_F(CatalogueLedger, CreditNotesWithTheInvoiceTheyReturn) {
     row("SysCodeMaster", {{"CodeType", "POSCNR"}, {"Code", "DMG"}, {"Description", "Damaged"}});
     row("SysSalesReps", {{"Branch", "001"}, {"RepCode", "R1"}, {"RepName", "Rita"}});
     row("STKMaster", {{"Branch", "001"}, {"StockCode", "BEANS"}, {"DeptCode", "GR"}, {"SubDept", "TIN"}});
-    row("STKDept", {{"DeptCode", "GR"}, {"Description", "Grocery"}});
-    row("STKSubDept", {{"DeptCode", "GR"}, {"SubDept", "TIN"}, {"Description", "Tinned"}});
+    for (const char* br : {"001", "002"}) {
+        row("STKDept", {{"Branch", br}, {"DeptCode", "GR"}, {"Description", std::string("Grocery ") + br}});
+        row("STKSubDept", {{"Branch", br}, {"DeptCode", "GR"}, {"SubDept", "TIN"}, {"Description", std::string("Tinned ") + br}});
+    }
     // The invoice sold BEANS on two lines; the second line was stored first.
     auto invLine = [&](int lineNo, const char* qty, const char* price) {
         row("DOCDetails", {{"Branch", "001"}, {"SourceBranch", "001"}, {"TxTp", "POSASL"}, {"DocNo", "INV7"},
@@ -469,8 +472,8 @@ TEST_F(CatalogueLedger, CreditNotesWithTheInvoiceTheyReturn) {
     EXPECT_EQ(gPrinted.fieldByName("OriginalDocument").asString(), "POSASL");
     EXPECT_EQ(gPrinted.fieldByName("CreditNoteReason").asString(), "Damaged");
     EXPECT_EQ(gPrinted.fieldByName("RepName").asString(), "Rita");
-    EXPECT_EQ(gPrinted.fieldByName("Department").asString(), "Grocery");
-    EXPECT_EQ(gPrinted.fieldByName("SubDepartment").asString(), "Tinned");
+    EXPECT_EQ(gPrinted.fieldByName("Department").asString(), "Grocery 001");
+    EXPECT_EQ(gPrinted.fieldByName("SubDepartment").asString(), "Tinned 001");
     EXPECT_EQ(gPrinted.fieldByName("BRName").asString(), "Main Street");
     gPrinted.next();
     EXPECT_DOUBLE_EQ(num("InvQty"), 0);  // no base document

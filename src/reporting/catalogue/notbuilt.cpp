@@ -16,11 +16,5 @@ bool rep_RPS033_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS038_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS056_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS059_Process() { return rep_NotBuiltYet(); }
-bool rep_RST033_Process() { return rep_NotBuiltYet(); }
-bool rep_RST037_Process() { return rep_NotBuiltYet(); }
-bool rep_RST052_Process() { return rep_NotBuiltYet(); }
-bool rep_RST053_Process() { return rep_NotBuiltYet(); }
-bool rep_RST057_Process() { return rep_NotBuiltYet(); }
-bool rep_RST062_Process() { return rep_NotBuiltYet(); }
 
 } // namespace qnl

@@ -71,7 +71,9 @@ bool rep_RPS060_PrintReport() {
         // A creditor has a master row per creditor branch: read the one branch.
         " LEFT OUTER JOIN CRDMaster T2 WITH (NOLOCK) ON T2.CO = T1.CO AND T2.Branch = " + rep_Q(gCrdBranch) +
         " AND T2.Account = T1.Supplier"
-        " LEFT OUTER JOIN STKDept T3 WITH (NOLOCK) ON T3.CO = T1.CO AND T3.DeptCode = T1.DeptCode"
+        // Departments are kept per stock branch.
+        " LEFT OUTER JOIN STKDept T3 WITH (NOLOCK) ON T3.CO = T1.CO AND T3.Branch = " + rep_Q(gStkBranch) +
+        " AND T3.DeptCode = T1.DeptCode"
         " LEFT OUTER JOIN STKCategory0 T4 WITH (NOLOCK) ON T4.CO = T1.CO AND T4.Category0 = T1.Food"
         " WHERE T0.CO = " + rep_Q(gCO);
     if (!rep_IsAll(rep_RPS060_SourceBranch)) sql += " AND T0.SourceBranch = " + rep_Q(rep_RPS060_SourceBranch);

@@ -59,9 +59,11 @@ std::string rep_RPS062_PrintReport() {
         " AND T3.[RepCode] = T1.[SalesRep]"
         " LEFT OUTER JOIN STKMaster T4 WITH (NOLOCK) ON T4.[CO] = T0.[CO] AND T4.[Branch] = T0.[SourceBranch]"
         " AND T4.[StockCode] = T0.[StockCode] AND T4.[LinkCode] = T0.[LinkCode]"
-        " LEFT OUTER JOIN STKDept T5 WITH (NOLOCK) ON T5.[CO] = T4.[CO] AND T5.[DeptCode] = T4.[DeptCode]"
-        " LEFT OUTER JOIN STKSubDept T6 WITH (NOLOCK) ON T6.[CO] = T4.[CO] AND T6.[DeptCode] = T4.[DeptCode]"
-        " AND T6.[SubDept] = T4.[SubDept]"
+        // Departments are kept per stock branch.
+        " LEFT OUTER JOIN STKDept T5 WITH (NOLOCK) ON T5.[CO] = T4.[CO] AND T5.[Branch] = " + rep_Q(gStkBranch) +
+        " AND T5.[DeptCode] = T4.[DeptCode]"
+        " LEFT OUTER JOIN STKSubDept T6 WITH (NOLOCK) ON T6.[CO] = T4.[CO] AND T6.[Branch] = " + rep_Q(gStkBranch) +
+        " AND T6.[DeptCode] = T4.[DeptCode] AND T6.[SubDept] = T4.[SubDept]"
         " LEFT OUTER JOIN SysBranch T7 WITH (NOLOCK) ON T7.[CO] = T0.[CO] AND T7.[Branch] = T0.[SourceBranch]"
         " WHERE T0.[CO] = " + rep_Q(gCO) +
         " AND T0.[SourceBranch] = " + rep_Q(rep_RPS062_SourceBranch) +
