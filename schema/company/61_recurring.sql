@@ -1,40 +1,6 @@
--- Debtors, their recurring invoice templates and the kits that recurring
--- invoices sell, with the item columns the invoice lines copy.
-
-CREATE TABLE DEBMaster (
-  RecID INTEGER PRIMARY KEY,
-  [CO] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Branch] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Account] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Name] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [MainAccount] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DebtorType] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [PostAddress1] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [PostAddress2] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [PostAddress3] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [PostAddress4] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [BusAddress1] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [BusAddress2] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [BusAddress3] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [BusAddress4] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Contact] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Telephone1] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Telephone2] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [CellPhone] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Fax] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [EMail] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [VATNumber] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [TermFromValue] INTEGER NOT NULL DEFAULT 0,
-  [TermFromType] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [TermFrom] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [MonthEnd] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [Status] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTODate] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTOTime] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTOUser] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [DTOMacID] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE UNIQUE INDEX UX_DEBMaster_CO_Branch_Account ON DEBMaster ([CO], [Branch], [Account]);
+-- The debtors' recurring invoice templates and the kits that recurring
+-- invoices sell, with the item columns the invoice lines copy (the debtor
+-- columns they read are added in 6b_recurring_debtors.sql, after DEBMaster).
 
 -- A recurring invoice template: Frequency "W" (DayNo 1 = Monday .. 7), "M"
 -- (DayNo = day of the month), anything else every day.
