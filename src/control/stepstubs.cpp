@@ -20,6 +20,5 @@ bool seod_EOD018() { return notBuiltYet(); }
 bool seod_EOD019() { return notBuiltYet(); }
 bool seod_EOD024() { return notBuiltYet(); }
 bool seod_EOD025() { return notBuiltYet(); }
-bool seod_EOD026() { return notBuiltYet(); }
 
 } // namespace qnl

@@ -63,11 +63,14 @@ RepTempTable::RepTempTable(const std::string& xPrefix) : name_(sfg_TempTable(xPr
 
 RepTempTable::~RepTempTable() {
     if (!created_) return;
+    // The drop runs a batch of its own, which would wipe the reason of a failed run.
+    const std::string reason = gErrorMsg;
     try {
         stt_DropTempTable(name_);
     } catch (...) {
         // A table that cannot be dropped now is dropped by the next run's create.
     }
+    gErrorMsg = reason;
 }
 
 bool RepTempTable::create(const TempColumns& xColumns) {
