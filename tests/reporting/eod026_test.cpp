@@ -250,6 +250,38 @@ TEST_F(Eod026, BadCriteriaAndSettingsFailTheReportWithTheirReason) {
     }
 }
 
+// What stops one report: its criteria that cannot be read, its template
+// that is missing. The report is "5" with the reason; nothing is mailed.
+TEST_F(Eod026, AReportThatCannotBeMadeIsFailedWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* breakIt;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"template missing", nullptr, "RPS003"},
+        {"criteria unreadable", "ALTER TABLE SysAutoRepCriteria DROP COLUMN FieldValue10",
+         "SQL Error reading SysAutoRepCriteria"},
+    };
+    startMail();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs");
+        schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+        recipient("RPS003", "MGR", "manager@example.com");
+        if (c.breakIt) fx.execCompany(c.breakIt);
+        else fx.execCommon("DELETE FROM vcSysReports WHERE RepName = 'RPS003'");
+        logIn();
+        EXPECT_FALSE(seod_EOD026());
+        EXPECT_EQ(logRows(), std::vector<std::string>{"RPS003|2026/03/15|5"});
+        const std::string logData = fx.companyValue("SELECT LogData FROM SysAutoRepLogs");
+        EXPECT_NE(logData.find("Unable to Generate Point Of Sale Transaction Report"), std::string::npos);
+        EXPECT_NE(logData.find(c.reason), std::string::npos) << logData;
+        EXPECT_NE(gErrorMsg.find(c.reason), std::string::npos) << gErrorMsg;
+    }
+    EXPECT_TRUE(smtp->mails().empty());
+}
+
 TEST_F(Eod026, DateTokensFollowTheServerDate) {
     struct Case {
         int y, m, d;
