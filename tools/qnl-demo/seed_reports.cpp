@@ -4,6 +4,7 @@
 // set apart (pointMailAt) once the local server of scripts/demo listens.
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ std::string weekdayOf(const std::string& date) {
 void seedReports(Context& x) {
     if (!rep_LoadTemplates(*x.common, rep_TemplateFolder(), "QUENLAR"))
         throw RaisedError("the report templates could not be loaded: " + gErrorMsg);
+    // The company's logo on every report.
+    std::error_code ec;
+    std::filesystem::create_directories(x.layout.home + "/Images", ec);
+    std::filesystem::copy_file(std::string(QNL_SOURCE_DIR) + "/tests/reporting/data/LOGO-FULL-01.jpg",
+                               x.layout.home + "/Images/LOGO-FULL-" + kCompany + ".jpg",
+                               std::filesystem::copy_options::overwrite_existing, ec);
 
     // Company parameters: the lay-bye account and the mail settings (port and
     // password follow when the server runs).
