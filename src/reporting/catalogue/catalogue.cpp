@@ -63,7 +63,8 @@ RepTempTable::RepTempTable(const std::string& xPrefix) : name_(sfg_TempTable(xPr
 
 RepTempTable::~RepTempTable() {
     if (!created_) return;
-    // The drop runs a batch of its own, which would wipe the reason of a failed run.
+    // The drop runs through the batch executor, which empties gErrorMsg: the
+    // reason a run failed must survive it.
     const std::string reason = gErrorMsg;
     try {
         stt_DropTempTable(name_);
