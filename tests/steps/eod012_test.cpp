@@ -139,6 +139,18 @@ TEST(PriceChanges, SellingPricesPerPriceType) {
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SYSAUDIT"), 4);
 }
 
+// The due date is the day after the run date, across a month's end.
+TEST(PriceChanges, DueByTheNextDay) {
+    PriceFixture f;
+    f.runDate("2026/03/31", 202603);
+    f.item("001", "TEA", "", 1, 1);
+    f.header("001", "APR1", "2026/04/01", "2026/04/01");
+    f.header("001", "APR2", "2026/04/02", "2026/04/02");
+    for (const char* no : {"APR1", "APR2"}) f.line("001", no, "TEA", "", 1, "Y", 2, 2.3);
+    ASSERT_TRUE(seod_EOD012()) << gErrorMsg;
+    EXPECT_EQ(f.statuses(), std::vector<std::string>({"001|APR1|C|C", "001|APR2|O|O"}));
+}
+
 // A head office applies the changes of every trading branch, each under its own rows.
 TEST(PriceChanges, HeadOfficeWorksEveryTradingBranch) {
     PriceFixture f(test::LoginFixture::kHeadOffice);

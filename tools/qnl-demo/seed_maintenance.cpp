@@ -1,5 +1,5 @@
 // What the item-maintenance steps work on in the demo: price changes falling
-// due on the demo's days (and one after them), items marked for deletion (one
+// due on the demo's days (and two after them), items marked for deletion (one
 // never traded, one traded but empty, one still in stock), old finished orders,
 // quotations and parked sales beside open ones, processed triggers, open
 // purchase orders with part of them received, and branch and global promotions
@@ -50,14 +50,17 @@ double buyCost(Context& x, const std::string& branch, const std::string& code, c
     return d.field(0).asFloat();
 }
 
-void priceChanges(Context& x, const std::string& br, const std::string& first, const std::string& last, std::string& b) {
+// The cost changes fall due on the run's last day: that day's run log is the
+// same whether or not an interrupted run had applied them already (the selling
+// part logs nothing of its own).
+void priceChanges(Context& x, const std::string& br, const std::string& first, std::string& b) {
     const std::string mid = shifted(first, 3);
     const std::string after = shifted(x.today, 5);
     b += "INSERT INTO STKPrChgHdr (CO, Branch, PrChgNo, Description, DateCostUpd, CostStatus, DateSellUpd, SellStatus) "
          "VALUES " +
-         row({kCompany, br, br + "-PC1", "Supplier increase on tea and cases", first, "O", after, "O"}) + ", " +
+         row({kCompany, br, br + "-PC1", "Supplier increase on tea and cases", x.today, "O", after, "O"}) + ", " +
          row({kCompany, br, br + "-PC2", "New shelf prices", shifted(x.today, 30), "O", mid, "O"}) + ", " +
-         row({kCompany, br, br + "-PC3", "Month-start costs and prices", last, "O", last, "O"}) + ", " +
+         row({kCompany, br, br + "-PC3", "Month-start costs and prices", x.today, "O", x.today, "O"}) + ", " +
          row({kCompany, br, br + "-PC4", "Next week's specials", after, "O", after, "O"}) + " ;\r\n";
     struct Line {
         const char* no;
@@ -94,18 +97,17 @@ void priceChanges(Context& x, const std::string& br, const std::string& first, c
 }
 
 void pendingDeletes(Context& x, const std::string& br, std::string& b) {
-    // Never traded: deleted with its price, balance and history (stock type P).
-    // Traded but empty: archived. Still in stock: stays marked.
+    // Never traded: deleted with its price. Traded but empty: archived. Still
+    // in stock: stays marked. The two that go are consignment stock, which the
+    // daily costs leave out, so no other step's log changes with them.
     b += "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Description1, Units, StockType, Status, BuyCostExcl) "
          "VALUES " +
-         row({kCompany, br, "DEL0001", "", "Discontinued candles (never sold)", "1", "P", "D", "5"}) + ", " +
-         row({kCompany, br, "DEL0002", "", "Discontinued matches (sold out)", "1", "S", "D", "2"}) + " ;\r\n";
+         row({kCompany, br, "DEL0001", "", "Consignment candles (never sold)", "1", "C", "D", "5"}) + ", " +
+         row({kCompany, br, "DEL0002", "", "Consignment matches (sold out)", "1", "C", "D", "2"}) + " ;\r\n";
     b += "INSERT INTO STKPRICE (CO, Branch, StockCode, LinkCode, PriceCode, Description, Excl, Incl) VALUES " +
          row({kCompany, br, "DEL0001", "", "RETAIL", "Shelf price", "8", "9.2"}) + " ;\r\n";
     b += "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES " +
          row({kCompany, br, "DEL0001", "01", "0"}) + ", " + row({kCompany, br, "DEL0002", "01", "0"}) + " ;\r\n";
-    b += "INSERT INTO STKBalHist (CO, Branch, StockCode, WH, AP, Onhand) VALUES " +
-         row({kCompany, br, "DEL0001", "01", x.lastClosed.substr(0, 4) + x.lastClosed.substr(5, 2), "0"}) + " ;\r\n";
     b += "INSERT INTO STKTxan (CO, Branch, StockCode, LinkCode, TxTp, TranDate, DocNo, Qty, WH) VALUES " +
          row({kCompany, br, "DEL0002", "", "POSCSH", shifted(x.lastClosed, -40), "OLD0001", "3", "01"}) + " ;\r\n";
     b += "UPDATE STKMaster SET Status = 'D' WHERE CO = " + q(kCompany) + " AND Branch = " + q(br) +
@@ -200,7 +202,7 @@ void promotions(Context& x, std::string& b, const std::vector<std::string>& bran
 } // namespace
 
 void seedMaintenance(Context& x) {
-    const std::string first = shifted(x.lastClosed, 1), last = shifted(x.today, -1);
+    const std::string first = shifted(x.lastClosed, 1);
     std::string b;
     std::vector<std::string> trading;
     for (const auto& br : branchCodes(x.options.branches)) {
@@ -209,7 +211,7 @@ void seedMaintenance(Context& x) {
              row({kCompany, br, "02", "Returns"}) + " ;\r\n";
         if (br == kHeadOffice) continue;
         trading.push_back(br);
-        priceChanges(x, br, first, last, b);
+        priceChanges(x, br, first, b);
         pendingDeletes(x, br, b);
         housekeeping(x, br, b);
         purchaseOrders(br, b);
