@@ -124,6 +124,27 @@ bool seod_EOD012_Update_Parent_Costs(const CostLine& l, const std::string& branc
     return true;
 }
 
+// Queues the updates and field audit rows of a change's lines; false with the
+// reason in `why` when a row cannot be built.
+bool queueCostLines(const std::vector<CostLine>& lines, const Header& h, const std::string& branch, std::string& why) {
+    int n = 0;
+    for (const auto& l : lines) {
+        logLine("Apply PriceChanges (Cost Price Change)- Records : " + std::to_string(++n) + "/" +
+                std::to_string(lines.size()));
+        if (l.purchaseItem != "Y") continue;
+        sfg_AddSQL("UPDATE STKMaster SET BuyCostExcl = " + wr_Quote(l.newExcl) + ",BuyCostIncl = " +
+                   wr_Quote(l.newIncl) + "," + sfg_UpdateDTO() + " WHERE CO = " + wr_Quote(gCO) + " AND Branch = " +
+                   wr_Quote(branch) + " AND StockCode = " + wr_Quote(l.stockCode) + " AND LinkCode = " +
+                   wr_Quote(l.linkCode));
+        if (!maint_QueueItemAudit({branch, "STKMSU", "BUYCOSTEXCL", "Buying Cost Excl. PrChgNo: " + h.number,
+                                   l.stockCode, l.linkCode, l.description1, l.buyCostBefore, l.newExcl},
+                                  why))
+            return false;
+        if (!wr_Blank(l.linkCode) && !seod_EOD012_Update_Parent_Costs(l, branch, h.number, why)) return false;
+    }
+    return true;
+}
+
 // One cost change: its lines, the packs and the header's close in one batch.
 bool seod_EOD012_Update_Cost_Prices(const Header& h, const std::string& branch, std::string& why) {
     std::vector<CostLine> lines;
@@ -172,22 +193,15 @@ bool seod_EOD012_Update_Cost_Prices(const Header& h, const std::string& branch, 
         why = row.reason();
         return false;
     }
-    int n = 0;
-    for (const auto& l : lines) {
-        logLine("Apply PriceChanges (Cost Price Change)- Records : " + std::to_string(++n) + "/" +
-                std::to_string(lines.size()));
-        if (l.purchaseItem != "Y") continue;
-        sfg_AddSQL("UPDATE STKMaster SET BuyCostExcl = " + wr_Quote(l.newExcl) + ",BuyCostIncl = " +
-                   wr_Quote(l.newIncl) + "," + sfg_UpdateDTO() + " WHERE CO = " + wr_Quote(gCO) + " AND Branch = " +
-                   wr_Quote(branch) + " AND StockCode = " + wr_Quote(l.stockCode) + " AND LinkCode = " +
-                   wr_Quote(l.linkCode));
-        if (!maint_QueueItemAudit({branch, "STKMSU", "BUYCOSTEXCL", "Buying Cost Excl. PrChgNo: " + h.number,
-                                   l.stockCode, l.linkCode, l.description1, l.buyCostBefore, l.newExcl},
-                                  why) ||
-            (!wr_Blank(l.linkCode) && !seod_EOD012_Update_Parent_Costs(l, branch, h.number, why))) {
+    try {
+        if (!queueCostLines(lines, h, branch, why)) {
             sfg_ClearSQL();
             return row.fail(why);
         }
+    } catch (const std::exception& e) {
+        sfg_ClearSQL();
+        why = "Price Change " + h.number + ": " + e.what();
+        return row.fail(why);
     }
     sfg_AddSQL(closeHeader);
     if (!gData.qnl_ExecSQL(1)) {
@@ -306,7 +320,13 @@ bool seod_EOD012_Apply_SellingPrices(const Header& h, const std::string& branch,
         return false;
     }
     sfg_ClearSQL();
-    for (const auto& p : prices) seod_EOD012_Update_Selling_Prices(p, branch);
+    try {
+        for (const auto& p : prices) seod_EOD012_Update_Selling_Prices(p, branch);
+    } catch (const std::exception& e) {
+        sfg_ClearSQL();
+        why = "Price Change " + h.number + ": " + e.what();
+        return row.fail(why);
+    }
     sfg_AddSQL("UPDATE STKPRCHGHDR SET  SELLSTATUS = " + wr_Quote("C") + "," + sfg_UpdateDTO() + " WHERE RecID = " +
                wr_Quote(h.recID));
     if (!gData.qnl_ExecSQL(1)) {

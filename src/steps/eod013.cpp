@@ -184,7 +184,12 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
     if (!row.start(branch, "Delete Stock Item")) return BranchResult::Stop;
     BranchRun r;
     r.branch = branch;
-    seod_EOD013_Process_Items(r);
+    try {
+        seod_EOD013_Process_Items(r);
+    } catch (const std::exception& e) {
+        sfg_ClearSQL();
+        r.failed(e.what());
+    }
     // A refused trigger keeps its mark ("2") unless something failed outright.
     if (!r.failure.empty()) {
         row.fail(r.failure);

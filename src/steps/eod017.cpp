@@ -135,11 +135,16 @@ BranchResult seod_EOD017_Clear_Data(const std::string& branch, const Ages& ages)
     if (!row.start(branch, kStep.desc)) return BranchResult::Stop;
     Clearing c;
     c.branch = branch;
-    if (ages.orders > 0) seod_EOD017_Clear_Documents(kOrders, ages.orders, c);
-    if (ages.quotes > 0) seod_EOD017_Clear_Documents(kQuotes, ages.quotes, c);
-    if (ages.parked > 0) seod_EOD017_Clear_Documents(kParked, ages.parked, c);
-    // Dispatch notes (an age in parameter 74) have nothing of their own to clear.
-    if (ages.triggers > 0) seod_EOD017_Clear_Triggers(ages.triggers, c);
+    try {
+        if (ages.orders > 0) seod_EOD017_Clear_Documents(kOrders, ages.orders, c);
+        if (ages.quotes > 0) seod_EOD017_Clear_Documents(kQuotes, ages.quotes, c);
+        if (ages.parked > 0) seod_EOD017_Clear_Documents(kParked, ages.parked, c);
+        // Dispatch notes (an age in parameter 74) have nothing of their own to clear.
+        if (ages.triggers > 0) seod_EOD017_Clear_Triggers(ages.triggers, c);
+    } catch (const std::exception& e) {
+        sfg_ClearSQL();
+        c.failed(e.what());
+    }
     if (!c.failure.empty()) {
         row.fail(c.failure + (c.notes.empty() ? "" : " : " + c.notes));
         return BranchResult::Failed;

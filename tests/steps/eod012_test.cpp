@@ -212,6 +212,9 @@ TEST(PriceChanges, FailuresLeaveTheChangeOpenAndSay5) {
         {"selling headers unreadable",
          [](auto& f) { f.execCompany("ALTER TABLE STKPrChgHdr RENAME COLUMN DateSellUpd TO Gone ;"); },
          "[EOD012] SQL Error on Table: STKPrChgHdr :- ", "9", "5", {"001|CH1|C|O", "001|LATER|O|O"}},
+        // A stored row the rounding cannot take fails the change, not the run.
+        {"cost decimals out of range", [](auto& f) { f.execCompany("UPDATE STKMaster SET CostDecimal = 99 WHERE LinkCode = 'P6' ;"); },
+         "[EOD012] Price Change CH1: ", "5", "", {"001|CH1|O|O", "001|LATER|O|O"}},
         {"cost audit row refused", [](auto& f) { f.refuse("SysEODAudit", "NEW.FormCode = 'EOD012-A1'"); },
          "[EOD012] Audit Write SQL Error", "5", "", {"001|CH1|O|O", "001|LATER|O|O"}},
     };
