@@ -71,6 +71,8 @@ void seedCosts(Context& x);
 void seedMaintenance(Context& x);
 // The account's part on them.
 void printMaintenanceAccount(Connection& company);
+// Creditor, status, transfer, adjustment, buyer, department and dispatch rows of the stock reports.
+void seedCatalogueStock(Context& x);
 // The account's part on global costs, supplier budgets and the month end.
 void printCostsAccount(Connection& company);
 // Prints what the day end did in the suite; exitCode is the program's.
