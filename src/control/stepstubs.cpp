@@ -13,7 +13,6 @@ bool notBuiltYet() {
 }
 } // namespace
 
-bool seod_EOD018() { return notBuiltYet(); }
 bool seod_EOD026() { return notBuiltYet(); }
 
 } // namespace qnl

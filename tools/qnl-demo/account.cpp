@@ -155,6 +155,7 @@ int printAccount(const std::string& folder, int exitCode) {
 
         printCostsAccount(company);
         printMaintenanceAccount(company);
+        printRecurringAccount(company);
 
         std::cout << "\nCloud day-end log rows (QuenlarControl.DayEndLog):\n";
         Dataset c = control.query("SELECT * FROM DayEndLog WITH (NOLOCK) ORDER BY [RecID]");

@@ -300,6 +300,7 @@ bool buildSuite(const Options& o) {
         seedMaintenance(x);
         for (auto& f : fillers()) f(x);
         seedCosts(x);
+        seedRecurring(x);
         seedCatalogueStock(x);
 
         common.close();
