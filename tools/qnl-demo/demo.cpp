@@ -297,6 +297,7 @@ bool buildSuite(const Options& o) {
         fillCompany(x, password);
         seedTrade(x);
         seedLoyalty(x);
+        seedMaintenance(x);
         for (auto& f : fillers()) f(x);
         seedCosts(x);
         seedRecurring(x);

@@ -67,6 +67,10 @@ void printLoyaltyAccount(Connection& company, Connection& common, const Layout& 
 bool buildSuite(const Options& o);
 // Creditors, balances, budgets, global items and kits of the month end.
 void seedCosts(Context& x);
+// Price changes, items marked for deletion, old documents, purchase orders and promotions.
+void seedMaintenance(Context& x);
+// The account's part on them.
+void printMaintenanceAccount(Connection& company);
 // Creditor, status, transfer, adjustment, buyer, department and dispatch rows of the stock reports.
 void seedCatalogueStock(Context& x);
 // The account's part on global costs, supplier budgets and the month end.
