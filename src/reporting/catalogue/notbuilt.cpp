@@ -8,17 +8,9 @@ namespace qnl {
 
 bool rep_RPS001_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS003_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS004_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS005_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS006_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS008_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS014_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS033_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS038_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS039_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS042_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS056_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS059_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS060_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS062_Process() { return rep_NotBuiltYet(); }
 bool rep_RST033_Process() { return rep_NotBuiltYet(); }
