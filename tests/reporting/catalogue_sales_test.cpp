@@ -377,6 +377,11 @@ TEST_F(TillReports, TillBalanceArchiveTotalsEachCashUpAndGivesItsStatus) {
         EXPECT_EQ(joinAll(dumpedRows(), cols), c.rows);
         EXPECT_EQ(criteria(), (std::vector<std::string>{"Till Number=" + c.tillLine, "Date Range=2026/03/10 - 2026/03/11"}));
     }
+    // A report that cannot be printed keeps its reason for the log.
+    exec("DELETE FROM SysReports ;");
+    cData.QuenlarCommon.execute("DELETE FROM vcSysReports ;");
+    EXPECT_FALSE(rep_RPS033_Process());
+    EXPECT_NE(gErrorMsg, "");
     // No cash-up: no report.
     rep_RPS033_TillNo = "*ALL*";
     rep_RPS033_Fromdate = rep_RPS033_Todate = "2026/02/01";
