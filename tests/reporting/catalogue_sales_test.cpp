@@ -378,6 +378,7 @@ TEST_F(TillReports, TillBalanceArchiveTotalsEachCashUpAndGivesItsStatus) {
         EXPECT_EQ(criteria(), (std::vector<std::string>{"Till Number=" + c.tillLine, "Date Range=2026/03/10 - 2026/03/11"}));
     }
     // A report that cannot be printed keeps its reason for the log.
+    rep_RPS033_TillNo = "*ALL*";
     exec("DELETE FROM SysReports ;");
     cData.QuenlarCommon.execute("DELETE FROM vcSysReports ;");
     EXPECT_FALSE(rep_RPS033_Process());
