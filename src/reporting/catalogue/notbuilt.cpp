@@ -13,12 +13,6 @@ bool rep_RPS039_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS042_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS060_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS062_Process() { return rep_NotBuiltYet(); }
-bool rep_RST033_Process() { return rep_NotBuiltYet(); }
-bool rep_RST037_Process() { return rep_NotBuiltYet(); }
-bool rep_RST052_Process() { return rep_NotBuiltYet(); }
-bool rep_RST053_Process() { return rep_NotBuiltYet(); }
-bool rep_RST057_Process() { return rep_NotBuiltYet(); }
-bool rep_RST062_Process() { return rep_NotBuiltYet(); }
 bool rep_RCR013_Process() { return rep_NotBuiltYet(); }
 bool rep_RDR008_Process() { return rep_NotBuiltYet(); }
 bool rep_RDR009_Process() { return rep_NotBuiltYet(); }
