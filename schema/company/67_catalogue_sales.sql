@@ -1,35 +1,7 @@
 -- What the sales, till and store reports read besides the trading tables:
--- the stock classification (departments, sub-departments, categories 0 to 4),
+-- the item categories 0 to 4 (departments are the stock reports' tables),
 -- sales reps, transaction-type names, coded descriptions and selling prices,
 -- and the till figures that the cash-up archive keeps.
-
--- Departments and sub-departments of the stock branch.
-CREATE TABLE STKDept (
-  RecID INTEGER PRIMARY KEY,
-  CO TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Branch TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DeptCode TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Description TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTODate TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOTime TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOUser TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOMacID TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE INDEX STKDept_Key ON STKDept (CO, DeptCode, Branch);
-
-CREATE TABLE STKSubDept (
-  RecID INTEGER PRIMARY KEY,
-  CO TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Branch TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DeptCode TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  SubDept TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Description TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTODate TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOTime TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOUser TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOMacID TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE INDEX STKSubDept_Key ON STKSubDept (CO, DeptCode, SubDept);
 
 -- Item categories 0 to 4 (category 0 is the item's Food column).
 CREATE TABLE STKCategory0 (
@@ -68,9 +40,7 @@ CREATE TABLE STKCategory4 (
 );
 CREATE INDEX STKCategory4_Key ON STKCategory4 (CO, Category4);
 
--- An item's department, sub-department and categories.
-ALTER TABLE STKMaster ADD COLUMN DeptCode TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN SubDept TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
+-- An item's categories (its department and sub-department come with the stock reports' tables).
 ALTER TABLE STKMaster ADD COLUMN Food TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 ALTER TABLE STKMaster ADD COLUMN Category1 TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 ALTER TABLE STKMaster ADD COLUMN Category2 TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;

@@ -67,14 +67,15 @@ RepTempTable::RepTempTable(const std::string& xPrefix) : name_(sfg_TempTable(xPr
 
 RepTempTable::~RepTempTable() {
     if (!created_) return;
-    // The drop's batch starts by clearing gErrorMsg; a failed run keeps its reason.
+    // The drop runs through the batch executor, which empties gErrorMsg: the
+    // reason a run failed must survive it.
     const std::string reason = gErrorMsg;
     try {
         stt_DropTempTable(name_);
     } catch (...) {
         // A table that cannot be dropped now is dropped by the next run's create.
     }
-    if (gErrorMsg.empty()) gErrorMsg = reason;
+    gErrorMsg = reason;
 }
 
 bool RepTempTable::create(const TempColumns& xColumns) {
