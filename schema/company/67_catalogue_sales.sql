@@ -1,16 +1,10 @@
 -- What the sales, till and store reports read besides the trading tables:
--- the item categories 0 to 4 (departments are the stock reports' tables),
--- sales reps, transaction-type names, coded descriptions and selling prices,
--- and the till figures that the cash-up archive keeps.
+-- the item categories 1 to 4, transaction-type names and selling prices, and
+-- the till figures that the cash-up archive keeps. (Departments come with the
+-- stock reports' tables, sales reps, codes and category 0 with the ledger
+-- reports' tables; the reps' commission terms are in 6b_catalogue_sales.sql.)
 
--- Item categories 0 to 4 (category 0 is the item's Food column).
-CREATE TABLE STKCategory0 (
-  RecID INTEGER PRIMARY KEY,
-  CO TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Category0 TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Description TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE INDEX STKCategory0_Key ON STKCategory0 (CO, Category0);
+-- Item categories 1 to 4 (category 0, the item's Food column, comes with the ledger reports' tables).
 CREATE TABLE STKCategory1 (
   RecID INTEGER PRIMARY KEY,
   CO TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
@@ -40,29 +34,11 @@ CREATE TABLE STKCategory4 (
 );
 CREATE INDEX STKCategory4_Key ON STKCategory4 (CO, Category4);
 
--- An item's categories (its department and sub-department come with the stock reports' tables).
-ALTER TABLE STKMaster ADD COLUMN Food TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
+-- An item's categories 1 to 4.
 ALTER TABLE STKMaster ADD COLUMN Category1 TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 ALTER TABLE STKMaster ADD COLUMN Category2 TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 ALTER TABLE STKMaster ADD COLUMN Category3 TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 ALTER TABLE STKMaster ADD COLUMN Category4 TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-
--- Sales reps per branch, with their commission terms.
-CREATE TABLE SysSalesReps (
-  RecID INTEGER PRIMARY KEY,
-  CO TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Branch TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  RepCode TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  RepName TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  EarnComm TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  BaseLimit NUMERIC NOT NULL DEFAULT 0,
-  TargetPerc NUMERIC NOT NULL DEFAULT 0,
-  DTODate TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOTime TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOUser TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOMacID TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE UNIQUE INDEX SysSalesReps_Key ON SysSalesReps (CO, Branch, RepCode);
 
 -- Names of the transaction types, as the company database keeps them.
 CREATE TABLE SYSTxTp (
@@ -71,20 +47,6 @@ CREATE TABLE SYSTxTp (
   TxTpDesc TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
 CREATE UNIQUE INDEX SYSTxTp_Key ON SYSTxTp (TxTp);
-
--- Coded descriptions by code type (POSCPC payout codes, POSCNR credit-note reasons, ...).
-CREATE TABLE SYSCodeMaster (
-  RecID INTEGER PRIMARY KEY,
-  CO TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  CodeType TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Code TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  Description TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTODate TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOTime TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOUser TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOMacID TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
-);
-CREATE UNIQUE INDEX SYSCodeMaster_Key ON SYSCodeMaster (CO, CodeType, Code);
 
 -- Selling prices: one row per item and price code.
 CREATE TABLE STKPrice (

@@ -435,15 +435,37 @@ TEST_F(StockReports, ItemMovementStartsItsOwnWorkTable) {
     const std::string text = pdfText();
     EXPECT_TRUE(hasLine(text, {"A1 ", "Apple Juice", "2.00", "20.00"})) << text;
     EXPECT_FALSE(tableExists(table));
+}
 
-    // The procedure refuses a date it cannot read: its dialog, no report.
-    ASSERT_FALSE(runEntry("RST057", {{1, "001"}, {3, "2026-03-01"}, {4, kTo}}));
-    ASSERT_EQ(window.dialogs.size(), 1u);
-    EXPECT_EQ(window.dialogs[0].error.errorNo, "999999");
-    EXPECT_EQ(window.dialogs[0].error.routine, "rep_RST057_PrintReport");
-    EXPECT_NE(window.dialogs[0].error.message.find("SQL Error on StoredProc: DailySalesStats :-\r"), std::string::npos)
-        << window.dialogs[0].error.message;
-    EXPECT_FALSE(tableExists(table));
+TEST_F(StockReports, AFailedExtractionShowsItsDialogAndGivesNoReport) {
+    struct Case {
+        std::string code;
+        Fields fields;
+        std::string breakIt;  // what makes the read fail
+        std::string errorNo, message, routine;
+    };
+    const std::vector<Case> cases = {
+        {"RST052", {{1, "001"}, {3, "A"}, {5, kFrom}, {6, kTo}}, "DROP TABLE STKTxan", "300016",
+         "Error Reading STKTxan\r", "rep_RST052_PrintReport"},
+        // The procedure refuses a date it cannot read.
+        {"RST057", {{1, "001"}, {3, "2026-03-01"}, {4, kTo}}, "", "999999", "SQL Error on StoredProc: DailySalesStats :-\r",
+         "rep_RST057_PrintReport"},
+        {"RST057", {{1, "001"}, {3, kFrom}, {4, kTo}, {5, "SUP01"}}, "DROP TABLE DOCDetails", "999999",
+         "SQL Error on StoredProc: STK_SupplierDailySalesStats :-\r", "rep_RST057_PrintReport"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code + " " + c.breakIt);
+        window.dialogs.clear();
+        if (!c.breakIt.empty()) gData.Quenlar.execute(c.breakIt);
+        EXPECT_FALSE(runEntry(c.code, c.fields));
+        EXPECT_TRUE(sr_PDFLocation.empty());
+        EXPECT_NE(gErrorMsg, "");
+        ASSERT_EQ(window.dialogs.size(), 1u);
+        EXPECT_EQ(window.dialogs[0].error.errorNo, c.errorNo);
+        EXPECT_EQ(window.dialogs[0].error.routine, c.routine);
+        EXPECT_NE(window.dialogs[0].error.message.find(c.message), std::string::npos) << window.dialogs[0].error.message;
+        EXPECT_FALSE(tableExists(sfg_TempTable(c.code))) << "the work table goes with the run";
+    }
 }
 
 TEST_F(StockReports, DailySalesProceduresGiveOneRowPerItemAndDay) {

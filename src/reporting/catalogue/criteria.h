@@ -74,6 +74,7 @@ bool rep_RPS059_Process();
 inline std::string rep_RPS060_SourceBranch, rep_RPS060_FromDate, rep_RPS060_ToDate, rep_RPS060_NetGPFilter,
     rep_RPS060_RepName;
 inline int rep_RPS060_GP = 0;
+inline std::string rep_RPS060_GPCaption;   // set by its validation from the filter letter
 bool rep_RPS060_Process();
 
 // RPS062 Credit Note.

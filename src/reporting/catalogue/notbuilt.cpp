@@ -8,16 +8,5 @@ namespace qnl {
 
 bool rep_RPS001_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS003_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS014_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS039_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS042_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS060_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS062_Process() { return rep_NotBuiltYet(); }
-bool rep_RCR013_Process() { return rep_NotBuiltYet(); }
-bool rep_RDR008_Process() { return rep_NotBuiltYet(); }
-bool rep_RDR009_Process() { return rep_NotBuiltYet(); }
-bool rep_RDR010_Process() { return rep_NotBuiltYet(); }
-bool rep_COF400_Process() { return rep_NotBuiltYet(); }
-bool rep_GLG412_Process() { return rep_NotBuiltYet(); }
 
 } // namespace qnl

@@ -4,16 +4,15 @@
 #include "common/text.h"
 #include "reporting/catalogue/catalogue.h"
 #include "reporting/catalogue/criteria.h"
+#include "reporting/catalogue/daterange.h"
 #include "reporting/reprequest.h"
 
 namespace qnl {
 
 namespace {
 
-bool rep_RPS006_Validation() {
-    if (trimmed(rep_RPS006_Fromdate).empty() || trimmed(rep_RPS006_Todate).empty()) return false;
-    return !(rep_RPS006_Fromdate > rep_RPS006_Todate);
-}
+// The order is checked on the dates as stored.
+bool rep_RPS006_Validation() { return rep_DateRangeValid(rep_RPS006_Fromdate, rep_RPS006_Todate); }
 
 std::string sumOfType(const std::string& xValue, const char* xTxTp) {
     return "ISNULL(SUM(CASE WHEN T0.TxTp = '" + std::string(xTxTp) + "' THEN " + xValue + " ELSE 0 END), 0)";

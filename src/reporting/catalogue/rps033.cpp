@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "reporting/catalogue/catalogue.h"
 #include "reporting/catalogue/criteria.h"
+#include "reporting/catalogue/daterange.h"
 #include "reporting/reprequest.h"
 
 namespace qnl {
@@ -28,10 +29,7 @@ TempColumns columns() {
     return c;
 }
 
-bool rep_RPS033_Validation() {
-    if (trimmed(rep_RPS033_Fromdate).empty() || trimmed(rep_RPS033_Todate).empty()) return false;
-    return !(trimmed(rep_RPS033_Fromdate) > trimmed(rep_RPS033_Todate));
-}
+bool rep_RPS033_Validation() { return rep_DateRangeValid(rep_RPS033_Fromdate, rep_RPS033_Todate, true); }
 
 // "Till - name" of the till criterion in the branch criterion; blank when
 // the till has no cash-up there (so "*ALL*" prints a blank line).

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "reporting/catalogue/catalogue.h"
 #include "reporting/catalogue/criteria.h"
+#include "reporting/catalogue/daterange.h"
 #include "reporting/reprequest.h"
 #include "writers/writer.h"
 
@@ -20,9 +21,8 @@ const TempColumns kColumns = {
     {"Amount", 'F'},        {"VATAmount", 'F'},      {"Disbursement", 'F'},   {"Replenishment", 'F'}};
 
 bool rep_RPS038_Validation() {
-    if (trimmed(rep_RPS038_Sourcebranch).empty()) return false;
-    if (trimmed(rep_RPS038_Fromdate).empty() || trimmed(rep_RPS038_Todate).empty()) return false;
-    return !(trimmed(rep_RPS038_Fromdate) > trimmed(rep_RPS038_Todate));
+    return !trimmed(rep_RPS038_Sourcebranch).empty() &&
+           rep_DateRangeValid(rep_RPS038_Fromdate, rep_RPS038_Todate, true);
 }
 
 // Description of a till payout code; blank when it has none.

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "reporting/catalogue/catalogue.h"
 #include "reporting/catalogue/criteria.h"
+#include "reporting/catalogue/daterange.h"
 #include "reporting/reprequest.h"
 
 namespace qnl {
@@ -22,10 +23,7 @@ const TempColumns kColumns = {
 
 const char* const kTable = "POSTillHistory";
 
-bool rep_RPS056_Validation() {
-    if (trimmed(rep_RPS056_FromDate).empty() || trimmed(rep_RPS056_ToDate).empty()) return false;
-    return !(trimmed(rep_RPS056_ToDate) < trimmed(rep_RPS056_FromDate));
-}
+bool rep_RPS056_Validation() { return rep_DateRangeValid(rep_RPS056_FromDate, rep_RPS056_ToDate, true); }
 
 // A till found in the criterion's branch prints as "till - name".
 void rep_RPS056_SetTillName() {
