@@ -37,6 +37,10 @@ std::string rep_Q(double xValue) { return sqlQuoted(rep_Num(xValue)); }
 std::string rep_Num(double xValue) { return wr_FloatToStr(xValue); }
 std::string rep_Money(double xValue) { return wr_FloatToStr(sfg_RoundTo(xValue, 2)); }
 
+std::string rep_SignedSQL(const std::string& xValue, const std::string& xTxTp) {
+    return "CASE WHEN " + xTxTp + " IN ('POSCSH', 'POSASL') THEN " + xValue + " ELSE " + xValue + " * -1 END";
+}
+
 bool rep_OpenQuery(Dataset& xQuery, const std::string& xSQL, const std::string& xTable, const std::string& xRoutine,
                    const std::string& xErrorNo, const std::string& xProgram) {
     try {

@@ -111,6 +111,10 @@ std::string rep_Num(double xValue);
 // The number rounded to two decimals, in that form.
 std::string rep_Money(double xValue);
 
+// Point-of-sale sign rule as SQL: xValue as it is for sales (POSCSH, POSASL),
+// negated for returns; xTxTp is the type column of the row.
+std::string rep_SignedSQL(const std::string& xValue, const std::string& xTxTp = "T0.TxTp");
+
 // Opens a member's SELECT on the company connection. On an SQL error: the
 // numbered dialog (xErrorNo, "SQL Error on Table: " + table + " :-", CR, the
 // server's message; program xProgram, routine xRoutine), the cursor reset,
