@@ -67,6 +67,8 @@ void printLoyaltyAccount(Connection& company, Connection& common, const Layout& 
 bool buildSuite(const Options& o);
 // Creditors, balances, budgets, global items and kits of the month end.
 void seedCosts(Context& x);
+// Codes, journals, payments, payouts and lay-byes that the ledger and sales reports read.
+void seedCatalogueLedger(Context& x);
 // The account's part on global costs, supplier budgets and the month end.
 void printCostsAccount(Connection& company);
 // Prints what the day end did in the suite; exitCode is the program's.
