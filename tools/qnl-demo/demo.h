@@ -67,6 +67,8 @@ void printLoyaltyAccount(Connection& company, Connection& common, const Layout& 
 bool buildSuite(const Options& o);
 // Creditors, balances, budgets, global items and kits of the month end.
 void seedCosts(Context& x);
+// Creditor, status, transfer, adjustment, buyer, department and dispatch rows of the stock reports.
+void seedCatalogueStock(Context& x);
 // Codes, journals, payments, payouts and lay-byes that the ledger and sales reports read.
 void seedCatalogueLedger(Context& x);
 // The account's part on global costs, supplier budgets and the month end.
