@@ -301,7 +301,6 @@ bool buildSuite(const Options& o) {
         seedCosts(x);
         seedRecurring(x);
         seedCatalogueStock(x);
-        seedCatalogueLedger(x);
 
         common.close();
         company.close();

@@ -69,8 +69,6 @@ bool buildSuite(const Options& o);
 void seedCosts(Context& x);
 // Creditor, status, transfer, adjustment, buyer, department and dispatch rows of the stock reports.
 void seedCatalogueStock(Context& x);
-// Codes, journals, payments, payouts and lay-byes that the ledger and sales reports read.
-void seedCatalogueLedger(Context& x);
 // The account's part on global costs, supplier budgets and the month end.
 void printCostsAccount(Connection& company);
 // Debtors, recurring invoice templates, a kit and the ledger links of account sales.
