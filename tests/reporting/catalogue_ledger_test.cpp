@@ -734,6 +734,33 @@ TEST_F(CatalogueLedger, CashOfficeDisbursementsWithTheirTillAndCode) {
     EXPECT_TRUE(window.dialogs.empty());
 }
 
+TEST_F(CatalogueLedger, AFailedLookUpShowsItsDialogAndPrintsTheLineBlank) {
+    struct Case {
+        std::string code;
+        Strings fields;
+        std::string table;
+        std::string errorNo, message, routine, line;
+    };
+    const std::vector<Case> cases = {
+        {"COF400", {"001", "2026/03/01", "2026/03/15", "C1", "*ALL*"}, "POSCOFTillMst", "300016",
+         "Error Reading POSCOFTillMst\r", "rep_COF400_SetCOFTillNoValues", "Till Number"},
+        {"COF400", {"001", "2026/03/01", "2026/03/15", "*ALL*", "MANPAY"}, "SysCodeMaster", "300016",
+         "Error Reading SysCodeMaster\r", "rep_COF400_SetDisbursementValues", "Disbursement Code"},
+        {"RPS039", {"001", "2026/03/01", "2026/03/14", "01", "N", "N"}, "POSTillHistory", "999999",
+         "SQL Error on Table: POSTillHistory :-\r", "rep_RPS039_SetTillName", "Till Number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code + " without " + c.table);
+        gData.Quenlar.execute("DROP TABLE " + c.table);
+        EXPECT_TRUE(run(c.code, c.fields)) << gErrorMsg;
+        ASSERT_EQ(window.dialogs.size(), 1u);
+        EXPECT_EQ(window.dialogs[0].error.errorNo, c.errorNo);
+        EXPECT_NE(window.dialogs[0].error.message.find(c.message), std::string::npos) << window.dialogs[0].error.message;
+        EXPECT_EQ(window.dialogs[0].error.routine, c.routine);
+        EXPECT_EQ(lines()[c.line], "");
+    }
+}
+
 // ---- GLG412 --------------------------------------------------------------------------------------
 
 TEST_F(CatalogueLedger, LedgerJournalsPerAccount) {
