@@ -71,6 +71,9 @@ void seedCosts(Context& x);
 void seedCatalogueStock(Context& x);
 // The account's part on global costs, supplier budgets and the month end.
 void printCostsAccount(Connection& company);
+// Debtors, recurring invoice templates, a kit and the ledger links of account sales.
+void seedRecurring(Context& x);
+void printRecurringAccount(Connection& company);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 
