@@ -29,6 +29,12 @@
 #include "reporting/forms/datagrid.h"
 #include "reporting/forms/gridfilter_form.h"
 #include "reporting/forms/reportviewer.h"
+#include "reporting/forms/sendmail_form.h"
+#include "reporting/forms/whatsapp_form.h"
+#include "common/params.h"
+#include "common/runlog.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include "reporting/gridstate.h"
 #include "reporting/reprequest.h"
 #include "reporting/viewer.h"
@@ -104,12 +110,14 @@ protected:
         os::setClockOverride(nullptr);
         resetReportRequest();
     }
+    TfrmREP000& form() { return *shownForm; }
     void preview(const std::function<void(TfrmREP000View&)>& b, const std::string& type = "V") {
         body = b;
         sr_InitRepCriteria();
         sr_RepTitle = "Tools Report";
         sr_Account = "ACC/1";
         sr_DocNo = "DOC\\7";
+        sr_ShortTitle = "Tools";
         sr_ReportType = type;
         sr_PrintReport("RPT", "TLS001");
     }
@@ -257,6 +265,62 @@ TEST_F(ViewerTools, AGridFilterChangesTheReportAndCancelChangesNothing) {
         EXPECT_EQ(rep_PipelineDataset(*shownForm, 0).recordCount(), 2);
         v.accept();
     });
+}
+
+TEST_F(ViewerTools, MailAndMessagingOpenTheirFormsWithTheReportsPdf) {
+    resetParamState();
+    preview([&](TfrmREP000View& v) {
+        QTimer::singleShot(0, [&] {
+            auto* m = dynamic_cast<TfrmREP000A*>(QApplication::activeModalWidget());
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->edAttachment->text().toStdString(), gEXEPath + "PDF/ACC1-DOC7-20260315.PDF");
+            EXPECT_EQ(m->edSubject->text().toStdString(), "Tools Report");
+            m->reject();
+        });
+        press(v.scrollArea(), Qt::Key_E, Qt::ControlModifier);
+        EXPECT_TRUE(fs::exists(gEXEPath + "PDF/ACC1-DOC7-20260315.PDF"));
+        EXPECT_EQ(v.outlookBox()->isChecked(), false);
+
+        // Without the gateway's address the messaging button does nothing.
+        v.button("btnWhatsApp")->click();
+        EXPECT_TRUE(form().sPDFLocation.empty());
+        par_UpdateOrAddParamInDict("SYS", 186, "https://127.0.0.1:1/");
+        QTimer::singleShot(0, [&] {
+            auto* w = dynamic_cast<TfrmQNL930*>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->memTitle->toPlainText().toStdString(), "Tools");
+            EXPECT_EQ(w->edAttachment->text().toStdString(), gEXEPath + "PDF/ACC1-DOC7-20260315.PDF");
+            EXPECT_EQ(w->xAccount, "ACC/1");
+            w->reject();
+        });
+        v.button("btnWhatsApp")->click();
+        EXPECT_EQ(form().sPDFLocation, gEXEPath + "PDF/ACC1-DOC7-20260315.PDF");
+        v.accept();
+    });
+    resetParamState();
+}
+
+TEST_F(ViewerTools, AGridRequestShowsOnlyTheGrid) {
+    Dataset rows = gData.Quenlar.query("SELECT Code, Amount FROM ReportSrc");
+    TfrmREP000 f;
+    f.xRepName = "TLS001";
+    f.xGridOutPut = "Y";
+    f.rQuery[0] = rows;
+    TfrmREP000View v(f);
+    v.GridOutPutOnly();
+    EXPECT_EQ(v.pages()->currentIndex(), 1);
+    EXPECT_FALSE(v.pages()->isTabVisible(0));
+    EXPECT_EQ(v.grid(0)->shownRowCount(), 8);
+
+    // Without a display the request shows nothing and says so.
+    gReportGrid = nullptr;
+    sr_InitRepCriteria();
+    sr_GridOutPut = "Y";
+    sr_PrintReport("RPT", "TLS001");
+    EXPECT_EQ(sr_PDFLocation, "");
+    bool said = false;
+    for (const auto& l : window.allLines) said = said || l.find("needs a display") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 } // namespace
