@@ -406,6 +406,27 @@ TEST(Layout, LandscapePagesAndGroupPageBreaks) {
     fs::remove_all(folder);
 }
 
+TEST(Layout, LettersThatAFontWouldJoinStayLettersInThePdfText) {
+    // DejaVu joins "fi" and "ffl" into one glyph when the text is shaped; the
+    // PDF's text must still read as the letters, for pdftotext and for search.
+    rep_RegisterFunctions();
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Line", "w": 120, "h": 4,
+                   "font": {"family": "DejaVu Serif", "size": 10}}]}})",
+                                 reportFunctions());
+    Dataset ds({"Line"});
+    ds.addRow({"office fifty waffle Fjord"});
+    ReportEngine e(t);
+    e.setDataset("SQL01", &ds);
+    PageList pl = e.layout();
+    std::string folder = test::makeTempFolder("qnl-report");
+    std::string pdf = folder + "/lig.pdf", error;
+    ASSERT_TRUE(pl.writePdf(pdf, error)) << error;
+    std::string text = test::run("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("office fifty waffle Fjord"), std::string::npos) << text;
+    fs::remove_all(folder);
+}
+
 TEST(Layout, ContentLargerThanAPageStillFlows) {
     // A kept-together group longer than a page, a band taller than a page and
     // a page header that leaves no room: each prints, none loops.
