@@ -45,5 +45,9 @@ int64_t nextSessionNumber();
 void registerBuiltinProcedures();
 // The supplier procedures of procedures_supplier.cpp.
 void registerSupplierProcedures();
+// The daily sales procedures of procedures_stock.cpp.
+void registerStockProcedures();
+// A stand-in's refusal of a call with other than n arguments, as the server words it.
+void expectProcedureArgs(const char* proc, const char* names, size_t n, const std::vector<std::string>& args);
 
 } // namespace qnl

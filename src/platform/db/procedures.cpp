@@ -10,9 +10,7 @@ namespace {
 // ledger's trace numbers share). It runs in the caller's transaction when there
 // is one and is committed at once when there is none. 0 when the series has no row.
 Dataset generateNumber(Connection& conn, const std::vector<std::string>& args) {
-    if (args.size() != 4)
-        throw DbError("Procedure or function 'QUENLAR_GENERATE_NUMBER' expects 4 parameters (CO, BRANCH, MODCODE, TXTP), " +
-                      std::to_string(args.size()) + " given.");
+    expectProcedureArgs("QUENLAR_GENERATE_NUMBER", "CO, BRANCH, MODCODE, TXTP", 4, args);
     Params p{{"CO", args[0]}, {"MODCODE", args[2]}, {"TXTP", args[3]}};
     const char* const where = " WHERE CO = :CO AND MODCODE = :MODCODE AND TXTP = :TXTP";
     // The increment and the read share one transaction: the caller's, or one of
@@ -40,9 +38,16 @@ Dataset generateNumber(Connection& conn, const std::vector<std::string>& args) {
 
 } // namespace
 
+void expectProcedureArgs(const char* proc, const char* names, size_t n, const std::vector<std::string>& args) {
+    if (args.size() != n)
+        throw DbError(std::string("Procedure or function '") + proc + "' expects " + std::to_string(n) +
+                      " parameters (" + names + "), " + std::to_string(args.size()) + " given.");
+}
+
 void registerBuiltinProcedures() {
     registerStoredProcedure("QUENLAR_GENERATE_NUMBER", generateNumber);
     registerSupplierProcedures();
+    registerStockProcedures();
 }
 
 } // namespace qnl

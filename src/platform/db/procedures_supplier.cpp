@@ -18,12 +18,6 @@ namespace qnl {
 
 namespace {
 
-void expectArgs(const char* proc, const char* names, size_t n, const std::vector<std::string>& args) {
-    if (args.size() != n)
-        throw DbError(std::string("Procedure or function '") + proc + "' expects " + std::to_string(n) +
-                      " parameters (" + names + "), " + std::to_string(args.size()) + " given.");
-}
-
 // A period argument as the server would convert it to int.
 int64_t periodArg(const std::string& v) {
     size_t b = v.find_first_not_of(' '), e = v.find_last_not_of(' ');
@@ -36,7 +30,7 @@ int64_t periodArg(const std::string& v) {
 }
 
 Dataset supplierSalesStats(const char* proc, Connection& conn, const std::vector<std::string>& args) {
-    expectArgs(proc, "CO, BRANCH, ACCOUNT, PERIOD", 4, args);
+    expectProcedureArgs(proc, "CO, BRANCH, ACCOUNT, PERIOD", 4, args);
     const Params p{{"CO", args[0]}, {"BRANCH", args[1]}, {"ACCOUNT", args[2]}, {"PERIOD", periodArg(args[3])}};
     return conn.queryNative(
         "SELECT d.StockCode AS StockCode, SUM(d.SaleExcl) AS SalesExcl, SUM(d.SaleCostEx) AS CostExcl, "
@@ -49,7 +43,7 @@ Dataset supplierSalesStats(const char* proc, Connection& conn, const std::vector
 }
 
 Dataset supplierIncome(Connection& conn, const std::vector<std::string>& args) {
-    expectArgs("SupplierIncome", "CO, ACCOUNT, FROMAP, TOAP, DRCR", 5, args);
+    expectProcedureArgs("SupplierIncome", "CO, ACCOUNT, FROMAP, TOAP, DRCR", 5, args);
     const std::string& drCr = args[4];
     if (drCr != "D" && drCr != "C")
         throw DbError("Procedure 'SupplierIncome': the side must be 'D' or 'C', not '" + drCr + "'.");

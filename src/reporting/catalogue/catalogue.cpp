@@ -63,11 +63,15 @@ RepTempTable::RepTempTable(const std::string& xPrefix) : name_(sfg_TempTable(xPr
 
 RepTempTable::~RepTempTable() {
     if (!created_) return;
+    // The drop runs through the batch executor, which empties gErrorMsg: the
+    // reason a run failed must survive it.
+    const std::string reason = gErrorMsg;
     try {
         stt_DropTempTable(name_);
     } catch (...) {
         // A table that cannot be dropped now is dropped by the next run's create.
     }
+    gErrorMsg = reason;
 }
 
 bool RepTempTable::create(const TempColumns& xColumns) {

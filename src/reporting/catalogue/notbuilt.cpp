@@ -12,26 +12,9 @@ bool rep_RPS004_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS005_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS006_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS008_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS014_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS033_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS038_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS039_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS042_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS056_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS059_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS060_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS062_Process() { return rep_NotBuiltYet(); }
-bool rep_RST033_Process() { return rep_NotBuiltYet(); }
-bool rep_RST037_Process() { return rep_NotBuiltYet(); }
-bool rep_RST052_Process() { return rep_NotBuiltYet(); }
-bool rep_RST053_Process() { return rep_NotBuiltYet(); }
-bool rep_RST057_Process() { return rep_NotBuiltYet(); }
-bool rep_RST062_Process() { return rep_NotBuiltYet(); }
-bool rep_RCR013_Process() { return rep_NotBuiltYet(); }
-bool rep_RDR008_Process() { return rep_NotBuiltYet(); }
-bool rep_RDR009_Process() { return rep_NotBuiltYet(); }
-bool rep_RDR010_Process() { return rep_NotBuiltYet(); }
-bool rep_COF400_Process() { return rep_NotBuiltYet(); }
-bool rep_GLG412_Process() { return rep_NotBuiltYet(); }
 
 } // namespace qnl
