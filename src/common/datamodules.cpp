@@ -82,7 +82,7 @@ void saveFailureFile(const std::string& file, const std::string& batch) {
 void reportBatchFailure(const std::string& file, const std::string& batch, const std::string& reason) {
     saveFailureFile(file, batch);
     gErrorMsg = reason;
-    ui::window().messageBox("SQL Error\r" + reason, "Error");
+    ui::window().messageBox("SQL Error\r" + reason, "Error", ui::MessageIcon::Error);
 }
 
 } // namespace

@@ -180,7 +180,7 @@ bool seli_VerifyUser() {
     // Exact and case-sensitive; only what is supplied is trimmed.
     if (opt(q, "UserPswd") != trimmed(gArgs.userPswd)) {
         gErrorMsg = "Password INVALID";
-        ui::window().messageBox("Password is INVALID", "Quenlar Log-in Process");
+        ui::window().messageBox("Password is INVALID", "Quenlar Log-in Process", ui::MessageIcon::Error);
         return false;
     }
     gUserCode = opt(q, "UserCode");
@@ -331,7 +331,7 @@ bool seli_GetPeriod() {
 bool seli_Open_AccountingPeriod(int xAP) {
     if (sld_GetPrevAP(xAP, 1) == 0) {
         // The period that was looked for, not the empty answer.
-        ui::window().messageBox("Accounting Periods NOT Defined for : " + std::to_string(xAP) + " and After", "");
+        ui::window().messageBox("Accounting Periods NOT Defined for : " + std::to_string(xAP) + " and After", "", ui::MessageIcon::Error);
         return false;
     }
     sfg_AddSQL("UPDATE SYSAP SET [Apactive] = " + sqlQuoted("Y") + "," + "[Apopen] = " + sqlQuoted("Y") +

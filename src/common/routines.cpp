@@ -127,7 +127,7 @@ std::string sfg_DateTime() {
     if (machine != composed)
         ui::window().messageBox("Machine DateTime Differs from Database DateTime\r\nMachine DateTime  : " + machine +
                                     "\r\n" + "Database DateTime : " + composed,
-                                "Warning");
+                                "Warning", ui::MessageIcon::Warning);
     return composed;
 }
 

@@ -116,7 +116,7 @@ void Start_End_of_Day() {
         gRunEndedByError = true;
         const std::string text = e.what();
         syss_WriteMemo("-->> ERROR : " + text, lmtError, ldNone);
-        w.messageBox(text, gEXETitle.empty() ? "Error" : gEXETitle);
+        w.messageBox(text, gEXETitle.empty() ? "Error" : gEXETitle, ui::MessageIcon::Error);
     }
 }
 
@@ -129,7 +129,7 @@ bool Run_by_SvrCategory() {
     try {
         cData.qryServices = cData.query(sql);
     } catch (const DbError& e) {
-        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what());
+        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what(), "", ui::MessageIcon::Error);
         cData.qryServices.clear();
         return false;
     }
@@ -182,7 +182,7 @@ bool Run_by_CompanyBranch() {
     try {
         services = cData.query(sql);
     } catch (const DbError& e) {
-        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what());
+        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what(), "", ui::MessageIcon::Error);
         throw;
     }
     if (services.isEmpty()) {
@@ -211,11 +211,11 @@ bool GetDBSettings() {
     try {
         q = cData.query(sql);
     } catch (const DbError& e) {
-        w.messageBox(std::string("SQL Error on Table: vcSettings :-") + "\r" + e.what());
+        w.messageBox(std::string("SQL Error on Table: vcSettings :-") + "\r" + e.what(), "", ui::MessageIcon::Error);
         throw;
     }
     if (q.isEmpty()) {
-        w.messageBox("Database Settings NOT FOUND for : " + form().sRunDBName);
+        w.messageBox("Database Settings NOT FOUND for : " + form().sRunDBName, "", ui::MessageIcon::Error);
         logLine("-->> ERROR : Database Settings NOT FOUND FOR : " + form().sRunDBName);
         return false;
     }

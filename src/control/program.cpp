@@ -19,7 +19,7 @@ namespace {
 // An error that leaves the start-up or the run: the standard error box, the
 // window stays open without its Close button and no run (re)starts.
 void showRaised(const std::string& text) {
-    ui::window().messageBox(text, "qnlEOD");
+    ui::window().messageBox(text, "qnlEOD", ui::MessageIcon::Error);
     frmMAIN000.exitCode = kExitRaisedError;
 }
 

@@ -67,7 +67,7 @@ void TfrmREP000::FormShow() {
     sPDFLocation.clear();
     if (!Read_Local_Report() && !Read_Common_Report()) {
         if (!Load_Cloud_Report(xRepName, xModCode)) {
-            ui::window().messageBox("Load Cloud Report Failed: " + xRepName, "Warning");
+            ui::window().messageBox("Load Cloud Report Failed: " + xRepName, "Warning", ui::MessageIcon::Warning);
             FormClose();
             return;
         }
@@ -79,8 +79,8 @@ void TfrmREP000::FormShow() {
         return;
     }
     if (xGridOutPut == "Y") {
-        // The data grid output comes with the viewer tools.
-        fail("not built yet");
+        if (gReportGrid) gReportGrid(*this);
+        else fail("The data grid of the report needs a display: nothing was shown");
         FormClose();
         return;
     }
@@ -210,9 +210,13 @@ void TfrmREP000::fail(const std::string& why) {
     syss_WriteMemo("[" + xRepName + "] " + why, lmtError);
 }
 
-void TfrmREP000::PrintReport(const std::string&) {
+Dataset& rep_PipelineDataset(TfrmREP000& xForm, int xIndex) {
+    return xForm.xUseCDS[xIndex] ? sharedDataset(xIndex) : xForm.rQuery[xIndex];
+}
+
+bool TfrmREP000::LayoutReport() {
     std::string bytes;
-    if (!templateBytes(bytes)) return;
+    if (!templateBytes(bytes)) return false;
     rep_RegisterFunctions();
     report::ReportSettings settings;
     settings.thousandSeparator = std::string(1, os::gFormatSettings.thousandSeparator);
@@ -229,13 +233,18 @@ void TfrmREP000::PrintReport(const std::string&) {
         for (auto& w : engine.warnings()) syss_WriteMemo("[" + xRepName + "] " + w, lmtWarning);
     } catch (const report::ReportError& e) {
         fail(e.what());
-        return;
+        return false;
     } catch (const RaisedError&) {
         throw;   // raised by a function the template called: the caller's to handle
     } catch (const std::exception& e) {
         fail(std::string("Report engine error: ") + e.what());
-        return;
+        return false;
     }
+    return true;
+}
+
+void TfrmREP000::PrintReport(const std::string&) {
+    if (!LayoutReport()) return;
 
     std::string type = upper(xOutPutType);
     std::string error;

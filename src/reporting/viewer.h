@@ -46,6 +46,9 @@ public:
     void OpenReportQueries();
     void OpenDataSets();
     void PrintReport(const std::string& xUnused = "");
+    // Loads the template and lays the report out into `pages` (also after a
+    // grid filter changed the data); false with the reason logged.
+    bool LayoutReport();
     void Timer_FormCloseTimer();
     void FormClose();
 
@@ -63,6 +66,12 @@ inline void (*gReportPreview)(TfrmREP000& xForm) = nullptr;
 // Copies a report definition from the cloud control database into
 // vcSysReports; installed by the cloud download. Without one nothing is found.
 inline bool (*gLoadCloudReport)(const std::string& xRepName, const std::string& xModCode) = nullptr;
+
+// Shows the data grid of a grid-only request; installed by the forms library.
+inline void (*gReportGrid)(TfrmREP000& xForm) = nullptr;
+
+// The data set that pipeline n (0-based) of the form reads.
+Dataset& rep_PipelineDataset(TfrmREP000& xForm, int xIndex);
 
 // Preview pages of the last request without a preview window.
 inline std::vector<QImage> gLastPreviewPages;

@@ -307,6 +307,8 @@ bool buildSuite(const Options& o) {
         seedLoyalty(x);
         for (auto& f : fillers()) f(x);
         seedCosts(x);
+        seedRecurring(x);
+        seedCatalogueStock(x);
 
         common.close();
         company.close();

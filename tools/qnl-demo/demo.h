@@ -67,8 +67,13 @@ void printLoyaltyAccount(Connection& company, Connection& common, const Layout& 
 bool buildSuite(const Options& o);
 // Creditors, balances, budgets, global items and kits of the month end.
 void seedCosts(Context& x);
+// Creditor, status, transfer, adjustment, buyer, department and dispatch rows of the stock reports.
+void seedCatalogueStock(Context& x);
 // The account's part on global costs, supplier budgets and the month end.
 void printCostsAccount(Connection& company);
+// Debtors, recurring invoice templates, a kit and the ledger links of account sales.
+void seedRecurring(Context& x);
+void printRecurringAccount(Connection& company);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 

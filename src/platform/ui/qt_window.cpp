@@ -453,12 +453,15 @@ ErrorDialogAnswer QtWindow::errorDialog(const ErrorDialogData& d) {
     return dlg.answer();
 }
 
-void QtWindow::messageBox(const std::string& text, const std::string& caption) {
+void QtWindow::messageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
     if (headless_) {
         printDialog(caption.empty() ? "Message" : caption, "", text + "\n(headless: answered OK)");
         return;
     }
-    QMessageBox box(QMessageBox::Information,
+    const QMessageBox::Icon shown = icon == MessageIcon::Error     ? QMessageBox::Critical
+                                    : icon == MessageIcon::Warning ? QMessageBox::Warning
+                                                                   : QMessageBox::Information;
+    QMessageBox box(shown,
                     QString::fromStdString(caption.empty() ? std::string("QUENLAR : Day-End Process") : caption),
                     displayText(text), QMessageBox::Ok, w_);
     box.exec();

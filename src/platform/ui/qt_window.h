@@ -113,7 +113,8 @@ public:
     void pause(int ms) override;
     void setCursor(Cursor c) override;
     ErrorDialogAnswer errorDialog(const ErrorDialogData& d) override;
-    void messageBox(const std::string& text, const std::string& caption = "") override;
+    void messageBox(const std::string& text, const std::string& caption = "",
+                    MessageIcon icon = MessageIcon::Information) override;
     bool question(const std::string& title, const std::string& message) override;
 
     void markClosed() { closed_ = true; }

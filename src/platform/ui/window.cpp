@@ -72,8 +72,8 @@ ErrorDialogAnswer ScriptedWindow::errorDialog(const ErrorDialogData& d) {
     errorAnswers.pop_front();
     return a;
 }
-void ScriptedWindow::messageBox(const std::string& text, const std::string& caption) {
-    dialogs.push_back({"message", caption, text, {}});
+void ScriptedWindow::messageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
+    dialogs.push_back({"message", caption, text, {}, icon});
 }
 bool ScriptedWindow::question(const std::string& title, const std::string& message) {
     dialogs.push_back({"question", title, message, {}});

@@ -25,6 +25,9 @@ enum class ErrorDialogAnswer { Close, Terminate };
 
 enum class Cursor { Default, Busy, Hand, Sql };
 
+// The icon of a message box.
+enum class MessageIcon { Information, Warning, Error };
+
 class Window {
 public:
     virtual ~Window() = default;
@@ -60,7 +63,8 @@ public:
 
     // Modal dialogs. Each returns when it is answered.
     virtual ErrorDialogAnswer errorDialog(const ErrorDialogData& d) = 0;
-    virtual void messageBox(const std::string& text, const std::string& caption = "") = 0;
+    virtual void messageBox(const std::string& text, const std::string& caption = "",
+                            MessageIcon icon = MessageIcon::Information) = 0;
     // Yes/No prompt ("System Prompt"); true for Yes.
     virtual bool question(const std::string& title, const std::string& message) = 0;
 };
@@ -82,6 +86,7 @@ public:
         std::string title;    // caption or prompt title
         std::string text;     // message
         ErrorDialogData error;
+        MessageIcon icon = MessageIcon::Information;   // message boxes
     };
 
     // Log.
@@ -117,7 +122,8 @@ public:
     void pause(int ms) override { pausedMs += ms; }
     void setCursor(Cursor c) override { cursor = c; }
     ErrorDialogAnswer errorDialog(const ErrorDialogData& d) override;
-    void messageBox(const std::string& text, const std::string& caption = "") override;
+    void messageBox(const std::string& text, const std::string& caption = "",
+                    MessageIcon icon = MessageIcon::Information) override;
     bool question(const std::string& title, const std::string& message) override;
 
     // Clears the record (not the scripts).

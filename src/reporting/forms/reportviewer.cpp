@@ -1,20 +1,70 @@
 #include "reporting/forms/reportviewer.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/login.h"
+#include "common/params.h"
+#include "common/routines.h"
+#include "common/runlog.h"
+#include "common/text.h"
+#include "platform/raised_error.h"
+#include "platform/ui/statusbar.h"
 #include "platform/ui/window.h"
+#include "reporting/clouddownload.h"
+#include "reporting/forms/clouddownload_form.h"
+#include "reporting/forms/datagrid.h"
+#include "reporting/forms/gridfilter_form.h"
+#include "reporting/forms/sendmail_form.h"
+#include "reporting/forms/whatsapp_form.h"
+#include "reporting/reprequest.h"
 #include "reporting/viewer.h"
 
 namespace qnl {
+
+namespace {
+
+constexpr double kPreviewDpi = 96.0;
+
+// An account or document number inside a file name: no path separators.
+std::string noSeparators(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c != '/' && c != '\\' && c != '\0') r += c;
+    return r;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* const kNoDesktopMail =
+    "Mailing through a desktop mail program is not available on this platform: the report is sent with the "
+    "program's own mail form";
+
+} // namespace
+
+std::string TfrmREP000View::layoutName(int i) { return std::string("REP000") + static_cast<char>('A' + i); }
 
 TfrmREP000View::TfrmREP000View(TfrmREP000& xForm, QWidget* parent) : QDialog(parent), form_(xForm) {
     setWindowTitle("Report Viewer");
@@ -25,51 +75,100 @@ TfrmREP000View::TfrmREP000View(TfrmREP000& xForm, QWidget* parent) : QDialog(par
     tabs_->tabBar()->hide();
     root->addWidget(tabs_);
 
+    // ---- preview page ----
     auto* preview = new QWidget;
     preview->setObjectName("pgPage0");
     auto* pv = new QVBoxLayout(preview);
     auto* bar = new QHBoxLayout;
-    auto button = [&](const char* text, auto fn) {
+    auto button = [&](QBoxLayout* into, const char* name, const char* text, const char* tip, auto fn) {
         auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
         QObject::connect(b, &QPushButton::clicked, this, fn);
-        bar->addWidget(b);
+        into->addWidget(b);
+        return b;
     };
-    button("|<", [this] { showPage(1); });
-    button("<", [this] { showPage(page_ - 1); });
+    button(bar, "btnPrint", "Print", "Print Report [Ctrl+P]", [this] { PrintReport(); });
+    button(bar, "btnPageWidth", "Width", "Fill to Page Width", [this] { PageWidth(); });
+    button(bar, "btnWholePage", "Page", "Whole Page", [this] { WholePage(); });
+    button(bar, "btnFullView", "100%", "100% View", [this] { FullView(); });
+    bar->addSpacing(12);
+    button(bar, "btnFirst", "|<", "First Page [Home]", [this] { showPage(1); });
+    button(bar, "btnPrevious", "<", "Previous Page [Up Arrow]", [this] { showPage(page_ - 1); });
     pageBox_ = new QSpinBox;
+    pageBox_->setObjectName("edPageNo");
+    pageBox_->setToolTip("Page Number");
     pageBox_->setRange(1, std::max(1, form_.pages.pageCount()));
+    pageBox_->setKeyboardTracking(false);
     bar->addWidget(pageBox_);
-    button(">", [this] { showPage(page_ + 1); });
-    button(">|", [this] { showPage(form_.pages.pageCount()); });
-    bar->addSpacing(20);
+    button(bar, "btnNext", ">", "Next Page [Down Arrow]", [this] { showPage(page_ + 1); });
+    button(bar, "btnLast", ">|", "Last Page [End]", [this] { showPage(form_.pages.pageCount()); });
+    bar->addSpacing(12);
     zoomBox_ = new QSpinBox;
-    zoomBox_->setRange(25, 400);
-    zoomBox_->setSingleStep(25);
+    zoomBox_->setObjectName("edPageSize");
+    zoomBox_->setRange(10, 500);
     zoomBox_->setSuffix(" %");
     zoomBox_->setValue(100);
+    zoomBox_->setKeyboardTracking(false);
     bar->addWidget(zoomBox_);
+    bar->addSpacing(12);
+    button(bar, "btnPDF", "PDF", "Print to PDF", [this] { PrintToPDF(); });
+    button(bar, "btnLocation", "Folder", "Open PDF folder location", [this] { OpenPDFLocation(); });
+    button(bar, "btnEMail", "E-Mail", "Email as PDF using Microsoft OutLook", [this] { EMail(); });
+    chkOutlook_ = new QCheckBox("Use Outlook to Mail");
+    chkOutlook_->setEnabled(false);
+    chkOutlook_->setToolTip(kNoDesktopMail);
+    bar->addWidget(chkOutlook_);
+    button(bar, "btnWhatsApp", "WhatsApp", "Send the report as PDF over WhatsApp", [this] { WhatsApp(); });
+    button(bar, "btnDataGrid", "Grid", "View Report Data in Grid Form", [this] { DataGrid(); });
     bar->addStretch();
-    button("Close", [this] { accept(); });
+    button(bar, "btnClose", "Close", "Close Report Viewer [Esc]", [this] { accept(); });
     pv->addLayout(bar);
     scroll_ = new QScrollArea;
     image_ = new QLabel;
     image_->setAlignment(Qt::AlignCenter);
     scroll_->setWidget(image_);
     scroll_->setWidgetResizable(true);
+    scroll_->installEventFilter(this);
+    scroll_->viewport()->installEventFilter(this);
     pv->addWidget(scroll_);
     tabs_->addTab(preview, "Report Preview");
 
+    // ---- data grid page ----
     auto* gridPage = new QWidget;
     gridPage->setObjectName("pgPage1");
     auto* gv = new QVBoxLayout(gridPage);
-    grid_ = new QTableWidget;
-    gv->addWidget(grid_);
+    auto* gbar = new QHBoxLayout;
+    button(gbar, "btnGridCustom1", "Columns", "Customise Grid Columns", [this] { GridCustom(); });
+    button(gbar, "btnGridGroupBox1", "Group Box", "Show/Hide Group by Box", [this] { GridGroupBox(); });
+    button(gbar, "btnGridColSort1", "Sorting", "Show/Hide Column Sorting", [this] { GridColSort(); });
+    button(gbar, "btnGridExcel1", "Excel", "Export Grid to Excel", [this] { GridExcel(); });
+    button(gbar, "btnGridFilter", "Filter", "Display Grid Filter", [this] { GridFilter(); });
+    gbar->addStretch();
+    gv->addLayout(gbar);
+    gridTabs_ = new QTabWidget;
+    for (int i = 0; i < 5; ++i) {
+        grids_[i] = new TQnlGrid;
+        grids_[i]->setObjectName(QString("grdDataset0%1").arg(i + 1));
+        gridTabs_->addTab(grids_[i], QString("Dataset 0%1").arg(i + 1));
+    }
+    gv->addWidget(gridTabs_);
     tabs_->addTab(gridPage, "Report Data Grid");
     tabs_->setCurrentIndex(0);
 
+    status_ = new ui::TStatusBar(2);
+    root->addWidget(status_);
+
     QObject::connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) { if (v != page_) showPage(v); });
     QObject::connect(zoomBox_, &QSpinBox::valueChanged, this, [this](int) { refresh(); });
+    QObject::connect(zoomBox_, &QSpinBox::editingFinished, this, [this] { zoomBox_->selectAll(); });
     refresh();
+}
+
+QPushButton* TfrmREP000View::button(const std::string& xName) const {
+    return findChild<QPushButton*>(QString::fromStdString(xName));
 }
 
 int TfrmREP000View::zoom() const { return zoomBox_->value(); }
@@ -78,7 +177,10 @@ void TfrmREP000View::showPage(int xPage) {
     int n = form_.pages.pageCount();
     if (n == 0) return;
     page_ = std::clamp(xPage, 1, n);
-    pageBox_->setValue(page_);
+    {
+        const QSignalBlocker b(pageBox_);
+        pageBox_->setValue(page_);
+    }
     refresh();
 }
 
@@ -92,11 +194,262 @@ void TfrmREP000View::refresh() {
     int i = page_ - 1;
     QImage img = zoom() == 100 && i < static_cast<int>(form_.previewPages.size())
                      ? form_.previewPages[i]
-                     : form_.pages.renderPage(i, 96.0 * zoom() / 100.0);
+                     : form_.pages.renderPage(i, kPreviewDpi * zoom() / 100.0);
     image_->setPixmap(QPixmap::fromImage(img));
 }
 
+// ---- zoom and pages ----
+
+void TfrmREP000View::PageWidth() {
+    if (form_.pages.pageCount() == 0 || form_.previewPages.empty()) return;
+    const int w = form_.previewPages[0].width();
+    if (w > 0) setZoom(std::max(10, (scroll_->viewport()->width() - 8) * 100 / w));
+}
+
+void TfrmREP000View::WholePage() {
+    if (form_.pages.pageCount() == 0 || form_.previewPages.empty()) return;
+    const QSize s = form_.previewPages[0].size();
+    if (s.width() <= 0 || s.height() <= 0) return;
+    const QSize v = scroll_->viewport()->size();
+    setZoom(std::max(10, std::min((v.width() - 8) * 100 / s.width(), (v.height() - 8) * 100 / s.height())));
+}
+
+void TfrmREP000View::FullView() { setZoom(100); }
+
+void TfrmREP000View::ZoomStep(int xBy) {
+    const int z = zoom();
+    if (xBy < 0 && z > kZoomMin) setZoom(std::max(kZoomMin, z + xBy));
+    if (xBy > 0 && z < kZoomMax) setZoom(std::min(kZoomMax, z + xBy));
+}
+
+void TfrmREP000View::LineStep(int xBy) {
+    if (zoom() <= kTurnZoom) {
+        showPage(page_ + xBy);
+        return;
+    }
+    QScrollBar* sb = scroll_->verticalScrollBar();
+    sb->setValue(sb->value() + xBy * std::max(sb->singleStep(), 20) * 3);
+}
+
+bool TfrmREP000View::viewerKey(int key, Qt::KeyboardModifiers mods) {
+    const bool ctrl = mods & Qt::ControlModifier;
+    if (ctrl) {
+        switch (key) {
+        case Qt::Key_P: PrintReport(); return true;
+        case Qt::Key_E: EMail(); return true;
+        case Qt::Key_G: DataGrid(); return true;
+        default: return false;
+        }
+    }
+    if (key == Qt::Key_Escape) {
+        accept();
+        return true;
+    }
+    // The page keys belong to the preview; the grid keeps its own.
+    if (tabs_->currentIndex() != 0) return false;
+    switch (key) {
+    case Qt::Key_Home: showPage(1); return true;
+    case Qt::Key_End: showPage(form_.pages.pageCount()); return true;
+    case Qt::Key_PageUp: showPage(page_ - 1); return true;
+    case Qt::Key_PageDown: showPage(page_ + 1); return true;
+    case Qt::Key_Up: LineStep(-1); return true;
+    case Qt::Key_Down: LineStep(1); return true;
+    case Qt::Key_Left: ZoomStep(-2); return true;
+    case Qt::Key_Right: ZoomStep(2); return true;
+    default: return false;
+    }
+}
+
+void TfrmREP000View::keyPressEvent(QKeyEvent* e) {
+    if (viewerKey(e->key(), e->modifiers())) {
+        e->accept();
+        return;
+    }
+    // Enter in a box is the box's; nothing else closes the viewer.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+    QDialog::keyPressEvent(e);
+}
+
+bool TfrmREP000View::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (viewerKey(k->key(), k->modifiers())) return true;
+    } else if (e->type() == QEvent::Wheel && o == scroll_->viewport() && zoom() <= kTurnZoom) {
+        const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
+        if (dy != 0) LineStep(dy > 0 ? -1 : 1);
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+// ---- printing and PDF ----
+
+void TfrmREP000View::PrintReport() {
+    std::string error;
+    if (!form_.pages.print(gDefaultPrinter, "", error)) {
+        ui::window().messageBox("The report could not be printed: " + error, "Error", ui::MessageIcon::Error);
+        return;
+    }
+    accept();
+}
+
+std::string TfrmREP000View::toolPdfName(const std::string& xTool) const {
+    const std::string date = trimmed(sfg_DTOS(sfg_Date(0)));
+    const std::string account = noSeparators(trimmed(form_.xAccount)), docNo = noSeparators(form_.xDocNo);
+    const std::string code = noSeparators(form_.xRepName);
+    if (xTool == "mail") {
+        if (code == "PUR010") return "Purchase-Order-" + docNo + ".PDF";
+        return !account.empty() ? account + "-" + docNo + "-" + date + ".PDF" : code + ".PDF";
+    }
+    if (upper(form_.xOutPutType) == "V") return account + "-" + docNo + "-" + date + ".PDF";
+    return trimmed(code) + "-" + sfg_TempFileName() + ".PDF";
+}
+
+std::string TfrmREP000View::writeToolPdf(const std::string& xTool) {
+    const std::string folder = gEXEPath + "PDF";
+    ::mkdir(folder.c_str(), 0775);
+    const std::string path = folder + "/" + toolPdfName(xTool);
+    std::string error;
+    if (!form_.pages.writePdf(path, error)) {
+        ui::window().messageBox("The PDF file could not be written: " + error, "Error", ui::MessageIcon::Error);
+        return "";
+    }
+    return path;
+}
+
+void TfrmREP000View::PrintToPDF() {
+    const std::string path = writeToolPdf("pdf");
+    if (path.empty()) return;
+    form_.sPDFLocation = path;
+    rep_OpenDocument(path);
+}
+
+void TfrmREP000View::OpenPDFLocation() {
+    // The file's folder; a desktop without "select the file" opens the folder itself.
+    if (!trimmed(form_.sPDFLocation).empty())
+        rep_OpenDocument(std::filesystem::path(form_.sPDFLocation).parent_path().string());
+    else
+        rep_OpenDocument(gEXEPath + "PDF");
+}
+
+void TfrmREP000View::EMail() {
+    const std::string path = writeToolPdf("mail");
+    if (path.empty()) return;
+    TfrmREP000A mail(this);
+    mail.edAttachment->setText(QString::fromStdString(path));
+    std::string subject = form_.xRepTitle;
+    if (form_.xRepName == "PUR010") subject = gCOName + " Purchase Order : " + form_.xDocNo;
+    else if (trimmed(subject).empty() && !trimmed(form_.xAccount).empty())
+        subject = "Account: " + form_.xAccount + " - " + form_.xRepTitle;
+    mail.edSubject->setText(QString::fromStdString(subject));
+    mail.exec();
+}
+
+void TfrmREP000View::WhatsApp() {
+    if (trimmed(sfqnl_GetParam("SYS", 186)).empty()) return;
+    const std::string path = writeToolPdf("pdf");
+    if (path.empty()) return;
+    form_.sPDFLocation = path;
+    TfrmQNL930 wa(this);
+    wa.xCellNo.clear();
+    wa.xAccount = form_.xAccount;
+    wa.memTitle->setPlainText(QString::fromStdString(form_.xShortTitle));
+    wa.xAttachment = path;
+    wa.exec();
+}
+
+// ---- data grid ----
+
+bool TfrmREP000View::previewTabVisible() const { return !tabs_->tabBar()->isHidden() && tabs_->isTabVisible(0); }
+
+TQnlGrid* TfrmREP000View::activeGrid() const { return grids_[std::clamp(gridTabs_->currentIndex(), 0, 4)]; }
+
+void TfrmREP000View::DataGrid() {
+    if (previewTabVisible()) {
+        tabs_->tabBar()->hide();
+        tabs_->setCurrentIndex(0);
+        return;
+    }
+    tabs_->setTabVisible(0, upper(form_.xGridOutPut) != "Y");
+    tabs_->setTabVisible(1, true);
+    tabs_->tabBar()->show();
+    tabs_->setCurrentIndex(1);
+    gridTabs_->setCurrentIndex(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    sfg_DisplayBar("Info", "Loading Grid.....", status_, 1);
+    for (int i = 0; i < 5; ++i) {
+        grids_[i]->clearColumns();
+        if (!loaded_[i]) {
+            unfiltered_[i] = rep_PipelineDataset(form_, i);
+            loaded_[i] = true;
+        }
+        grids_[i]->setDataset(unfiltered_[i]);
+        try {
+            sfqnl_LoadSavedGrid(grids_[i], layoutName(i));
+        } catch (const std::exception& e) {
+            syss_WriteMemo("The saved layout " + layoutName(i) + " could not be read: " + e.what(), lmtError);
+        }
+    }
+    sfg_ResetStatusBar(status_, 1);
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmREP000View::GridOutPutOnly() {
+    tabs_->setTabVisible(0, false);
+    tabs_->setTabVisible(1, true);
+    tabs_->setCurrentIndex(1);
+    tabs_->tabBar()->hide();
+    if (form_.xUseCDS[0]) {
+        DataGrid();
+        return;
+    }
+    grids_[0]->clearColumns();
+    unfiltered_[0] = form_.rQuery[0];
+    loaded_[0] = true;
+    grids_[0]->setDataset(unfiltered_[0]);
+}
+
+void TfrmREP000View::GridCustom() {
+    const int i = gridTabs_->currentIndex();
+    try {
+        sfqnl_GridCustom(grids_[i], layoutName(i));
+    } catch (const std::exception& e) {
+        ui::window().messageBox(e.what(), "Error", ui::MessageIcon::Error);
+    }
+}
+
+void TfrmREP000View::GridGroupBox() { activeGrid()->setGroupBoxVisible(!activeGrid()->groupBoxVisible()); }
+void TfrmREP000View::GridColSort() { activeGrid()->setColumnSorting(!activeGrid()->columnSorting()); }
+
+void TfrmREP000View::GridExcel() {
+    if (sfqnl_ExportExcell(activeGrid(), form_.xRepName).empty())
+        ui::window().messageBox("The grid was not exported: " + gErrorMsg, "Error", ui::MessageIcon::Error);
+}
+
+void TfrmREP000View::GridFilter() {
+    const int i = gridTabs_->currentIndex();
+    if (!loaded_[i]) {
+        unfiltered_[i] = rep_PipelineDataset(form_, i);
+        loaded_[i] = true;
+    }
+    if (!sfqnl_Display_GridFilter(form_.xRepName, form_.xRepTitle, "", grids_[i])) return;
+    // The report reads the filtered rows; the grid keeps them all behind its filter.
+    rep_PipelineDataset(form_, i) = grid_FilterDataset(unfiltered_[i], grids_[i]->filter());
+    regenerate();
+}
+
+void TfrmREP000View::regenerate() {
+    if (!form_.LayoutReport()) return;
+    form_.previewPages.clear();
+    for (int p = 0; p < form_.pages.pageCount(); ++p) form_.previewPages.push_back(form_.pages.renderPage(p, kPreviewDpi));
+    pageBox_->setRange(1, std::max(1, form_.pages.pageCount()));
+    showPage(1);
+    refresh();
+}
+
 void rep_InstallReportViewer() {
+    gLoadCloudReport = rep_LoadCloudReport;
+    if (!ui::headless()) gCloudDownloadWindow = rep_ShowCloudDownload;
     gReportPreview = [](TfrmREP000& form) {
         if (ui::headless()) {
             // Nobody could look at it: the pages stay in the viewer.
@@ -106,6 +459,12 @@ void rep_InstallReportViewer() {
         TfrmREP000View view(form);
         view.exec();
     };
+    if (!ui::headless())
+        gReportGrid = [](TfrmREP000& form) {
+            TfrmREP000View view(form);
+            view.GridOutPutOnly();
+            view.exec();
+        };
 }
 
 } // namespace qnl
