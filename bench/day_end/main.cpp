@@ -3,18 +3,22 @@
 // qnl-demo suites are made at three sizes along each dimension in turn (stock
 // items, documents per day, open days: 1x, 2x and 4x a base, the others at the
 // base), the real qnlEOD runs headless on each, and in the same run the raw
-// SQLite floor is measured: the rows that the day end added to the company
-// database (counted per table after the run) written again into a copy of it
-// through one prepared statement per table with bound values, one transaction
-// per table. Each run prints its ratio (day end / floor); each dimension its
-// growth exponent (slope of log time over log size, 1x to 4x). The last line is
-// "ratio day_end = X" for the middle size: the mean ratio of the three 2x suites.
+// SQLite floor is measured: the rows that the day end wrote to the company
+// database (inserted, changed or deleted, found per table by comparing it
+// before and after the run) written again into a copy of it as it was before,
+// through one prepared statement per table and kind with bound values, one
+// transaction per table. Each size is run --repeat times (default 3) and its
+// best time kept. Each size prints its ratio (day end / floor); each dimension
+// its growth exponent (slope of log time over log size, 1x to 4x). The last
+// line is "ratio day_end = X" for the middle size: the mean ratio of the three
+// 2x suites.
 //
-//   bench_day_end [--smoke] [--items N] [--docs N] [--days N] [--branches N]
+//   bench_day_end [--smoke] [--repeat N] [--items N] [--docs N] [--days N] [--branches N]
 #include <sqlite3.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,99 +63,185 @@ void exec(sqlite3* db, const std::string& sql) {
     }
 }
 
-std::map<std::string, long long> rowCounts(const std::string& path) {
-    sqlite3* db = openRaw(path);
+std::vector<std::string> tablesOf(sqlite3* db, const char* schema) {
     std::vector<std::string> tables;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1, &st,
-                       nullptr);
+    sqlite3_prepare_v2(db,
+                       ("SELECT name FROM " + std::string(schema) +
+                        ".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                           .c_str(),
+                       -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    std::map<std::string, long long> counts;
-    for (const auto& t : tables) {
-        sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM \"" + t + "\"").c_str(), -1, &st, nullptr);
-        if (sqlite3_step(st) == SQLITE_ROW) counts[t] = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return counts;
+    return tables;
 }
 
-// The added rows of each table, written again through prepared statements into
-// a copy of the database emptied of them; the seconds of the writes only.
-double rawFloor(const std::string& dbPath, const std::map<std::string, long long>& added, long long& rows) {
-    const std::string copy = dbPath + ".floor";
-    fs::copy_file(dbPath, copy, fs::copy_options::overwrite_existing);
+std::vector<std::string> columnsOf(sqlite3* db, const std::string& table) {
+    std::vector<std::string> cols;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT name FROM pragma_table_info('" + table + "')").c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return cols;
+}
+
+// Rows as read: the rowid, then each column's type and text.
+struct Row {
+    long long rowid = 0;
+    std::vector<int> types;
+    std::vector<std::string> values;
+};
+
+std::vector<Row> readRows(sqlite3* db, const std::string& sql, int cols) {
+    std::vector<Row> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row r;
+        r.rowid = sqlite3_column_int64(st, 0);
+        for (int c = 1; c <= cols; ++c) {
+            r.types.push_back(sqlite3_column_type(st, c));
+            const unsigned char* t = sqlite3_column_text(st, c);
+            r.values.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+void bindRow(sqlite3_stmt* st, const Row& r, int first) {
+    for (size_t c = 0; c < r.values.size(); ++c) {
+        const auto& v = r.values[c];
+        const int at = first + static_cast<int>(c);
+        switch (r.types[c]) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(st, at, std::atoll(v.c_str())); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(st, at, std::atof(v.c_str())); break;
+        case SQLITE_NULL: sqlite3_bind_null(st, at); break;
+        default: sqlite3_bind_text(st, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); break;
+        }
+    }
+}
+
+void stepDone(sqlite3* db, sqlite3_stmt* st, const std::string& table) {
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        std::fprintf(stderr, "%s: %s\n", table.c_str(), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_reset(st);
+}
+
+struct Written {
+    long long inserted = 0, changed = 0, deleted = 0;
+    long long rows() const { return inserted + changed + deleted; }
+};
+
+// What the day end wrote to the company database (the rows it inserted, the rows
+// whose values it changed and the rows it deleted, found by comparing the
+// database before and after the run), written again into a copy of the
+// database as it was before the run: one prepared statement per table and kind,
+// bound values, one transaction per table. The seconds of the writes only.
+double rawFloor(const std::string& beforePath, const std::string& afterPath, Written& w) {
+    const std::string copy = afterPath + ".floor";
+    fs::copy_file(beforePath, copy, fs::copy_options::overwrite_existing);
     sqlite3* db = openRaw(copy);
     // The durability the program's own connections use.
     exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    exec(db, "ATTACH DATABASE '" + afterPath + "' AS a");
+    struct Work {
+        std::string table;
+        std::vector<std::string> cols;
+        std::vector<Row> inserts, updates, deletes;
+    };
+    std::vector<Work> work;
+    w = {};
+    for (const auto& t : tablesOf(db, "a")) {
+        Work k;
+        k.table = t;
+        k.cols = columnsOf(db, t);
+        const int n = static_cast<int>(k.cols.size());
+        std::string list, differs;
+        for (const auto& c : k.cols) {
+            list += ", x.\"" + c + "\"";
+            differs += std::string(differs.empty() ? "" : " OR ") + "x.\"" + c + "\" IS NOT o.\"" + c + "\" COLLATE BINARY";
+        }
+        const std::string q = "\"" + t + "\"";
+        k.inserts = readRows(db, "SELECT x.rowid" + list + " FROM a." + q + " x WHERE x.rowid NOT IN (SELECT rowid FROM main." + q +
+                                     ") ORDER BY x.rowid",
+                             n);
+        if (!differs.empty())
+            k.updates = readRows(db, "SELECT x.rowid" + list + " FROM a." + q + " x JOIN main." + q +
+                                         " o ON o.rowid = x.rowid WHERE " + differs,
+                                 n);
+        k.deletes = readRows(db, "SELECT rowid FROM main." + q + " WHERE rowid NOT IN (SELECT rowid FROM a." + q + ")", 0);
+        w.inserted += static_cast<long long>(k.inserts.size());
+        w.changed += static_cast<long long>(k.updates.size());
+        w.deleted += static_cast<long long>(k.deletes.size());
+        if (!k.inserts.empty() || !k.updates.empty() || !k.deletes.empty()) work.push_back(std::move(k));
+    }
+    exec(db, "DETACH DATABASE a");
+
     double total = 0;
-    rows = 0;
-    for (const auto& [table, n] : added) {
-        if (n <= 0) continue;
-        // The table's last n rows, held as values.
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid DESC LIMIT " + std::to_string(n)).c_str(),
-                           -1, &st, nullptr);
-        const int cols = sqlite3_column_count(st);
-        std::vector<std::string> names;
-        for (int c = 0; c < cols; ++c) names.emplace_back(sqlite3_column_name(st, c));
-        std::vector<std::vector<std::string>> values;
-        std::vector<std::vector<int>> types;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            values.emplace_back();
-            types.emplace_back();
-            for (int c = 0; c < cols; ++c) {
-                types.back().push_back(sqlite3_column_type(st, c));
-                const unsigned char* t = sqlite3_column_text(st, c);
-                values.back().emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-            }
-        }
-        sqlite3_finalize(st);
-        exec(db, "DELETE FROM \"" + table + "\"");
-        std::string sql = "INSERT INTO \"" + table + "\" (";
-        std::string marks;
-        for (int c = 0; c < cols; ++c) {
-            sql += (c ? ", \"" : "\"") + names[static_cast<size_t>(c)] + "\"";
+    for (const auto& k : work) {
+        const std::string q = "\"" + k.table + "\"";
+        std::string cols, marks, sets;
+        for (size_t c = 0; c < k.cols.size(); ++c) {
+            cols += (c ? ", \"" : "\"") + k.cols[c] + "\"";
             marks += c ? ", ?" : "?";
+            sets += (c ? ", \"" : "\"") + k.cols[c] + "\" = ?";
         }
-        sql += ") VALUES (" + marks + ")";
+        sqlite3_stmt *ins = nullptr, *upd = nullptr, *del = nullptr;
+        sqlite3_prepare_v2(db, ("INSERT INTO " + q + " (" + cols + ") VALUES (" + marks + ")").c_str(), -1, &ins, nullptr);
+        sqlite3_prepare_v2(db, ("UPDATE " + q + " SET " + sets + " WHERE rowid = ?").c_str(), -1, &upd, nullptr);
+        sqlite3_prepare_v2(db, ("DELETE FROM " + q + " WHERE rowid = ?").c_str(), -1, &del, nullptr);
+        const int last = static_cast<int>(k.cols.size()) + 1;
         const auto t0 = Clock::now();
         exec(db, "BEGIN");
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        for (size_t r = values.size(); r-- > 0;) {
-            for (int c = 0; c < cols; ++c) {
-                const auto& v = values[r][static_cast<size_t>(c)];
-                switch (types[r][static_cast<size_t>(c)]) {
-                case SQLITE_INTEGER: sqlite3_bind_int64(st, c + 1, std::atoll(v.c_str())); break;
-                case SQLITE_FLOAT: sqlite3_bind_double(st, c + 1, std::atof(v.c_str())); break;
-                case SQLITE_NULL: sqlite3_bind_null(st, c + 1); break;
-                default: sqlite3_bind_text(st, c + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); break;
-                }
-            }
-            if (sqlite3_step(st) != SQLITE_DONE) {
-                std::fprintf(stderr, "%s: %s\n", table.c_str(), sqlite3_errmsg(db));
-                std::exit(1);
-            }
-            sqlite3_reset(st);
+        for (const auto& r : k.deletes) {
+            sqlite3_bind_int64(del, 1, r.rowid);
+            stepDone(db, del, k.table);
         }
-        sqlite3_finalize(st);
+        for (const auto& r : k.updates) {
+            bindRow(upd, r, 1);
+            sqlite3_bind_int64(upd, last, r.rowid);
+            stepDone(db, upd, k.table);
+        }
+        for (const auto& r : k.inserts) {
+            bindRow(ins, r, 1);
+            stepDone(db, ins, k.table);
+        }
         exec(db, "COMMIT");
         total += since(t0);
-        rows += static_cast<long long>(values.size());
+        sqlite3_finalize(ins);
+        sqlite3_finalize(upd);
+        sqlite3_finalize(del);
     }
     sqlite3_close(db);
     fs::remove(copy);
+    fs::remove(copy + "-wal");
+    fs::remove(copy + "-shm");
     return total;
 }
 
 struct Result {
     Size size;
     double dayEnd = 0, floor = 0;
-    long long rows = 0;
+    Written written;
 };
 
-Result measure(const Size& s, int branches, const std::string& work) {
+void copyTree(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+}
+
+// The best of `repeat` runs of the day end, each on the suite as qnl-demo made
+// it, and the best of as many floors: the machine is shared, and the least
+// disturbed run is the one that says what the program costs.
+Result measure(const Size& s, int branches, int repeat, const std::string& work) {
     const std::string bin = QNL_BINARY_DIR;
     const std::string folder = work + "/i" + std::to_string(s.items) + "-d" + std::to_string(s.docs) + "-n" +
                                std::to_string(s.days);
@@ -162,29 +252,41 @@ Result measure(const Size& s, int branches, const std::string& work) {
         std::fprintf(stderr, "qnl-demo failed: %s\n", make.c_str());
         std::exit(1);
     }
+    // The suite's configuration names its data folder: runs again start from copies put back in place.
+    copyTree(folder + "/data", folder + ".data");
+    copyTree(folder + "/home", folder + ".home");
     const std::string company = folder + "/data/QNLDEMO.db";
-    const auto before = rowCounts(company);
+    const std::string before = folder + ".data/QNLDEMO.db";
     const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
                             shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " +
                             shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
                             shellQuoted(folder + "/dialogs.log");
     Result r;
     r.size = s;
-    const auto t0 = Clock::now();
-    const int code = qnl::test::runShell(run);
-    r.dayEnd = since(t0);
-    if (code != 0) std::fprintf(stderr, "warning: qnlEOD ended with %d on %s\n", code, folder.c_str());
-    const auto after = rowCounts(company);
-    std::map<std::string, long long> added;
-    for (const auto& [t, n] : after) {
-        auto it = before.find(t);
-        added[t] = n - (it == before.end() ? 0 : it->second);
+    for (int k = 0; k < repeat; ++k) {
+        if (k > 0) {
+            copyTree(folder + ".data", folder + "/data");
+            copyTree(folder + ".home", folder + "/home");
+        }
+        const auto t0 = Clock::now();
+        const int code = qnl::test::runShell(run);
+        const double t = since(t0);
+        if (code != 0) std::fprintf(stderr, "warning: qnlEOD ended with %d on %s\n", code, folder.c_str());
+        if (k == 0 || t < r.dayEnd) r.dayEnd = t;
     }
-    r.floor = rawFloor(company, added, r.rows);
-    std::printf("items %5d docs %4d days %3d: day end %8.3f s, floor %8.4f s (%lld rows), ratio %.1f\n", s.items,
-                s.docs, s.days, r.dayEnd, r.floor, r.rows, r.floor > 0 ? r.dayEnd / r.floor : 0.0);
+    for (int k = 0; k < repeat; ++k) {
+        const double f = rawFloor(before, company, r.written);
+        if (k == 0 || f < r.floor) r.floor = f;
+    }
+    std::printf("items %5d docs %4d days %3d: day end %8.3f s, floor %8.4f s (%lld rows: %lld inserted, %lld changed, "
+                "%lld deleted), ratio %.1f\n",
+                s.items, s.docs, s.days, r.dayEnd, r.floor, r.written.rows(), r.written.inserted, r.written.changed,
+                r.written.deleted, r.floor > 0 ? r.dayEnd / r.floor : 0.0);
     std::fflush(stdout);
-    fs::remove_all(folder);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::remove_all(folder + ".data", ec);
+    fs::remove_all(folder + ".home", ec);
     return r;
 }
 
@@ -194,6 +296,7 @@ int main(int argc, char** argv) {
     bool smoke = false;
     Size base{200, 24, 8};
     int branches = 2;
+    int repeat = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
@@ -202,19 +305,21 @@ int main(int argc, char** argv) {
         else if (a == "--docs") base.docs = next();
         else if (a == "--days") base.days = next();
         else if (a == "--branches") branches = next();
+        else if (a == "--repeat") repeat = std::max(1, next());
     }
     if (smoke) {
         base = {5, 2, 1};
         branches = 1;
+        repeat = 1;
     }
     if (!fs::exists(std::string(QNL_BINARY_DIR) + "/qnlEOD") || !fs::exists(std::string(QNL_BINARY_DIR) + "/qnl-demo")) {
         std::fprintf(stderr, "qnlEOD and qnl-demo must be built in %s\n", QNL_BINARY_DIR);
         return 1;
     }
     const std::string work = qnl::test::makeTempFolder("qnl-bench-dayend");
-    std::printf("base: %d items, %d documents a day, %d days, %d trading branches and the head office\n", base.items,
-                base.docs, base.days, branches);
-    const Result first = measure(base, branches, work);
+    std::printf("base: %d items, %d documents a day, %d days, %d trading branches and the head office; best of %d runs\n",
+                base.items, base.docs, base.days, branches, repeat);
+    const Result first = measure(base, branches, repeat, work);
     struct Dim {
         const char* name;
         int Size::*field;
@@ -227,7 +332,7 @@ int main(int argc, char** argv) {
         for (int k : {2, 4}) {
             Size s = base;
             s.*d.field = base.*d.field * k;
-            series.push_back(measure(s, branches, work));
+            series.push_back(measure(s, branches, repeat, work));
         }
         // Least squares over the three points of log time against log size.
         double sx = 0, sy = 0, sxx = 0, sxy = 0;

@@ -165,10 +165,33 @@ static bool connectCompanyLike(Connection& c, const std::string& cs, const std::
     }
 }
 
+// The embedded engine chooses a join's order from the statistics of its indexes;
+// without them it may walk a whole table once per item (a server keeps its own).
+// Sampled, so the cost does not grow with the data, and given up at once when
+// another program holds the database: the run then only plans less well.
+static void refreshPlannerStatistics(Connection& c) {
+    if (c.backendKind() != "sqlite") return;
+    std::string wait;
+    try {
+        Dataset q = c.queryNative("PRAGMA busy_timeout");
+        if (q.isEmpty()) return;
+        q.first();
+        wait = std::to_string(q.fieldByName("timeout").asInteger());
+        c.executeNative("PRAGMA busy_timeout = 0");
+        c.executeNative("PRAGMA analysis_limit = 400; ANALYZE");
+    } catch (const std::exception&) {
+    }
+    try {
+        if (!wait.empty()) c.executeNative("PRAGMA busy_timeout = " + wait);
+    } catch (const std::exception&) {
+    }
+}
+
 bool TgData::ConnectDB_QNL(const std::string& xDBConnector, const std::string& xHost, const std::string& xDBase,
                            const std::string& xUser, const std::string& xPswd, const std::string& xAzure) {
     const std::string cs = sfg_BuildUNIConnectionStr(xHost, xDBase, xUser, xPswd, xDBConnector, xAzure);
     if (!connectCompanyLike(Quenlar, cs, xDBase, xPswd)) return false;
+    refreshPlannerStatistics(Quenlar);
     gDBSPID = QNL_GetSPID();
     return true;
 }

@@ -152,6 +152,10 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
              s.company("UPDATE SYSEODLog SET [RunDate] = '" + std::to_string(tm.tm_year + 1900 - 2) + "/12/29' ;");
          },
          kExitIncomplete, "No accounting period (SysAP) of company DEMO holds the run date"},
+        {"empty accounting period table", [](Suite& s) { s.company("DELETE FROM SysAP ;"); }, kExitIncomplete,
+         "No accounting period (SysAP) of company DEMO holds the run date"},
+        {"opening audit row not written", [](Suite& s) { s.company("DROP TABLE SysEODAudit ;"); }, kExitIncomplete,
+         "Day End NOT started for"},
         {"configuration without [Common]",
          [](Suite& s) { writeText(s.config(), withoutSection(readAll(s.config()), "Common")); }, kExitRaisedError,
          "has no [Common] section"},
@@ -231,8 +235,10 @@ TEST(BadInput, FoldersArePrivateAndFailureFilesFollowNoLink) {
             ASSERT_EQ(stat((s.home + "/" + f).c_str(), &st), 0) << f;
             EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
         }
-        ASSERT_EQ(stat(s.config().c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the configuration holds Pswd= keys";
+        for (const auto& secret : {s.config(), s.ini()}) {
+            ASSERT_EQ(stat(secret.c_str(), &st), 0) << secret;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << secret << " holds Pswd= keys or the day-end password";
+        }
     }
     std::error_code ec;
     fs::remove_all(parent, ec);

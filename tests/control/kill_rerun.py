@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Kill the day end at many points and run it again: the suite must end as after
-one uninterrupted run.
+one uninterrupted run. Two runs started together must end so too.
 
 A demo suite is made once and kept as it was made. An uninterrupted run on a copy
 gives the reference. Then, for each kill point, a fresh copy is run, the program is
@@ -29,6 +29,15 @@ STAMP = re.compile(r"\[\d\d/\d\d-\d\d:\d\d:\d\d\]")
 # Tables whose rows accumulate by design: one audit row per step and run, one
 # report log row per scheduled report and run.
 ACCUMULATING = {"syseodaudit", "sysautoreplogs"}
+# Steps that refuse a date they already completed (their audit row is "9"): the
+# re-run of such a date says only that the step completed, so the step's own
+# lines in the date's stored log are left out of the comparison. The control's
+# lines of the step (Started, Complete, ERROR) are still compared.
+REFUSE_RERUN = re.compile(r"\[EOD027\] (?!Process Infinity Recon\.\.\.)")
+
+
+def stored_log(text):
+    return "\r\n".join(l for l in text.split("\r\n") if not REFUSE_RERUN.search(l))
 
 
 def qnltext(a, b):
@@ -95,6 +104,7 @@ def dump(data):
             cur = con.execute('SELECT * FROM "%s"' % table)
             cols = [d[0] for d in cur.description]
             keep = [i for i, c in enumerate(cols) if c.lower() != "recid"]
+            log = cols.index("LogData") if table.lower() == "syseodlog" and "LogData" in cols else None
             rows = []
             for row in cur:
                 masked = []
@@ -102,6 +112,8 @@ def dump(data):
                     v = row[i]
                     if isinstance(v, str):
                         v = "<time>" if TIME.match(v) else STAMP.sub("[stamp]", v)
+                        if i == log:
+                            v = stored_log(v)
                     masked.append(v)
                 rows.append(tuple(masked))
             rows.sort(key=repr)
@@ -173,6 +185,18 @@ def main():
     reference = dump(os.path.join(suite, "data"))
     print("uninterrupted run: %d log lines in %.2f s" % (total_lines, seconds))
 
+    # Two runs started together: one does the work, the other leaves with 7,
+    # and the suite ends as after one run.
+    restore(pristine, suite)
+    both = [subprocess.Popen([binary, "@DEMO"], env=env_for(suite), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL) for _ in range(2)]
+    codes = sorted(p.wait() for p in both)
+    diff = differences(reference, dump(os.path.join(suite, "data")))
+    together_ok = codes == [0, 7] and not diff
+    print("two runs started together: exit codes %s, %d differences" % (codes, len(diff)))
+    for d in diff[:20]:
+        print("  " + d)
+
     rng = random.Random(a.seed)
     failed = 0
     for i in range(a.points):
@@ -203,7 +227,7 @@ def main():
         print("work folder: " + work)
     else:
         shutil.rmtree(work, ignore_errors=True)
-    return 1 if failed else 0
+    return 1 if failed or not together_ok else 0
 
 
 if __name__ == "__main__":

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 
 #include <sqlite3.h>
 
 #include "platform/os/clock.h"
+#include "platform/os/folders.h"
 #include "platform/os/formats.h"
 #include "platform/db/schema.h"
 
@@ -240,7 +242,10 @@ bool buildSuite(const Options& o) {
         fs::remove_all(L.folder, ec);
         fs::create_directories(L.folder);
         writeFile(L.folder + "/.qnl-demo", "a demo suite made by qnl-demo; scripts/demo replaces it\n");
-        for (const char* d : {"TEMP", "SQL", "LOGS", "PDF", "Upgrades", "Session"}) fs::create_directories(L.home + "/" + d);
+        // The program home and its folders are the day end's account's only, as the program makes them.
+        fs::create_directories(L.home);
+        fs::permissions(L.home, fs::perms::owner_all, fs::perm_options::replace);
+        for (const char* d : {"TEMP", "SQL", "LOGS", "PDF", "Upgrades", "Session"}) os::makeDir(L.home + "/" + d);
         fs::create_directories(L.configFolder);
         fs::create_directories(L.dataFolder);
 
@@ -255,21 +260,24 @@ bool buildSuite(const Options& o) {
 
         const std::string password = randomSecret();
         const std::string server = "sqlite:" + L.dataFolder;
-        writeFile(L.configFile, "[System]\r\nFormat=A\r\n"
+        // Both files hold secrets (Pswd= keys, the day-end password): created the owner's only, never
+        // readable by others for a moment, and never written through a planted link.
+        auto writeSecret = [](const std::string& path, const std::string& text) {
+            if (!os::writeTextFile(path, text)) throw std::runtime_error("cannot write " + path);
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        };
+        writeSecret(L.configFile, "[System]\r\nFormat=A\r\n"
                                 "[Common]\r\nConnector=SQL Server\r\nHost=" + server + "\r\nUser=\r\nPswd=\r\nDBName=" +
                                     kCommonDB + "\r\nOnAzure=N\r\n"
                                 "[Local]\r\nConnector=SQL Server\r\nHost=" + server + "\r\nUser=\r\nPswd=\r\nDBName=" +
                                     kTillDB + "\r\nStandAloneTill=Y\r\n"
                                 "[Till]\r\nCompany=" + kCompany + "\r\nBranch=" + kHeadOffice + "\r\n");
-        // Both files hold secrets (Pswd= keys, the day-end password): the owner's only.
-        fs::permissions(L.configFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-        writeFile(L.installationFile, std::string("[Installation]\r\n") + "DayEndPassword=" + password + "\r\n" +
+        writeSecret(L.installationFile, std::string("[Installation]\r\n") + "DayEndPassword=" + password + "\r\n" +
                                           "PrivilegedUserCode=\r\n"
                                           "CloudAccount=DEMO-ACCOUNT\r\n"
                                           "CloudCustomerNumber=C0001\r\n"
                                           "CloudCustomerName=Demo Trading (Pty) Ltd\r\n"
                                           "CloudRegisterCustomer=Y\r\n");
-        fs::permissions(L.installationFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
         writeFile(L.folder + "/demo.env",
                   "export QNL_HOME=" + shellQuoted(L.home) + "\nexport QNL_SYSTEM_ROOT=" + shellQuoted(L.root) + "\n");
 

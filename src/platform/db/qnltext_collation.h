@@ -45,9 +45,21 @@ static int qnltext_compare(void* unused, int n1, const void* v1, int n2, const v
     while (n1 > 0 && a[n1 - 1] == ' ') n1--;
     while (n2 > 0 && b[n2 - 1] == ' ') n2--;
     while (i < n1 && j < n2) {
-        unsigned ca = qnltext_fold(qnltext_next(a, n1, &i));
-        unsigned cb = qnltext_fold(qnltext_next(b, n2, &j));
-        if (ca != cb) return ca < cb ? -1 : 1;
+        /* Most keys are ASCII codes: a byte is its own code point there. */
+        if (a[i] < 0x80 && b[j] < 0x80) {
+            unsigned ca = a[i], cb = b[j];
+            i++, j++;
+            if (ca == cb) continue;
+            if (ca >= 'A' && ca <= 'Z') ca += 32;
+            if (cb >= 'A' && cb <= 'Z') cb += 32;
+            if (ca != cb) return ca < cb ? -1 : 1;
+            continue;
+        }
+        {
+            unsigned ca = qnltext_fold(qnltext_next(a, n1, &i));
+            unsigned cb = qnltext_fold(qnltext_next(b, n2, &j));
+            if (ca != cb) return ca < cb ? -1 : 1;
+        }
     }
     if (i < n1) return 1;
     if (j < n2) return -1;
