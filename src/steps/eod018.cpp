@@ -571,9 +571,8 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& ou
         try {
             open();
             docNo = sld_GenerateDocNo(gCO, xBranch, "POS", "POSASL");
-        } catch (const std::exception& e) {
-            docNo = "0";
-            gErrorMsg = e.what();
+        } catch (const std::exception&) {
+            docNo = "0";   // the series could not be read or has no row
         }
         if (docNo == "0" || docNo.empty()) {
             sfg_ErrorDlg("999999", "SYSTEM ERROR : Cannot Generate Documents Number", kProgram, "Process_Documents");

@@ -328,6 +328,20 @@ TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
     EXPECT_EQ(f.companyCount("SELECT COUNT(DISTINCT GLTrace) FROM GLGAccTxans"), 1000);
 }
 
+TEST(RecurringInvoices, NoDocumentNumberEndsTheBranchAndSaysSo) {
+    RecurringFixture f;
+    f.execCompany("DELETE FROM SYSNUMBERS WHERE TXTP = 'POSASL' ;");
+    for (const char* acc : {"ACC01", "ACC02"}) {
+        f.tmpl(acc, "T1", "D", 0);
+        f.line(acc, "T1", 1, "P2", "", "S", 1, 1, 10);
+    }
+    EXPECT_FALSE(f.run());
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCHeader"), 0);
+    EXPECT_EQ(f.audits("EOD018"), std::vector<std::string>{"001:5:2 recurring invoice(s) NOT created (0 created): "
+                                                           "Cannot Generate Documents Number"});
+    EXPECT_EQ(f.dialogMessages(), std::vector<std::string>{"\rSYSTEM ERROR : Cannot Generate Documents Number"});
+}
+
 TEST(RecurringInvoices, LedgerModes) {
     struct Case {
         const char* glPost;
@@ -351,6 +365,9 @@ TEST(RecurringInvoices, LedgerModes) {
         EXPECT_EQ(f.run("001", "2026/03/14", c.glPost, c.group), c.ok) << gErrorMsg;
         EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM GLGAccTxans"), c.ledgerLines);
         EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCHeader"), c.ok ? 1 : 0);
+        // A refused posting draws no trace number.
+        EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'GLGTRC'"),
+                  c.ok && c.ledgerLines ? "7001" : "7000");
         if (!c.ok) continue;
         f.ledgerBalances();
         const std::string trace = f.companyValue("SELECT GLTrace FROM DEBTxan");
