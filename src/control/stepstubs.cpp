@@ -16,7 +16,6 @@ bool notBuiltYet() {
 bool seod_EOD012() { return notBuiltYet(); }
 bool seod_EOD013() { return notBuiltYet(); }
 bool seod_EOD017() { return notBuiltYet(); }
-bool seod_EOD018() { return notBuiltYet(); }
 bool seod_EOD019() { return notBuiltYet(); }
 bool seod_EOD024() { return notBuiltYet(); }
 bool seod_EOD025() { return notBuiltYet(); }

@@ -154,6 +154,7 @@ int printAccount(const std::string& folder, int exitCode) {
         if (t.isEmpty()) std::cout << "  (none)\n";
 
         printCostsAccount(company);
+        printRecurringAccount(company);
 
         std::cout << "\nCloud day-end log rows (QuenlarControl.DayEndLog):\n";
         Dataset c = control.query("SELECT * FROM DayEndLog WITH (NOLOCK) ORDER BY [RecID]");

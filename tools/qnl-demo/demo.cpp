@@ -299,6 +299,7 @@ bool buildSuite(const Options& o) {
         seedLoyalty(x);
         for (auto& f : fillers()) f(x);
         seedCosts(x);
+        seedRecurring(x);
         seedCatalogueStock(x);
         seedReports(x);
 

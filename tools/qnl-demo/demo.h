@@ -77,6 +77,9 @@ void seedReports(Context& x);
 bool pointMailAt(const std::string& folder, const std::string& port, const std::string& password);
 // The scheduled reports' part of the account: log rows, mails received, one PDF's text.
 void printReportsAccount(Connection& company, const Layout& L);
+// Debtors, recurring invoice templates, a kit and the ledger links of account sales.
+void seedRecurring(Context& x);
+void printRecurringAccount(Connection& company);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 
