@@ -29,11 +29,12 @@ STAMP = re.compile(r"\[\d\d/\d\d-\d\d:\d\d:\d\d\]")
 # Tables whose rows accumulate by design: one audit row per step and run, one
 # report log row per scheduled report and run.
 ACCUMULATING = {"syseodaudit", "sysautoreplogs"}
-# Steps that refuse a date they already completed (their audit row is "9"): the
-# re-run of such a date says only that the step completed, so the step's own
-# lines in the date's stored log are left out of the comparison. The control's
+# Steps that refuse a date they already completed (their audit row is "9"),
+# and price changes already applied (a re-run finds none due): the re-run of
+# such a date logs none of that work, so those lines in the date's stored log
+# are left out of the comparison. The control's
 # lines of the step (Started, Complete, ERROR) are still compared.
-REFUSE_RERUN = re.compile(r"\[EOD027\] (?!Process Infinity Recon\.\.\.)")
+REFUSE_RERUN = re.compile(r"\[EOD027\] (?!Process Infinity Recon\.\.\.)|Apply PriceChanges \(")
 
 
 def stored_log(text):

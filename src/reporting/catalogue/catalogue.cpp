@@ -13,11 +13,6 @@
 
 namespace qnl {
 
-bool rep_NotBuiltYet() {
-    gErrorMsg = "not built yet";
-    return false;
-}
-
 bool rep_IsAll(const std::string& xValue) { return trimmed(xValue) == "*ALL*"; }
 
 bool rep_Is(const std::string& xValue, const char* xLetter) { return trimmed(xValue) == xLetter; }

@@ -7,8 +7,7 @@
 // criteria globals, in catalogue/criteria.h). The step fills the criteria
 // globals from the schedule row, then calls the routine. True: a PDF was made
 // (sr_PDFLocation names it). False: no report; gErrorMsg says why, and the
-// step marks the report failed and mails nothing. A member not built yet is
-// defined in catalogue/notbuilt.cpp; building it means deleting its line there.
+// step marks the report failed and mails nothing.
 //
 // Direct variant (the viewer runs the member's SELECT):
 //
@@ -87,9 +86,6 @@ struct CatalogueEntry {
 const std::vector<CatalogueEntry>& rep_Catalogue();
 // The entry whose code equals the trimmed xCode (case counts); nullptr for none.
 const CatalogueEntry* rep_CatalogueEntry(const std::string& xCode);
-
-// What a member not built yet answers: gErrorMsg "not built yet", false.
-bool rep_NotBuiltYet();
 
 // ---- criteria -------------------------------------------------------------
 
