@@ -1,9 +1,7 @@
 #pragma once
 // The day-end and month-end step routines that the control sequence calls.
 // Each works on gCO, gBranch and gEODRunDate and returns true, or false with
-// the reason in gErrorMsg. Each is defined in its own file of this folder; a
-// step that is not built yet is defined in control/stepstubs.cpp and fails
-// with "not built yet".
+// the reason in gErrorMsg. Each is defined in its own file of this folder.
 namespace qnl {
 
 bool seod_EOD010();   // daily costs
