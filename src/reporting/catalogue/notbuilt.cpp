@@ -6,7 +6,5 @@
 
 namespace qnl {
 
-bool rep_RPS001_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS003_Process() { return rep_NotBuiltYet(); }
 
 } // namespace qnl
