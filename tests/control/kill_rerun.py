@@ -26,8 +26,9 @@ import time
 
 TIME = re.compile(r"^\d\d:\d\d:\d\d$")
 STAMP = re.compile(r"\[\d\d/\d\d-\d\d:\d\d:\d\d\]")
-# Tables whose rows accumulate by design: one audit row per step and run.
-ACCUMULATING = {"syseodaudit"}
+# Tables whose rows accumulate by design: one audit row per step and run, one
+# report log row per scheduled report and run.
+ACCUMULATING = {"syseodaudit", "sysautoreplogs"}
 # Steps that refuse a date they already completed (their audit row is "9"): the
 # re-run of such a date says only that the step completed, so the step's own
 # lines in the date's stored log are left out of the comparison. The control's
