@@ -19,6 +19,5 @@ bool seod_EOD017() { return notBuiltYet(); }
 bool seod_EOD019() { return notBuiltYet(); }
 bool seod_EOD024() { return notBuiltYet(); }
 bool seod_EOD025() { return notBuiltYet(); }
-bool seod_EOD026() { return notBuiltYet(); }
 
 } // namespace qnl

@@ -154,7 +154,7 @@ TEST(Sequence, TheLogRowIsRefreshedAfterEachStepButNotAfterEOD027) {
     const std::string log = f.companyValue(
         "SELECT [LogData] FROM SYSEODLog WHERE [Branch] = '001' AND [RunDate] = '2026/03/10'");
     // The last refresh follows EOD026; EOD027 runs after it.
-    EXPECT_NE(log.find("[EOD026]  Process Auto Reports...ERROR: not built yet"), std::string::npos);
+    EXPECT_NE(log.find("[EOD026]  Process Auto Reports...Complete"), std::string::npos);
     EXPECT_EQ(log.find("[EOD027] Process Infinity Recon...Started"), std::string::npos);
     EXPECT_EQ(f.messagesFrom("[EOD027] Process Infinity Recon...Started").at(1),
               "[EOD027] Process Infinity Recon...Complete");

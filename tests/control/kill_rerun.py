@@ -26,8 +26,9 @@ import time
 
 TIME = re.compile(r"^\d\d:\d\d:\d\d$")
 STAMP = re.compile(r"\[\d\d/\d\d-\d\d:\d\d:\d\d\]")
-# Tables whose rows accumulate by design: one audit row per step and run.
-ACCUMULATING = {"syseodaudit"}
+# Tables whose rows accumulate by design: one audit row per step and run, one
+# report log row per scheduled report and run.
+ACCUMULATING = {"syseodaudit", "sysautoreplogs"}
 
 
 def qnltext(a, b):

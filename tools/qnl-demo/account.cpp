@@ -172,6 +172,7 @@ int printAccount(const std::string& folder, int exitCode) {
         std::cout << "  customer rows (CustomerMst): " << cm.fieldByName("N").asString() << "\n";
 
         printLoyaltyAccount(company, common, L);
+        printReportsAccount(company, L);
 
         std::cout << "\nFiles:\n";
         std::cout << "  " << std::left << std::setw(15) << "run log" << L.folder << "/run.log\n";

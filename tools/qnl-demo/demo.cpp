@@ -301,6 +301,7 @@ bool buildSuite(const Options& o) {
         seedCosts(x);
         seedRecurring(x);
         seedCatalogueStock(x);
+        seedReports(x);
 
         common.close();
         company.close();

@@ -74,6 +74,12 @@ void printCostsAccount(Connection& company);
 // Debtors, recurring invoice templates, a kit and the ledger links of account sales.
 void seedRecurring(Context& x);
 void printRecurringAccount(Connection& company);
+// The report templates, mail settings, report schedule and recipients.
+void seedReports(Context& x);
+// Points the mail settings at a local server's port with its password; false with a message.
+bool pointMailAt(const std::string& folder, const std::string& port, const std::string& password);
+// The scheduled reports' part of the account: log rows, mails received, one PDF's text.
+void printReportsAccount(Connection& company, const Layout& L);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 

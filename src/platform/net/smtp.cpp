@@ -28,6 +28,17 @@ std::string oneLine(const std::string& s) {
     return r;
 }
 
+// libcurl's texts carry how long a step took ("after 4 ms"); the same failure
+// reads the same in every log without it.
+std::string withoutTimings(std::string s) {
+    for (size_t p = s.find(" after "); p != std::string::npos; p = s.find(" after ", p + 1)) {
+        size_t e = p + 7;
+        while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+        if (e > p + 7 && s.compare(e, 3, " ms") == 0) s.erase(p, e + 3 - p);
+    }
+    return s;
+}
+
 bool ascii(const std::string& s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
@@ -251,7 +262,7 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         error = std::string(curl_easy_strerror(rc));
-        if (errbuf[0]) error += ": " + oneLine(errbuf);
+        if (errbuf[0]) error += ": " + withoutTimings(oneLine(errbuf));
         long reply = 0;
         if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
             error += " (server reply " + std::to_string(reply) + ")";

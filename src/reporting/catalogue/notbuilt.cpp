@@ -6,8 +6,6 @@
 
 namespace qnl {
 
-bool rep_RPS001_Process() { return rep_NotBuiltYet(); }
-bool rep_RPS003_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS004_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS005_Process() { return rep_NotBuiltYet(); }
 bool rep_RPS006_Process() { return rep_NotBuiltYet(); }

@@ -1,0 +1,515 @@
+#include "reporting/schedule/eod026.h"
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "common/datamodules.h"
+#include "common/eodaudit.h"
+#include "common/errordlg.h"
+#include "common/globals.h"
+#include "common/login.h"
+#include "common/lookups.h"
+#include "common/params.h"
+#include "common/routines.h"
+#include "common/runlog.h"
+#include "common/steppattern.h"
+#include "common/text.h"
+#include "platform/net/smtp.h"
+#include "platform/os/formats.h"
+#include "platform/ui/window.h"
+#include "reporting/catalogue/catalogue.h"
+#include "reporting/catalogue/criteria.h"
+#include "reporting/reprequest.h"
+#include "steps/eodsteps.h"
+
+namespace qnl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const StepInfo kStep{"EOD026", "Process Auto-Reports", StepAuditStyle::Bracketed, "", "seod_EOD026"};
+const char* const kDataUnit = "uqnlEOD026";
+
+// What went wrong in this run of the step, for its result and audit row.
+struct RunProblems {
+    int reports = 0;
+    std::vector<std::string> reasons;
+    void add(const std::string& code, const std::string& why) { reasons.push_back(trimmed(code) + ": " + why); }
+};
+RunProblems gProblems;
+
+std::string today() { return sfg_Date(0); }
+
+// Weekday of a date "yyyy/mm/dd": 1 Sunday .. 7 Saturday; 0 when not a date.
+int weekdayOf(const std::string& date) {
+    int y, m, d;
+    if (!os::parseDate(date, y, m, d)) return 0;
+    const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{unsigned(m)},
+                                          std::chrono::day{unsigned(d)}};
+    return static_cast<int>(std::chrono::weekday{std::chrono::sys_days{ymd}}.c_encoding()) + 1;
+}
+
+bool lastDayOfMonth(const std::string& date) {
+    int y, m, d;
+    if (!os::parseDate(date, y, m, d)) return false;
+    os::addDays(y, m, d, 1);
+    return d == 1;
+}
+
+std::string scheduleSQL(const std::string& frequency) {
+    std::string s;
+    s += "SELECT * FROM SysAutoRepCriteria WITH (NOLOCK)\r\n";
+    s += " WHERE CO = " + sqlQuoted(gCO) + "\r\n";
+    s += " AND Branch = " + sqlQuoted(gBranch) + "\r\n";
+    s += " AND RunAtTime = " + sqlQuoted("E") + "\r\n";
+    s += " AND Frequency = " + sqlQuoted(frequency) + "\r\n";
+    return s;
+}
+
+// Runs every row of one schedule; a failed read skips that schedule only.
+void runSchedule(const std::string& sql, bool keepError) {
+    Dataset rows;
+    try {
+        // In the order the rows were made, so a schedule runs the same way every night.
+        rows = gData.Quenlar.query(sql + " ORDER BY RecID");
+    } catch (const std::exception& e) {
+        syss_WriteMemo(std::string("SQL Error reading SysAutoRepCriteria") + "\r" + e.what(), lmtError, ldIn);
+        if (keepError) gErrorMsg = e.what();
+        gProblems.add("schedule", std::string("SQL Error reading SysAutoRepCriteria: ") + e.what());
+        return;
+    }
+    if (rows.isEmpty()) {
+        syss_WriteMemo("NO Reports Found To Process", lmtWarning, ldIn);
+        return;
+    }
+    syss_WriteMemo(std::to_string(rows.recordCount()) + " Reports Found...", lmtInformation, ldOut);
+    for (rows.first(); !rows.eof(); rows.next()) {
+        seod_EOD026_RepName = rows.fieldByName("RepName").asString();
+        seod_EOD026_GenerateReport(seod_EOD026_RepName);
+    }
+}
+
+// ---- criteria ---------------------------------------------------------------
+
+// FieldValue01..10 of the report's criteria row; false (reason in why) when
+// the read failed.
+bool readReportCriteria(const std::string& code, std::vector<std::string>& fields, std::string& why) {
+    fields.assign(10, "");
+    std::string s;
+    s += "SELECT FieldValue01, FieldValue02, FieldValue03, FieldValue04, FieldValue05, \r\n";
+    s += "FieldValue06, FieldValue07, FieldValue08, FieldValue09, FieldValue10\r\n";
+    s += " FROM SysAutoRepCriteria WITH (NOLOCK)\r\n";
+    s += " WHERE CO = " + sqlQuoted(gCO) + "\r\n";
+    s += " AND Branch = " + sqlQuoted(gBranch) + "\r\n";
+    s += " AND RepName = " + sqlQuoted(code) + "\r\n";
+    s += " ORDER BY RecID";
+    Dataset q;
+    try {
+        q = gData.Quenlar.query(s);
+    } catch (const std::exception& e) {
+        syss_WriteMemo(std::string("SQL Error reading SysAutoRepCriteria") + "\r" + e.what(), lmtError, ldIn);
+        gErrorMsg = e.what();
+        why = std::string("SQL Error reading SysAutoRepCriteria: ") + e.what();
+        return false;
+    }
+    q.first();
+    if (q.eof()) {
+        syss_WriteMemo("NO Report Criteria Found To Process", lmtWarning, ldIn);
+        return true;
+    }
+    for (int i = 0; i < 10; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FieldValue%02d", i + 1);
+        fields[static_cast<size_t>(i)] = q.fieldByName(name).asString();
+    }
+    return true;
+}
+
+// A whole number, blanks around allowed.
+bool wholeNumber(const std::string& text, int& out) {
+    const std::string t = trimmed(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    if (i == t.size() || t.size() - i > 9) return false;
+    long v = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return false;
+        v = v * 10 + (t[i] - '0');
+    }
+    out = static_cast<int>(negative ? -v : v);
+    return true;
+}
+
+// Hands the criteria to the member's globals; false (reason in why) for a
+// criterion the member cannot take.
+bool handOver(const CatalogueEntry& e, const std::string& code, const std::vector<std::string>& fields,
+              std::string& why) {
+    bool ok = true;
+    for (const auto& c : e.criteria) {
+        const std::string& value = fields[static_cast<size_t>(c.field - 1)];
+        char label[16];
+        std::snprintf(label, sizeof label, "FieldValue%02d", c.field);
+        if (c.integer) {
+            int n = 0;
+            if (!wholeNumber(value, n)) {
+                if (ok) why = std::string("the criterion ") + label + " \"" + value + "\" is not a whole number";
+                ok = false;
+                n = 0;
+            }
+            *c.integer = n;
+            continue;
+        }
+        if (!c.text) continue;
+        if (c.date) {
+            bool bad = false;
+            *c.text = seod_EOD026_GetDate(value, &bad);
+            if (bad && ok) {
+                why = std::string("the date criterion ") + label + " \"" + value + "\" has no digit after its \"" +
+                      value.substr(0, 2) + "\"";
+                ok = false;
+            }
+        } else {
+            *c.text = value;
+        }
+    }
+    if (e.repName) *e.repName = code;
+    // Only a head office can ask for another layout of the daily summary.
+    if (e.code == "RPS001") {
+        if (trimmed(gBRCategory) != "H") rep_RPS_ReportType = "S";
+        if (trimmed(rep_RPS_ReportType).empty()) rep_RPS_ReportType = "S";
+    }
+    return ok;
+}
+
+// ---- log rows ---------------------------------------------------------------
+
+// Inserts the report's "0" row in a batch of its own; xRecID gets its RecID.
+bool writeSysAutoRepLogs(const std::string& code, std::string& xRecID) {
+    const std::string date = today();
+    std::string sql = "INSERT INTO SysAutoRepLogs ( ";
+    sql += "[CO], [Branch], [RunDate], [StartDate], [Starttime], [EndDate], [Endtime], [DTODate], [DTOTime], ";
+    sql += "[DTOUser], [DTOMacID], [Status], [Logdata], [RepName]";
+    sql += " ) VALUES ( ";
+    sql += sqlQuoted(gCO) + "," + sqlQuoted(gBranch) + "," + sqlQuoted(date) + "," + sqlQuoted(date) + "," +
+           sqlQuoted(sfg_Time());
+    for (int i = 0; i < 6; ++i) sql += "," + sqlQuoted("");
+    sql += "," + sqlQuoted("0") + "," + sqlQuoted(gZQRLogs.text()) + "," + sqlQuoted(code) + ")";
+    sfg_AddSQL(sql, "NEW");
+    const bool ok = gData.qnl_ExecSQL(1);
+    sfg_ClearSQL();
+    if (!ok) return false;
+    // One run at a time per suite (the run lock): the newest row of the key is ours.
+    try {
+        Dataset q = gData.Quenlar.query("SELECT MAX(RecID) AS RecID FROM SysAutoRepLogs WITH (NOLOCK)\r\n WHERE CO = " +
+                                        sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) +
+                                        " AND RepName = " + sqlQuoted(code) + " AND RunDate = " + sqlQuoted(date));
+        q.first();
+        xRecID = q.eof() ? "" : q.fieldByName("RecID").asString();
+    } catch (const std::exception& e) {
+        gErrorMsg = std::string("SQL Error reading SysAutoRepLogs: ") + e.what();
+        return false;
+    }
+    if (xRecID.empty()) {
+        gErrorMsg = "the report's log row was not found after its insert";
+        return false;
+    }
+    return true;
+}
+
+bool updateSysAutoRepLogs(const std::string& code, const std::string& status, const std::string& recID) {
+    sfg_ClearSQL();
+    const bool ok = syss_Update_SysAutoRepLogs(code, status, today(), recID);
+    sfg_ClearSQL();
+    return ok;
+}
+
+// ---- mail -------------------------------------------------------------------
+
+struct Recipient {
+    std::string userCode, email;
+};
+
+struct MailTally {
+    int recipients = 0, sent = 0, already = 0, failed = 0;
+    std::string firstFailure;
+    bool readFailed = false;
+};
+
+// True when today's mail log says this report reached this recipient already.
+bool alreadySent(const std::string& code, const Recipient& r, std::string& why) {
+    try {
+        Dataset q = gData.Quenlar.query(
+            "SELECT COUNT(*) AS N FROM SysAutoRepEMailLogs WITH (NOLOCK)\r\n WHERE CO = " + sqlQuoted(gCO) +
+            " AND Branch = " + sqlQuoted(gBranch) + " AND RepName = " + sqlQuoted(code) +
+            " AND UserCode = " + sqlQuoted(r.userCode) + " AND Email = " + sqlQuoted(r.email) +
+            " AND RunDate = " + sqlQuoted(today()) + " AND Status = " + sqlQuoted("9"));
+        q.first();
+        return !q.eof() && q.fieldByName("N").asInteger() > 0;
+    } catch (const std::exception& e) {
+        why = std::string("SQL Error reading SysAutoRepEMailLogs: ") + e.what();
+        throw;
+    }
+}
+
+// Builds and sends the message to the current recipient; false with the
+// reason in why.
+bool sendEmail(const CatalogueEntry& e, const std::string& code, const net::SmtpSettings& smtp, std::string& why) {
+    const std::string subject = slc_GetReportDesc(gSuite, e.modCode, trimmed(code));
+    const std::string pdf = trimmed(seod_EOD026_PDFLocation);
+    std::error_code ec;
+    if (pdf.empty() || !fs::is_regular_file(pdf, ec)) {
+        why = "the report's PDF file is missing: " + pdf;
+        return false;
+    }
+    net::MailMessage m;
+    m.body = "\r\n\r\n\r\n\r\n\r\n\r\n";
+    m.fromName = gBRName;
+    m.fromAddress = seod_EOD026_FromEMailAddy;
+    m.to = net::splitAddresses(seod_EOD026_SendAddress);
+    m.subject = subject;
+    m.attachments.push_back({pdf, fs::path(pdf).filename().string(), "application/pdf"});
+    ui::window().processEvents();
+    return net::sendMail(smtp, m, why);
+}
+
+MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
+    MailTally t;
+    std::vector<Recipient> list;
+    try {
+        Dataset q = gData.Quenlar.query("SELECT UserCode, Email FROM SysAutoRepMail WITH (NOLOCK)\r\n WHERE CO = " +
+                                        sqlQuoted(gCO) + "\r\n AND Branch = " + sqlQuoted(gBranch) +
+                                        "\r\n AND RepName = " + sqlQuoted(code) + "\r\n ORDER BY RecID");
+        for (q.first(); !q.eof(); q.next())
+            list.push_back({q.fieldByName("UserCode").asString(), q.fieldByName("Email").asString()});
+    } catch (const std::exception& ex) {
+        sfg_ErrorDlg("999999", std::string("SQL Error on Table: ") + "SysAutoRepMail" + " :-" + "\r" + ex.what(),
+                     kDataUnit, "sysZQR_Read_EmailAddresses");
+        t.readFailed = true;
+        t.firstFailure = std::string("SQL Error on Table: SysAutoRepMail :- ") + ex.what();
+        return t;
+    }
+    t.recipients = static_cast<int>(list.size());
+    if (list.empty()) return t;
+
+    seod_EOD026_PDFLocation = sr_PDFLocation;
+    const std::string sender = sfqnl_GetParam("CO", 60);
+    seod_EOD026_FromEMailAddy = trimmed(sender).empty() ? gCOEMail : sender;
+
+    net::SmtpSettings smtp;
+    smtp.host = sfqnl_GetParam("CO", 56);
+    smtp.user = sfqnl_GetParam("CO", 58);
+    smtp.password = sfqnl_GetParam("CO", 59);
+    std::string settingsProblem;
+    const std::string portText = sfqnl_GetParam("CO", 57);
+    if (!net::parsePort(portText, smtp.port))
+        settingsProblem = "the mail port (company parameter 57) is not a port number: \"" + portText + "\"";
+
+    for (const Recipient& r : list) {
+        seod_EOD026_SendAddress = r.email;
+        std::string why;
+        bool sent = false;
+        try {
+            if (alreadySent(code, r, why)) {
+                syss_WriteMemo("Report Already Sent Today To: " + r.userCode, lmtInformation, ldOut);
+                ++t.already;
+                continue;
+            }
+        } catch (const std::exception&) {
+            // Unknown whether it went out: rather no mail than a second one.
+            syss_WriteMemo("Failed to Send Email To: " + r.userCode, lmtError, ldIn);
+            syss_WriteMemo(why, lmtError, ldIn);
+            if (t.firstFailure.empty()) t.firstFailure = r.userCode + ": " + why;
+            ++t.failed;
+            continue;
+        }
+        syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "");
+        sfg_ClearSQL();
+        syss_WriteMemo("Sending Report To: " + r.userCode, lmtInformation, ldOut);
+        if (!settingsProblem.empty()) why = settingsProblem;
+        else sent = sendEmail(e, code, smtp, why);
+        if (sent) {
+            syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "9");
+            sfg_ClearSQL();
+            syss_WriteMemo("Report Sent To: " + r.userCode, lmtInformation, ldOut);
+            ++t.sent;
+        } else {
+            syss_WriteMemo("Failed to Send Email To: " + r.userCode, lmtError, ldIn);
+            syss_WriteMemo(why, lmtError, ldIn);
+            if (t.firstFailure.empty()) t.firstFailure = r.userCode + ": " + why;
+            ++t.failed;
+        }
+    }
+    return t;
+}
+
+// ---- one report -------------------------------------------------------------
+
+bool processReport(const CatalogueEntry& e, const std::string& code) {
+    std::vector<std::string> fields;
+    std::string problem;
+    const bool criteriaRead = readReportCriteria(code, fields, problem);
+    if (e.kind == CatalogueEntryKind::CriteriaOnly) return true;
+
+    if (criteriaRead) handOver(e, code, fields, problem);
+    const std::string failTitle = e.failTitle.empty() ? e.title : e.failTitle;
+
+    syss_Clear_ZQRLog();
+    ui::window().processEvents();
+    syss_ZQRWriteMemo("Processing " + e.title + " Report...START", lmtInformation, ldOut);
+    std::string recID;
+    if (!writeSysAutoRepLogs(code, recID)) {
+        const std::string why = gErrorMsg.empty() ? "the report's log row could not be written" : gErrorMsg;
+        syss_WriteMemo("Unable to Generate " + failTitle + " Report", lmtError, ldIn);
+        syss_WriteMemo(trimmed(code) + ": " + why, lmtError, ldIn);
+        gProblems.add(code, why);
+        return false;
+    }
+
+    bool produced = false;
+    if (problem.empty()) {
+        sr_PDFLocation.clear();
+        gErrorMsg.clear();
+        try {
+            produced = e.process();
+            if (produced && trimmed(sr_PDFLocation).empty()) {
+                produced = false;
+                if (gErrorMsg.empty()) gErrorMsg = "no PDF was produced";
+            }
+        } catch (const std::exception& ex) {
+            produced = false;
+            gErrorMsg = ex.what();
+        }
+        sfg_ClearSQL();
+        if (!produced) problem = gErrorMsg.empty() ? "the report could not be produced" : gErrorMsg;
+    }
+
+    syss_Clear_ZQRLog();
+    if (!produced) {
+        syss_ZQRWriteMemo("Unable to Generate " + failTitle + " Report", lmtError, ldIn);
+        syss_ZQRWriteMemo(trimmed(code) + ": " + problem, lmtError, ldIn);
+        gProblems.add(code, problem);
+        if (!updateSysAutoRepLogs(code, "5", recID)) {
+            if (e.code == "RPS003") syss_WriteMemo("Unable to Update SysAutoRepLogs", lmtError, ldIn);
+            else syss_ZQRWriteMemo("Unable to Update SysAutoRepLogs", lmtError, ldIn);
+        }
+        return false;
+    }
+
+    syss_ZQRWriteMemo("Processing " + e.title + " Report...COMPLETE", lmtInformation, ldOut);
+    if (!updateSysAutoRepLogs(code, "9", recID)) {
+        syss_ZQRWriteMemo("Unable to Update SysAutoRepLogs", lmtError, ldIn);
+        gProblems.add(code, "Unable to Update SysAutoRepLogs");
+        return false;
+    }
+    syss_WriteMemo("Extracting Email Recipients...", lmtInformation, ldOut);
+    const MailTally t = readEmailAddresses(e, code);
+
+    // The report's log row tells what the mail did.
+    std::string status = "9";
+    bool ok = true;
+    if (t.readFailed) {
+        syss_ZQRWriteMemo("Unable to read the report's recipients: nothing was mailed", lmtError, ldIn);
+        status = "5";
+        ok = false;
+    } else if (t.recipients == 0) {
+        syss_ZQRWriteMemo("No Email Recipients Found: the report was not mailed", lmtWarning, ldIn);
+    } else if (t.failed == 0) {
+        if (t.sent > 0) syss_WriteMemo("Email Sent Successfully...", lmtInformation, ldOut);
+        syss_ZQRWriteMemo("Email sent to " + std::to_string(t.sent) + " of " + std::to_string(t.recipients) +
+                              " recipients" +
+                              (t.already ? ", " + std::to_string(t.already) + " had it already today" : std::string()),
+                          lmtInformation, ldOut);
+    } else {
+        syss_ZQRWriteMemo("Email sent to " + std::to_string(t.sent) + " of " + std::to_string(t.recipients) +
+                              " recipients" +
+                              (t.already ? ", " + std::to_string(t.already) + " had it already today" : std::string()),
+                          lmtError, ldIn);
+        if (t.sent + t.already == 0) status = "5";
+        ok = false;
+    }
+    if (!ok) gProblems.add(code, t.firstFailure.empty() ? "the report was not mailed" : t.firstFailure);
+    if (!updateSysAutoRepLogs(code, status, recID)) syss_ZQRWriteMemo("Unable to Update SysAutoRepLogs", lmtError, ldIn);
+    return ok;
+}
+
+} // namespace
+
+std::string seod_EOD026_GetDate(const std::string& xToken, bool* xBad) {
+    if (xBad) *xBad = false;
+    if (xToken == "C") return sfg_Date(-1);
+    if (xToken == "P") return sfg_Date(-2);
+    if (xToken == "BOM" || xToken == "EOM") {
+        int y, m, d;
+        if (!os::parseDate(sfg_Date(0), y, m, d)) return xToken;
+        if (xToken == "BOM") return os::formatDate(y, m, 1);
+        os::addDays(y, m, d, 1);
+        while (d != 1) os::addDays(y, m, d, 1);
+        os::addDays(y, m, d, -1);
+        return os::formatDate(y, m, d);
+    }
+    if (xToken.size() >= 2 && (xToken[0] == 'C' || xToken[0] == 'P') && xToken[1] == '<') {
+        const char digit = xToken.size() >= 3 ? xToken[2] : '\0';
+        if (digit < '0' || digit > '9') {
+            if (xBad) *xBad = true;
+            return xToken;
+        }
+        seod_EOD026_LessDays = std::string(1, digit);
+        return sfg_Date(-((digit - '0') + (xToken[0] == 'C' ? 1 : 2)));
+    }
+    return xToken;
+}
+
+bool seod_EOD026_GenerateReport(const std::string& xRepName) {
+    const CatalogueEntry* e = rep_CatalogueEntry(xRepName);
+    if (!e) return true;
+    if (e->kind == CatalogueEntryKind::Nothing) return true;
+    if (e->kind == CatalogueEntryKind::Report) ++gProblems.reports;
+    try {
+        return processReport(*e, xRepName);
+    } catch (const std::exception& ex) {
+        // Whatever a report raises fails that report only.
+        sfg_ClearSQL();
+        syss_WriteMemo(trimmed(xRepName) + ": " + ex.what(), lmtError, ldIn);
+        gProblems.add(xRepName, ex.what());
+        return false;
+    }
+}
+
+bool seod_EOD026() {
+    if (!step_StartAudit(kStep, gBranch, "Process Auto-Reports")) return false;
+    gProblems = RunProblems{};
+    std::string date;
+    try {
+        date = today();
+    } catch (const std::exception& e) {
+        seod_ReturnMsg = std::string("the server date could not be read: ") + e.what();
+        step_EndAudit(kStep, "5", "Processing Auto Reports Status - Failed");
+        return step_Fail(kStep.code, seod_ReturnMsg);
+    }
+
+    syss_WriteMemo("Starting Auto Reports....", lmtInformation, ldOut);
+    runSchedule(scheduleSQL("D"), true);
+
+    syss_WriteMemo("Extracting Weekly Reports....", lmtInformation, ldOut);
+    runSchedule(scheduleSQL("W") + " AND DayOfWeek = " + sqlQuoted(std::to_string(weekdayOf(date))) + "\r\n", false);
+
+    if (lastDayOfMonth(date)) {
+        syss_WriteMemo("Extracting Monthly Reports....", lmtInformation, ldOut);
+        runSchedule(scheduleSQL("M"), false);
+    }
+
+    if (!gProblems.reasons.empty()) {
+        std::string why = std::to_string(gProblems.reasons.size()) + " problem(s) in " +
+                          std::to_string(gProblems.reports) + " scheduled report(s): ";
+        for (size_t i = 0; i < gProblems.reasons.size(); ++i) why += (i ? "; " : "") + gProblems.reasons[i];
+        seod_ReturnMsg = why;
+        step_EndAudit(kStep, "5", "Processing Auto Reports Status - Failed");
+        return step_Fail(kStep.code, why);
+    }
+    return step_EndAudit(kStep, "9", "Processing Auto Reports Status - Completed");
+}
+
+} // namespace qnl

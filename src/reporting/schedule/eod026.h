@@ -1,0 +1,25 @@
+#pragma once
+// The scheduled reports of the day end: the day's, week's and month's
+// schedule rows of the branch, each produced through its catalogue entry as a
+// PDF and mailed to its recipients. seod_EOD026 itself is declared with the
+// other steps in steps/eodsteps.h.
+#include <string>
+
+namespace qnl {
+
+// Unit state while one report is handled.
+inline std::string seod_EOD026_RepName, seod_EOD026_PDFLocation, seod_EOD026_FromEMailAddy, seod_EOD026_SendAddress,
+    seod_EOD026_LessDays;
+
+// The date of a schedule token, from the server date: "C" yesterday, "P" the
+// day before, "BOM"/"EOM" the month's first/last day, "C<n"/"P<n" n more days
+// back. Anything else is returned unchanged. A "C<"/"P<" token whose third
+// character is not a digit sets xBad and returns the token unchanged.
+std::string seod_EOD026_GetDate(const std::string& xToken, bool* xBad = nullptr);
+
+// Runs one report of the schedule: criteria, log rows, catalogue routine,
+// mail. An unknown code does nothing and succeeds. False when the report was
+// not produced or a recipient did not get it (reason in gErrorMsg).
+bool seod_EOD026_GenerateReport(const std::string& xRepName);
+
+} // namespace qnl

@@ -1,0 +1,111 @@
+// A day of the demo suite, closed by the real program with its mail pointed
+// at a local SMTP server: the mailed daily summary and transaction reports
+// hold the figures of the day's documents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "platform/db/connection.h"
+#include "report_helpers.h"
+#include "support/fixture.h"
+#include "support/run_program.h"
+#include "support/smtp_stub.h"
+
+namespace qnl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An amount as the templates print it: two decimals, blanks between thousands.
+std::string printed(double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f", std::fabs(v));
+    const std::string digits = b;
+    const size_t dot = digits.find('.');
+    std::string out;
+    for (size_t i = 0; i < dot; ++i) {
+        if (i && (dot - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return (v <= -0.005 ? "-" : "") + out + digits.substr(dot);
+}
+
+double sumOf(Connection& c, const std::string& sql) {
+    Dataset d = c.query(sql);
+    d.first();
+    return d.eof() ? 0 : d.field(0).asFloat();
+}
+
+TEST(DemoReports, TheMailedReportsOfADemoDayHoldItsFigures) {
+    const std::string bin = QNL_BINARY_DIR;
+    if (!fs::exists(bin + "/qnl-demo") || !fs::exists(bin + "/qnlEOD")) GTEST_SKIP() << "programs not built";
+    const std::string parent = makeTempFolder("qnl-demo-reports");
+    const std::string folder = parent + "/suite";
+    ASSERT_EQ(runShell(shellQuoted(bin + "/qnl-demo") + " --branches 1 --days 1 " + shellQuoted(folder) + " >/dev/null"),
+              0);
+    SmtpStub::Options o;
+    o.user = "dayend";
+    o.password = "demo-mail-secret-1";
+    SmtpStub smtp(o);
+    ASSERT_TRUE(smtp.started()) << smtp.error();
+    ASSERT_EQ(runShell("QNL_DEMO_MAIL_PASSWORD=" + shellQuoted(o.password) + " " + shellQuoted(bin + "/qnl-demo") +
+                       " --mail-port " + std::to_string(smtp.port()) + " " + shellQuoted(folder)),
+              0);
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
+                            shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") +
+                            " QNL_CA_FILE=" + shellQuoted(smtp.caFile()) + " ";
+    EXPECT_EQ(runShell(env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
+                       shellQuoted(folder + "/dialogs.log")),
+              0);
+
+    Connection company("demo-reports-company");
+    company.open(sqliteConnectionString(folder + "/data", "QNLDEMO"));
+    Dataset day = company.query("SELECT MAX(RunDate) AS D FROM SYSEODLog WHERE Branch = 'B01' AND Status = '9'");
+    day.first();
+    const std::string date = day.field(0).asString();
+    const std::string where = " FROM DOCHeader WHERE CO = 'DEMO' AND SourceBranch = 'B01' AND TranDate = '" + date + "'";
+
+    // The mails of branch B01's manager: the summary and the transactions.
+    std::map<std::string, std::string> text;  // subject -> PDF text
+    for (const auto& m : smtp.waitForMails(5, 10000))
+        if (m.rcpt == std::vector<std::string>{"manager.b01@demo.invalid"} && m.attachments.size() == 1)
+            text[m.subject] = test::run("pdftotext -layout " + shellQuoted(m.attachments[0].savedPath) + " -");
+    ASSERT_EQ(text.count("Daily Summary"), 1u) << readWholeFile(folder + "/run.log");
+    ASSERT_EQ(text.count("Point Of Sale Transaction"), 1u);
+
+    const std::string& summary = text["Daily Summary"];
+    const double cashSales = sumOf(company, "SELECT SUM(TotalIncl)" + where + " AND TxTp = 'POSCSH' AND Account = 'CSH-B01'");
+    const double returns = sumOf(company, "SELECT SUM(TotalIncl)" + where + " AND TxTp = 'POSCSR' AND Account = 'CSH-B01'");
+    const double accSales = sumOf(company, "SELECT SUM(TotalIncl)" + where + " AND TxTp = 'POSASL'");
+    const double cash = sumOf(company, "SELECT SUM(CASE WHEN TxTp IN ('POSCSH', 'DEBPMT') THEN Cash "
+                                       "WHEN TxTp IN ('POSCSR', 'DEBPMR') THEN -Cash ELSE 0 END)" + where) -
+                        sumOf(company, "SELECT SUM(Amount) FROM DEBTxan WHERE CO = 'DEMO' AND Branch = 'B01' AND "
+                                       "TxTp = 'DEBRFN' AND BaseDocType = 'TILL' AND TranDate = '" + date + "'");
+    ASSERT_GT(cashSales, 0);
+    for (const double v : {cashSales, -returns, accSales, cash})
+        EXPECT_NE(summary.find(printed(v)), std::string::npos) << printed(v) << "\n" << summary;
+
+    // Every sale and return slip of the day is a line of the transactions report.
+    const std::string& transactions = text["Point Of Sale Transaction"];
+    Dataset docs = company.query("SELECT DocNo" + where + " AND TxTp IN ('POSCSH', 'POSCSR', 'POSASL', 'POSART')");
+    ASSERT_FALSE(docs.isEmpty());
+    for (docs.first(); !docs.eof(); docs.next())
+        EXPECT_NE(transactions.find(docs.field(0).asString()), std::string::npos) << docs.field(0).asString();
+    Dataset other = company.query("SELECT DocNo FROM DOCHeader WHERE CO = 'DEMO' AND TranDate <> '" + date + "'");
+    for (other.first(); !other.eof(); other.next())
+        EXPECT_EQ(transactions.find(other.field(0).asString()), std::string::npos) << other.field(0).asString();
+
+    Dataset logs = company.query("SELECT COUNT(*) FROM SysAutoRepLogs WHERE Status <> '9'");
+    logs.first();
+    EXPECT_EQ(logs.field(0).asInteger(), 0) << readWholeFile(folder + "/run.log");
+    company.close();
+    std::error_code ec;
+    fs::remove_all(parent, ec);
+}
+
+} // namespace
+} // namespace qnl::test

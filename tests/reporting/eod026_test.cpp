@@ -1,0 +1,348 @@
+// The scheduled-report step against a real local SMTP server with STARTTLS:
+// what is mailed to whom, what the log rows say, and how one report's or one
+// recipient's failure stays contained.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/datamodules.h"
+#include "common/globals.h"
+#include "platform/os/clock.h"
+#include "reporting/catalogue/criteria.h"
+#include "reporting/schedule/eod026.h"
+#include "schedule_fixture.h"
+#include "steps/eodsteps.h"
+
+namespace qnl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SmtpStub;
+
+class Eod026 : public test::ScheduleFixture {
+protected:
+    // Yesterday's summary and point-of-sale transactions of branch 001.
+    void dailyReports() {
+        schedule("RPS001", "D", {"001", "C", "C", "*ALL*", "", "Y - Print Profits", "N", "S"});
+        schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+    }
+    std::vector<std::string> logRows() {
+        return rows("SELECT RepName, RunDate, Status FROM SysAutoRepLogs ORDER BY RecID");
+    }
+    std::vector<std::string> mailLog() {
+        return rows("SELECT RepName, UserCode, Email, RunDate, Status FROM SysAutoRepEMailLogs ORDER BY RecID");
+    }
+    std::string audit() { return fx.companyValue("SELECT Status FROM SysEODAudit WHERE FormCode = 'EOD026'"); }
+};
+
+TEST_F(Eod026, MailsEachReportWithItsPdfAndARerunMailsNothingTwice) {
+    startMail();
+    dailyReports();
+    recipient("RPS001", "OWNER", "owner@example.com; partner@example.com");
+    recipient("RPS001", "MGR", "manager@example.com");
+    recipient("RPS003", "MGR", "manager@example.com");
+    logIn();
+
+    ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
+    const auto mails = smtp->waitForMails(3);
+    ASSERT_EQ(mails.size(), 3u);
+
+    struct Expect {
+        std::vector<std::string> rcpt;
+        std::string subject, attachment;
+        std::vector<std::string> figures;
+    };
+    const Expect expect[] = {
+        // Cash sales 345.00 (two slips), returns negated, cash net of the till refund:
+        // 115 + 57.50 + 100 - 23 - 10 = 239.50; a till disbursement of 5.00.
+        {{"owner@example.com", "partner@example.com"}, "Daily Summary", "ZQR_RPS001-20260315.PDF",
+         {"345.00", "57.50", "-23.00", "46.00", "100.00", "239.50", "230.00", "5.00", "-10.00"}},
+        {{"manager@example.com"}, "Daily Summary", "ZQR_RPS001-20260315.PDF", {"345.00", "239.50"}},
+        // One line per document, its sums without the hidden line; the cashier of its till.
+        {{"manager@example.com"}, "Point Of Sale Transaction", "ZQR_RPS003-20260315.PDF",
+         {"C0001", "C0002", "C0003", "R0001", "A0001", "115.00", "230.00", "57.50", "Cashier One", "40.00"}},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mails[i].rcpt, expect[i].rcpt);
+        EXPECT_EQ(mails[i].subject, expect[i].subject);
+        EXPECT_NE(mails[i].sender.find("Main Street"), std::string::npos) << mails[i].sender;
+        EXPECT_NE(mails[i].sender.find("reports@example.com"), std::string::npos);
+        ASSERT_EQ(mails[i].attachments.size(), 1u);
+        EXPECT_EQ(mails[i].attachments[0].name, expect[i].attachment);
+        EXPECT_EQ(mails[i].attachments[0].contentType, "application/pdf");
+        const std::string text = pdfText(mails[i].attachments[0].savedPath);
+        for (const auto& f : expect[i].figures) EXPECT_NE(text.find(f), std::string::npos) << f << "\n" << text;
+        EXPECT_EQ(text.find("HIDDEN"), std::string::npos);
+        EXPECT_EQ(text.find("C9001"), std::string::npos);  // another branch's slip
+    }
+    EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS001|2026/03/15|9", "RPS003|2026/03/15|9"}));
+    EXPECT_EQ(mailLog(), (std::vector<std::string>{
+                             "RPS001|OWNER|owner@example.com; partner@example.com|2026/03/15|9",
+                             "RPS001|MGR|manager@example.com|2026/03/15|9",
+                             "RPS003|MGR|manager@example.com|2026/03/15|9"}));
+    const std::string logData = fx.companyValue("SELECT LogData FROM SysAutoRepLogs WHERE RepName = 'RPS001'");
+    EXPECT_NE(logData.find("Processing Daily Summary Report...COMPLETE"), std::string::npos);
+    EXPECT_NE(logData.find("Email sent to 2 of 2 recipients"), std::string::npos);
+    EXPECT_TRUE(logged("Email Sent Successfully..."));
+    EXPECT_TRUE(logged("Report Sent To: OWNER"));
+    EXPECT_EQ(audit(), "9");
+    // The password goes to the server only.
+    for (const auto& m : messages()) EXPECT_EQ(m.find(smtp->password()), std::string::npos) << m;
+
+    // The same server date again (a catch-up of a second date): both reports
+    // are made again, in rows of their own, but nobody gets a second mail.
+    gEODRunDate = "2026/03/13";
+    ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
+    EXPECT_EQ(smtp->waitForMails(4, 1500).size(), 3u);
+    EXPECT_EQ(logRows().size(), 4u);
+    EXPECT_EQ(mailLog().size(), 3u);
+    EXPECT_TRUE(logged("Report Already Sent Today To: OWNER"));
+}
+
+TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {
+    startMail();
+    schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+    recipient("RPS003", "MGR", "manager@example.com");
+    // First run: nothing on the day, so no report.
+    fx.execCompany("UPDATE DOCHeader SET TranDate = '2026/03/01'");
+    logIn();
+    EXPECT_FALSE(seod_EOD026());
+    fx.execCompany("UPDATE DOCHeader SET TranDate = '2026/03/14'");
+    ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
+    EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS003|2026/03/15|5", "RPS003|2026/03/15|9"}));
+    EXPECT_NE(fx.companyValue("SELECT LogData FROM SysAutoRepLogs ORDER BY RecID LIMIT 1")
+                  .find("Unable to Generate Point Of Sale Transaction Report"),
+              std::string::npos);
+    EXPECT_EQ(smtp->waitForMails(1).size(), 1u);
+}
+
+// Each failure of the mail fails that report's recipients only: the next
+// report is still produced and tried, the credentials never leave unprotected.
+TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
+    struct Case {
+        const char* name;
+        SmtpStub::Options options;
+        bool wrongPassword;
+        bool credentialsSeen;
+    };
+    SmtpStub::Options noTls;
+    noTls.tls = SmtpStub::Tls::None;
+    SmtpStub::Options unknownCa;
+    unknownCa.unknownCa = true;
+    const Case cases[] = {
+        {"server without STARTTLS", noTls, false, false},
+        {"certificate of an unknown CA", unknownCa, false, false},
+        {"wrong password", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
+                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
+                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+        startMail(c.options);
+        if (c.wrongPassword)
+            fx.execCompany("UPDATE SYSParameter SET ParamValue = 'not-the-password' WHERE ParamNo = '59'");
+        dailyReports();
+        recipient("RPS001", "OWNER", "owner@example.com");
+        recipient("RPS003", "MGR", "manager@example.com");
+        logIn();
+
+        EXPECT_FALSE(seod_EOD026());
+        EXPECT_TRUE(smtp->mails().empty());
+        EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS001|2026/03/15|5", "RPS003|2026/03/15|5"}));
+        EXPECT_EQ(mailLog(), (std::vector<std::string>{"RPS001|OWNER|owner@example.com|2026/03/15|",
+                                                       "RPS003|MGR|manager@example.com|2026/03/15|"}));
+        EXPECT_TRUE(logged("Failed to Send Email To: OWNER"));
+        EXPECT_TRUE(logged("Failed to Send Email To: MGR"));
+        EXPECT_FALSE(logged("Email Sent Successfully..."));
+        EXPECT_TRUE(logged("Email sent to 0 of 1 recipients"));
+        EXPECT_EQ(audit(), "5");
+        EXPECT_EQ(gErrorMsg.rfind("[EOD026] ", 0), 0u) << gErrorMsg;
+        EXPECT_EQ(smtp->authAttempts().empty(), !c.credentialsSeen);
+        for (const auto& m : messages()) EXPECT_EQ(m.find(smtp->password()), std::string::npos) << m;
+        EXPECT_EQ(gErrorMsg.find(smtp->password()), std::string::npos);
+        fx.window().allLines.clear();
+    }
+}
+
+TEST_F(Eod026, AReportWhoseSqlFailsLeavesTheReportsAroundItMailed) {
+    startMail();
+    // The daily summary reads the till refunds from a table that is gone.
+    fx.execCompany("ALTER TABLE DEBTxan RENAME TO DEBTxanGone");
+    schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+    schedule("RPS001", "D", {"001", "C", "C", "*ALL*", "", "Y", "N", "S"});
+    // A second transaction report under its own schedule name (a leading blank).
+    schedule(" RPS003", "D", {"001", "C", "C", "*ALL*", "B", "D", "I", "Y"});
+    recipient("RPS003", "MGR", "manager@example.com");
+    recipient("RPS001", "OWNER", "owner@example.com");
+    recipient(" RPS003", "OWNER", "owner@example.com");
+    logIn();
+
+    EXPECT_FALSE(seod_EOD026());
+    const auto mails = smtp->waitForMails(2);
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].rcpt, std::vector<std::string>{"manager@example.com"});
+    EXPECT_EQ(mails[1].rcpt, std::vector<std::string>{"owner@example.com"});
+    // The second one lists cash sales only, line by line.
+    const std::string detail = pdfText(mails[1].attachments.at(0).savedPath);
+    EXPECT_NE(detail.find("ITEM1"), std::string::npos);
+    EXPECT_EQ(detail.find("R0001"), std::string::npos);
+    EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS003|2026/03/15|9", "RPS001|2026/03/15|5",
+                                                   " RPS003|2026/03/15|9"}));
+    EXPECT_TRUE(logged("Unable to Generate Daily Summary Report"));
+    EXPECT_NE(gErrorMsg.find("RPS001: SQL Error on Table: DEBTxan :-"), std::string::npos) << gErrorMsg;
+    ASSERT_EQ(fx.window().dialogs.size(), 1u);
+    EXPECT_EQ(fx.window().dialogs[0].error.routine, "rep_RPS001_GetCashRefunds");
+}
+
+TEST_F(Eod026, AReportWithoutRecipientsIsMadeButNotCalledSent) {
+    startMail();
+    schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+    logIn();
+    ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
+    EXPECT_EQ(logRows(), std::vector<std::string>{"RPS003|2026/03/15|9"});
+    EXPECT_TRUE(mailLog().empty());
+    EXPECT_TRUE(logged("Extracting Email Recipients..."));
+    EXPECT_TRUE(logged("No Email Recipients Found: the report was not mailed"));
+    EXPECT_FALSE(logged("Email Sent Successfully..."));
+    EXPECT_TRUE(fs::exists(gEXEPath + "PDF/ZQR_RPS003-20260315.PDF"));
+    EXPECT_TRUE(smtp->mails().empty());
+}
+
+// Criteria that a report cannot take fail that report with the reason; the
+// mail settings are read only once a report was produced.
+TEST_F(Eod026, BadCriteriaAndSettingsFailTheReportWithTheirReason) {
+    struct Case {
+        const char* repName;
+        std::vector<std::string> fields;
+        const char* port;
+        const char* status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"RPS003", {"001", "C<x", "C", "*ALL*", "A", "S", "I", "Y"}, "587", "5",
+         "the date criterion FieldValue02 \"C<x\" has no digit after its \"C<\""},
+        {"RPS060", {"001", "C", "C", "N", "ten"}, "587", "5",
+         "the criterion FieldValue05 \"ten\" is not a whole number"},
+        {"RPS003", {"001", "P", "C<9", "*ALL*", "A", "S", "I", "Y"}, "587", "5",
+         "The report needs a from date and a to date, the from date not after the to date"},
+        {"RPS003", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"}, "smtp", "5",
+         "the mail port (company parameter 57) is not a port number: \"smtp\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
+                       "DELETE FROM SYSParameter WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+        companyParam(56, "127.0.0.1");
+        companyParam(57, c.port);
+        companyParam(60, "reports@example.com");
+        schedule(c.repName, "D", c.fields);
+        recipient(c.repName, "MGR", "manager@example.com");
+        logIn();
+        EXPECT_FALSE(seod_EOD026());
+        EXPECT_EQ(logRows(), std::vector<std::string>{std::string(c.repName) + "|2026/03/15|" + c.status});
+        EXPECT_NE(gErrorMsg.find(c.reason), std::string::npos) << gErrorMsg;
+        bool seen = false;
+        for (const auto& m : messages()) seen = seen || m.find(c.reason) != std::string::npos;
+        EXPECT_TRUE(seen);
+    }
+}
+
+// What stops one report: its criteria that cannot be read, its template
+// that is missing. The report is "5" with the reason; nothing is mailed.
+TEST_F(Eod026, AReportThatCannotBeMadeIsFailedWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* breakIt;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"template missing", nullptr, "RPS003"},
+        {"criteria unreadable", "ALTER TABLE SysAutoRepCriteria DROP COLUMN FieldValue10",
+         "SQL Error reading SysAutoRepCriteria"},
+    };
+    startMail();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs");
+        schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+        recipient("RPS003", "MGR", "manager@example.com");
+        if (c.breakIt) fx.execCompany(c.breakIt);
+        else fx.execCommon("DELETE FROM vcSysReports WHERE RepName = 'RPS003'");
+        logIn();
+        EXPECT_FALSE(seod_EOD026());
+        EXPECT_EQ(logRows(), std::vector<std::string>{"RPS003|2026/03/15|5"});
+        const std::string logData = fx.companyValue("SELECT LogData FROM SysAutoRepLogs");
+        EXPECT_NE(logData.find("Unable to Generate Point Of Sale Transaction Report"), std::string::npos);
+        EXPECT_NE(logData.find(c.reason), std::string::npos) << logData;
+        EXPECT_NE(gErrorMsg.find(c.reason), std::string::npos) << gErrorMsg;
+    }
+    EXPECT_TRUE(smtp->mails().empty());
+}
+
+TEST_F(Eod026, DateTokensFollowTheServerDate) {
+    struct Case {
+        int y, m, d;
+        const char* token;
+        const char* date;
+        bool bad;
+    };
+    const Case cases[] = {
+        {2026, 3, 1, "C", "2026/02/28", false},     {2026, 3, 1, "P", "2026/02/27", false},
+        {2026, 3, 15, "P<3", "2026/03/10", false},  {2026, 3, 15, "C<0", "2026/03/14", false},
+        {2026, 3, 15, "C<12", "2026/03/13", false}, {2026, 3, 15, "BOM", "2026/03/01", false},
+        {2026, 3, 15, "EOM", "2026/03/31", false},  {2024, 2, 10, "EOM", "2024/02/29", false},
+        {2026, 3, 15, "", "", false},               {2026, 3, 15, "2026/01/05", "2026/01/05", false},
+        {2026, 3, 15, "c", "c", false},             {2026, 3, 15, " C", " C", false},
+        {2026, 3, 15, "C<", "C<", true},            {2026, 3, 15, "P<a", "P<a", true},
+    };
+    logIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        os::setClockOverride([&] { return os::localTimePoint(c.y, c.m, c.d, 10, 0, 0); });
+        bool bad = false;
+        EXPECT_EQ(seod_EOD026_GetDate(c.token, &bad), c.date);
+        EXPECT_EQ(bad, c.bad);
+    }
+    os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
+}
+
+// Which schedules run on a server date: daily always, weekly on its weekday,
+// monthly on the month's last day. Unknown codes run nothing and succeed.
+TEST_F(Eod026, SchedulesOfTheServerDate) {
+    schedule("XXX001", "D", {});
+    schedule("rps001", "D", {});
+    schedule("XXX002", "W", {}, "3");
+    schedule("XXX003", "W", {}, "2");
+    schedule("XXX004", "M", {});
+    schedule("XXX005", "D", {}, "", "002");
+    logIn();
+    struct Case {
+        int day;
+        bool monthly;
+    };
+    for (const Case c : {Case{31, true}, Case{30, false}}) {
+        SCOPED_TRACE(c.day);
+        fx.window().allLines.clear();
+        // 2026/03/31 is a Tuesday (3), 2026/03/30 a Monday (2).
+        os::setClockOverride([&] { return os::localTimePoint(2026, 3, c.day, 10, 0, 0); });
+        ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
+        std::vector<std::string> schedule;
+        for (const auto& m : messages())
+            if (m.find("Report") != std::string::npos) schedule.push_back(m);
+        if (c.monthly)
+            EXPECT_EQ(schedule, (std::vector<std::string>{"Starting Auto Reports....", "2 Reports Found...",
+                                                          "Extracting Weekly Reports....", "1 Reports Found...",
+                                                          "Extracting Monthly Reports....", "1 Reports Found..."}));
+        else
+            EXPECT_EQ(schedule, (std::vector<std::string>{"Starting Auto Reports....", "2 Reports Found...",
+                                                          "Extracting Weekly Reports....", "1 Reports Found..."}));
+    }
+    EXPECT_TRUE(logRows().empty());
+    os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
+}
+
+} // namespace
+} // namespace qnl
