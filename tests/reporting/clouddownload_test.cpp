@@ -144,7 +144,9 @@ TEST_F(CloudDownload, FailuresShowTheirDialogAndCopyNothing) {
         EXPECT_EQ(gErrorMsg.find("cloud-pw"), std::string::npos);
         ASSERT_EQ(window.dialogs.size(), 1u);
         EXPECT_EQ(window.dialogs[0].kind, *c.dialogNo ? "error" : "message");
-        if (*c.dialogNo) EXPECT_EQ(window.dialogs[0].title, c.dialogNo);
+        if (*c.dialogNo) {
+            EXPECT_EQ(window.dialogs[0].title, c.dialogNo);
+        }
         EXPECT_NE(window.dialogs[0].text.find(c.dialogText), std::string::npos) << window.dialogs[0].text;
         EXPECT_EQ(window.dialogs[0].text.find("cloud-pw"), std::string::npos);
         EXPECT_EQ(commonRows("CLD009").recordCount(), 0);

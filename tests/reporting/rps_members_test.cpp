@@ -69,7 +69,9 @@ TEST_F(RpsMembers, TransactionOptionsChooseTheDocumentsListed) {
             const bool expected = std::find(c.listed.begin(), c.listed.end(), doc) != c.listed.end();
             EXPECT_EQ(text.find(doc) != std::string::npos, expected) << doc << "\n" << text;
         }
-        if (*c.caption) EXPECT_NE(text.find(c.caption), std::string::npos);
+        if (*c.caption) {
+            EXPECT_NE(text.find(c.caption), std::string::npos);
+        }
         EXPECT_NE(text.find("I - Inclusive Values"), std::string::npos);
         EXPECT_FALSE(workTableLeft("RPS003"));
     }
