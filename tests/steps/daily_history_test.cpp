@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/config.h"
 #include "common/globals.h"
 #include "steps/eodsteps.h"
 #include "steps/step_fixture.h"
@@ -91,6 +94,40 @@ TEST(DailyCosts, BatchesOfAHundredItems) {
                                                   "Processing Daily Costs - Processed Records : 101",
                                                   "Processing Daily Costs - Processed Records : 100 / 101",
                                                   "Processing Daily Costs - Processed Records : 101"}));
+}
+
+// The second batch is refused: the first stays committed, the branch fails
+// with the server's reason, and the failure file holds the statement as the
+// server received it.
+TEST(DailyCosts, AFailedBatchEndsTheBranchAndKeepsTheBatchesBefore) {
+    DailyHistory f;
+    for (int i = 0; i < 100; ++i) f.item({.branch = "002", .code = "I" + std::to_string(1000 + i), .link = "", .last = 1});
+    f.item({.branch = "002", .code = "Z'1", .link = "", .last = 1.5, .avg = 1.25, .buy = 2, .rebLast = 0.1, .rebAvg = 0.05});
+    f.company().executeNative("CREATE TRIGGER refuse BEFORE INSERT ON STKDailyCosts WHEN NEW.StockCode = 'Z''1' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    f.runAt("002", "2026/03/30");
+    EXPECT_FALSE(seod_EOD010());
+    EXPECT_EQ(gErrorMsg, "[EOD010] refused");
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM STKDailyCosts"), 100);
+    EXPECT_EQ(f.audits("EOD010"), std::vector<std::string>{"002:5:[EOD010] refused"});
+
+    std::string cols, vals;
+    for (int d = 1; d <= 31; ++d) {
+        cols += ", [LastCost" + dd(d) + "], [BaseCost" + dd(d) + "], [AvgCost" + dd(d) + "], [BuyCost" + dd(d) +
+                "], [RebLast" + dd(d) + "], [RebAvg" + dd(d) + "]";
+        vals += ", '1.5', '0', '1.25', '2', '0.1', '0.05'";
+    }
+    const std::string want =
+        "IF EXISTS ( SELECT [RecID] FROM STKDailyCosts WITH (NOLOCK) WHERE [CO] = '01' AND [Branch] = '002' AND "
+        "[StockCode] = 'Z''1' AND [LinkCode] = '' AND [Period] = '202603' ) UPDATE STKDailyCosts SET "
+        "[LastCost30] = '1.5',[AvgCost30] = '1.25',[RebLast30] = '0.1',[RebAvg30] = '0.05',[BuyCost30] = '2',"
+        "[BaseCost30] = '0',[LastCost31] = '1.5',[AvgCost31] = '1.25',[RebLast31] = '0.1',[RebAvg31] = '0.05',"
+        "[BuyCost31] = '2',[BaseCost31] = '0' WHERE CO = '01' AND Branch = '002' AND StockCode = 'Z''1' AND "
+        "LinkCode = '' AND Period = '202603' ELSE INSERT INTO STKDailyCosts ( [CO], [Branch], [StockCode], [LinkCode], "
+        "[Period], [Description2]" + cols + " ) VALUES ( '01', '002', 'Z''1', '', '202603', ''" + vals + ") ;";
+    std::ifstream in(gEXEPath + "SQL/SQLError-Quenlar.TXT", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved.substr(0, saved.find_last_not_of("\r\n") + 1), want);
 }
 
 // A head office writes each trading branch's items under that branch's stock
