@@ -1,15 +1,14 @@
 // Recurring invoices against the floor of the rows they write: N due templates
 // of three lines each are invoiced by the step (documents, lines, stock,
 // debtor and ledger rows, batches of 500), and in the same run the rows the
-// step added are written again into a copy of the database through one
-// prepared statement per table with bound values. The last line is
-// "ratio recurring = step time / floor time".
+// step inserted, changed or deleted are written again into a copy of the
+// database as it was before, through one prepared statement per table and kind
+// with bound values. The last line is "ratio recurring = step time / floor time".
 //   bench_recurring [--smoke] [--templates N]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "common/datamodules.h"
@@ -82,6 +81,8 @@ int main(int argc, char** argv) {
         const std::string path = f.suite().dbPath("company");
         f.company().close();
         const auto before = qnl::test::rowCounts(path);
+        const std::string beforeCopy = path + ".before";
+        qnl::test::snapshotDatabase(path, beforeCopy);
         const auto t0 = Clock::now();
         if (!qnl::seod_EOD018()) {
             std::fprintf(stderr, "the step failed: %s\n", qnl::gErrorMsg.c_str());
@@ -90,20 +91,19 @@ int main(int argc, char** argv) {
         const double step = std::chrono::duration<double>(Clock::now() - t0).count();
         qnl::gData.CloseDB_QNL();
         const auto after = qnl::test::rowCounts(path);
-        std::map<std::string, long long> added;
         long long documents = 0;
-        for (const auto& [t, c] : after) {
-            const long long d = c - (before.count(t) ? before.at(t) : 0);
-            if (d > 0) added[t] = d;
-            if (t == "DOCHeader") documents = d;
-        }
+        if (after.count("DOCHeader"))
+            documents = after.at("DOCHeader") - (before.count("DOCHeader") ? before.at("DOCHeader") : 0);
         if (documents != n) {
             std::fprintf(stderr, "%lld documents for %d templates\n", documents, n);
             return 1;
         }
-        long long rows = 0;
-        const double floor = qnl::test::rawFloor(path, added, rows);
-        std::printf("due templates: %d of 3 lines; documents %lld; rows written %lld\n", n, documents, rows);
+        qnl::test::Written written;
+        const double floor = qnl::test::rawFloor(beforeCopy, path, written);
+        std::remove(beforeCopy.c_str());
+        std::printf("due templates: %d of 3 lines; documents %lld; rows written %lld (%lld inserted, %lld changed, "
+                    "%lld deleted)\n",
+                    n, documents, written.rows(), written.inserted, written.changed, written.deleted);
         std::printf("step (EOD018, batches of 500): %.3f s\n", step);
         std::printf("raw prepared statements of the same rows: %.3f s\n", floor);
         std::printf("ratio recurring = %.2f\n", floor > 0 ? step / floor : 0.0);

@@ -1,6 +1,8 @@
 #pragma once
-// The raw SQLite floor of what a run wrote: the rows it added to a database,
-// written again through one prepared statement per table with bound values.
+// The raw SQLite floor of what a run wrote to a database: the rows it inserted,
+// changed and deleted (found by comparing the database before and after the
+// run) written again into a copy of it as it was before, through one prepared
+// statement per table and kind with bound values, one transaction per table.
 #include <map>
 #include <string>
 
@@ -8,9 +10,18 @@ namespace qnl::test {
 
 // Rows per table of a SQLite database file.
 std::map<std::string, long long> rowCounts(const std::string& path);
-// The last `added` rows of each table written again into a copy of the
-// database emptied of them, one transaction per table; the seconds of the
-// writes only. `rows` is the number of rows written.
-double rawFloor(const std::string& dbPath, const std::map<std::string, long long>& added, long long& rows);
+
+// A page-for-page copy of a database as its connections see it (its
+// write-ahead log included), to be compared with it later.
+void snapshotDatabase(const std::string& path, const std::string& copyPath);
+
+struct Written {
+    long long inserted = 0, changed = 0, deleted = 0;
+    long long rows() const { return inserted + changed + deleted; }
+};
+
+// What differs between `beforePath` and `afterPath` (rows matched by rowid),
+// written again into a copy of `beforePath`; the seconds of the writes only.
+double rawFloor(const std::string& beforePath, const std::string& afterPath, Written& written);
 
 } // namespace qnl::test

@@ -36,8 +36,8 @@ Dataset supplierSalesStats(const char* proc, Connection& conn, const std::vector
         "SELECT d.StockCode AS StockCode, SUM(d.SaleExcl) AS SalesExcl, SUM(d.SaleCostEx) AS CostExcl, "
         "SUM(d.RebateExcl) AS RebateExcl FROM STKDailyStats d "
         "WHERE d.CO = :CO AND d.Branch = :BRANCH AND d.Period = :PERIOD "
-        "AND EXISTS (SELECT 1 FROM STKMaster m WHERE m.CO = d.CO AND m.StockCode = d.StockCode "
-        "AND m.Supplier = :ACCOUNT) "
+        // The supplier's items first: each is then one short range of the statistics.
+        "AND d.StockCode IN (SELECT m.StockCode FROM STKMaster m WHERE m.CO = :CO AND m.Supplier = :ACCOUNT) "
         "GROUP BY d.StockCode ORDER BY d.StockCode",
         p);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "support/fixture.h"
 
 namespace qnl {
@@ -28,6 +29,36 @@ TEST(SupplierProcedures, RefuseBadArguments) {
     Dataset d = co.query("EXEC SupplierIncome '01','SUP1','202601','202612','C'");
     ASSERT_EQ(d.recordCount(), 1);
     EXPECT_EQ(d.fieldByName("AMOUNT").asFloat(), 0);
+}
+
+// A branch's period figures per item of the supplier: an item stocked at
+// several branches counts once, codes match as the server compares them (case
+// and trailing blanks aside), and other suppliers, branches and periods stay out.
+TEST(SupplierProcedures, SalesStatsSumEachItemOfTheSupplierOnce) {
+    test::TempSuite suite;
+    Connection& co = suite.company();
+    co.execute(
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, Supplier) VALUES "
+        "('01','001','A1','','SUP1'),('01','002','A1','','SUP1'),('01','001','A1','6','SUP1'),"
+        "('01','001','b2 ','','SUP1'),('01','001','C3','','SUP2'),('02','001','D4','','SUP1')");
+    co.execute(
+        "INSERT INTO STKDailyStats (CO, Branch, StockCode, LinkCode, Period, Dayno, SaleExcl, SaleCostEx, RebateExcl) "
+        "VALUES ('01','001','A1','',202603,1,10,6,1),('01','001','a1','6',202603,2,20.5,12,0),"
+        "('01','001','B2','',202603,1,7,3,0.5),('01','001','C3','',202603,1,100,50,5),"
+        "('01','002','A1','',202603,1,1000,1,1),('01','001','A1','',202602,1,1000,1,1),"
+        "('02','001','D4','',202603,1,1000,1,1),('01','001','A1','',202603,3,0.25,0.5,0)");
+    Dataset d = co.query("EXEC SupplierSalesStats '01','001','sup1','202603'");
+    struct Expect { const char* code; double sales, cost, rebates; };
+    const Expect expected[] = {{"A1", 30.75, 18.5, 1}, {"B2", 7, 3, 0.5}};
+    ASSERT_EQ(d.recordCount(), 2);
+    d.first();
+    for (const auto& e : expected) {
+        EXPECT_STRCASEEQ(trimmed(d.fieldByName("StockCode").asString()).c_str(), e.code);
+        EXPECT_DOUBLE_EQ(d.fieldByName("SalesExcl").asFloat(), e.sales) << e.code;
+        EXPECT_DOUBLE_EQ(d.fieldByName("CostExcl").asFloat(), e.cost) << e.code;
+        EXPECT_DOUBLE_EQ(d.fieldByName("RebateExcl").asFloat(), e.rebates) << e.code;
+        d.next();
+    }
 }
 
 } // namespace

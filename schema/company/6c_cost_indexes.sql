@@ -1,0 +1,9 @@
+-- The supplier procedures sum a branch's statistics of one period per item of
+-- a supplier, for every creditor and date: the items of a supplier come
+-- straight from the first index, each item's rows and figures from the second,
+-- without reading either table. RecID keeps an item's rows in the order the
+-- narrower index gave them, so sums are added up exactly as before; it serves
+-- that index's readers too.
+CREATE INDEX IF NOT EXISTS IX_STKMaster_CO_Supplier_StockCode ON STKMaster (CO, Supplier, StockCode);
+CREATE INDEX IF NOT EXISTS IX_STKDailyStats_CO_Branch_Period_Sales ON STKDailyStats (CO, Branch, Period, StockCode, RecID, SaleExcl, SaleCostEx, RebateExcl);
+DROP INDEX IF EXISTS IX_STKDailyStats_CO_Branch_Period;
