@@ -1,17 +1,13 @@
 // Global item costs: the last and average costs of GSMMaster from the
 // company's stock values at every branch (weighted by the quantities on hand),
 // the case rows from their parent item, then every kit from its components.
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "common/datamodules.h"
 #include "common/errordlg.h"
 #include "common/globals.h"
 #include "common/params.h"
 #include "common/routines.h"
-#include "platform/db/qnltext_collation.h"
 #include "steps/costs_monthend.h"
 #include "writers/kitcost.h"
 #include "writers/writer.h"
@@ -34,70 +30,6 @@ void sqlErrorDlg(const std::string& what, const std::string& routine, const std:
     sfg_ErrorDlg("999999", what + " :-\r" + message, kStep.code, routine);
 }
 
-// The value sums of an item's rows at the branches and the join they come from.
-const char* const kBranchValues =
-    " SUM(T0.LastCostExcl * T1.Onhand) AS LCValue , "
-    " SUM(T0.AvgCostExcl * T1.Onhand) AS ACValue, "
-    " SUM(T1.Onhand) AS Onhand "
-    " FROM STKMaster T0 WITH (NOLOCK) "
-    " INNER JOIN STKBalance T1 WITH (NOLOCK) "
-    " ON T1.CO = T0.CO "
-    " AND T1.Branch = T0.Branch "
-    " AND T1.StockCode = T0.StockCode ";
-
-// The branch values of every item of the company, read in one query: per item
-// and pack (matched as the database matches codes) its groups of branch and
-// costs, in the order the item's own query gives them.
-struct BranchValues {
-    double onhand, lcValue, acValue;
-};
-struct CodeLess {
-    static int compare(const std::string& a, const std::string& b) {
-        return qnltext_compare(nullptr, static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
-    }
-    bool operator()(const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b) const {
-        const int c = compare(a.first, b.first);
-        return c != 0 ? c < 0 : compare(a.second, b.second) < 0;
-    }
-};
-std::map<std::pair<std::string, std::string>, std::vector<BranchValues>, CodeLess> seod021_Values;
-
-// False when the query failed: the items are then read one by one, which
-// reports each item's error as before.
-bool seod_EOD021_Read_AllValues() {
-    seod021_Values.clear();
-    Dataset& q = gData.vQuery2;
-    try {
-        q = gData.Quenlar.query(
-            std::string("SELECT T0.StockCode, T0.LinkCode, ") + kBranchValues + " WHERE T0.CO = " + wr_Quote(gCO) +
-            " AND T0.StockType <> " + wr_Quote("C") +
-            " GROUP BY T0.StockCode, T0.LinkCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl "
-            " ORDER BY T0.StockCode, T0.LinkCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl ");
-    } catch (const DbError&) {
-        q.clear();
-        return false;
-    }
-    for (q.first(); !q.eof(); q.next())
-        seod021_Values[{q.fieldByName("StockCode").asString(), q.fieldByName("LinkCode").asString()}].push_back(
-            {q.fieldByName("Onhand").asFloat(), q.fieldByName("LCValue").asFloat(), q.fieldByName("ACValue").asFloat()});
-    q.clear();
-    return true;
-}
-
-// The item's branch values from the one query's result.
-void seod_EOD021_Values_Of_Item(bool& found) {
-    seod021_Onhand = seod021_LCValue = seod021_ACValue = 0;
-    found = false;
-    const auto it = seod021_Values.find({seod021_StockCode, seod021_LinkCode});
-    if (it == seod021_Values.end()) return;
-    for (const auto& v : it->second) {
-        seod021_Onhand += v.onhand;
-        seod021_LCValue += v.lcValue;
-        seod021_ACValue += v.acValue;
-        found = true;
-    }
-}
-
 // The branch values of the item: false after a read error (reason in `why`);
 // `found` false when no branch holds it.
 bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
@@ -105,7 +37,15 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
     found = false;
     Dataset& q = gData.vQuery2;
     const std::string sql =
-        std::string("SELECT T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl, ") + kBranchValues +
+        "SELECT T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl, "
+        " SUM(T0.LastCostExcl * T1.Onhand) AS LCValue , "
+        " SUM(T0.AvgCostExcl * T1.Onhand) AS ACValue, "
+        " SUM(T1.Onhand) AS Onhand "
+        " FROM STKMaster T0 WITH (NOLOCK) "
+        " INNER JOIN STKBalance T1 WITH (NOLOCK) "
+        " ON T1.CO = T0.CO "
+        " AND T1.Branch = T0.Branch "
+        " AND T1.StockCode = T0.StockCode "
         " WHERE T0.CO = " + wr_Quote(gCO) +
         " AND T0.StockCode = " + wr_Quote(seod021_StockCode) +
         // The item's own rows: its packs carry the costs of several units.
@@ -193,7 +133,6 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         return true;
     }
     sfg_ClearSQL();
-    const bool allRead = seod_EOD021_Read_AllValues();
     int handled = 0;
     for (items.first(); !items.eof(); items.next()) {
         seod021_MainRecID = items.fieldByName("RecID").asInteger();
@@ -202,9 +141,7 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         seod021_VATRate = sfqnl_GetVATRate(items.fieldByName("VATCode").asString(), "");
         bool found = false;
         std::string why;
-        if (allRead) {
-            seod_EOD021_Values_Of_Item(found);
-        } else if (!seod_EOD021_Read_STKMaster(found, why)) {
+        if (!seod_EOD021_Read_STKMaster(found, why)) {
             run.failed(why);
             continue;
         }
@@ -220,12 +157,10 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         }
         if (++handled % kItemsPerBatch == 0 && !gData.qnl_ExecSQL(1)) {
             items.clear();
-            seod021_Values.clear();
             return false;
         }
     }
     items.clear();
-    seod021_Values.clear();
     return gData.qnl_ExecSQL(1);
 }
 
