@@ -1,7 +1,9 @@
 // EOD010: every item's current costs into the day columns of STKDailyCosts,
 // from the run day to the end of the period. One row per item pack (stock code
 // and link code) and period, under the stock branch of the branch processed.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/datamodules.h"
@@ -42,29 +44,35 @@ const std::string& columnList() {
     return cols;
 }
 
+void append(std::string& s, std::initializer_list<std::string_view> parts) {
+    for (std::string_view p : parts) s.append(p);
+}
+
+// The statement is built by appending into one buffer: it runs to 16 KB for an
+// early day of the month, once per item and day.
 void seod_EOD010_Save_Costs(const CostRow& r, const std::string& stockBranch, int day, int period) {
     const std::string co = wr_Quote(gCO), br = wr_Quote(stockBranch), code = wr_Quote(r.stockCode),
                       link = wr_Quote(r.linkCode), per = wr_Quote(period);
     const std::string last = wr_Quote(r.lastCost), avg = wr_Quote(r.avgCost), buy = wr_Quote(r.buyCost),
                       rebLast = wr_Quote(r.rebLast), rebAvg = wr_Quote(r.rebAvg), zero = wr_Quote("0");
-    const std::string key = " AND [StockCode] = " + code + " AND [LinkCode] = " + link + " AND [Period] = " + per;
 
     std::string s;
-    s.reserve(16000);
-    s += "IF EXISTS ( SELECT [RecID] FROM STKDailyCosts WITH (NOLOCK) WHERE [CO] = " + co + " AND [Branch] = " + br +
-         key + " ) UPDATE STKDailyCosts SET ";
+    s.reserve(16384);
+    append(s, {"IF EXISTS ( SELECT [RecID] FROM STKDailyCosts WITH (NOLOCK) WHERE [CO] = ", co, " AND [Branch] = ", br,
+               " AND [StockCode] = ", code, " AND [LinkCode] = ", link, " AND [Period] = ", per,
+               " ) UPDATE STKDailyCosts SET "});
     for (int d = day; d <= 31; ++d) {
         const std::string n = dd(d);
-        if (d > day) s += ",";
-        s += "[LastCost" + n + "] = " + last + ",[AvgCost" + n + "] = " + avg + ",[RebLast" + n + "] = " + rebLast +
-             ",[RebAvg" + n + "] = " + rebAvg + ",[BuyCost" + n + "] = " + buy + ",[BaseCost" + n + "] = " + zero;
+        if (d > day) s += ',';
+        append(s, {"[LastCost", n, "] = ", last, ",[AvgCost", n, "] = ", avg, ",[RebLast", n, "] = ", rebLast, ",[RebAvg",
+                   n, "] = ", rebAvg, ",[BuyCost", n, "] = ", buy, ",[BaseCost", n, "] = ", zero});
     }
-    s += " WHERE CO = " + co + " AND Branch = " + br + " AND StockCode = " + code + " AND LinkCode = " + link +
-         " AND Period = " + per;
-    s += " ELSE INSERT INTO STKDailyCosts ( " + columnList() + " ) VALUES ( " + co + ", " + br + ", " + code + ", " +
-         link + ", " + per + ", " + wr_Quote("");
-    for (int d = 1; d <= 31; ++d) s += ", " + last + ", " + zero + ", " + avg + ", " + buy + ", " + rebLast + ", " + rebAvg;
-    s += ")";
+    append(s, {" WHERE CO = ", co, " AND Branch = ", br, " AND StockCode = ", code, " AND LinkCode = ", link,
+               " AND Period = ", per, " ELSE INSERT INTO STKDailyCosts ( ", columnList(), " ) VALUES ( ", co, ", ", br,
+               ", ", code, ", ", link, ", ", per, ", ", wr_Quote("")});
+    for (int d = 1; d <= 31; ++d)
+        append(s, {", ", last, ", ", zero, ", ", avg, ", ", buy, ", ", rebLast, ", ", rebAvg});
+    s += ')';
     sfg_AddSQL(s);
 }
 

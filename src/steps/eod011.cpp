@@ -1,5 +1,7 @@
 // EOD011: the day's on-hand quantity into the day columns of STKBalance, from
 // the run day to the end of the month, for the stock this branch uses.
+#include <string>
+
 #include "common/datamodules.h"
 #include "common/eodaudit.h"
 #include "common/globals.h"
@@ -17,13 +19,16 @@ std::string dd(int day) { return (day < 10 ? "0" : "") + std::to_string(day); }
 
 // Only the rows of this company and of the stock branch in use: a catch-up
 // run for an earlier date must not overwrite other branches' closed history.
+// Every day column in one statement: each row is rewritten once, not once a day.
 bool seod_EOD011_Process_Balances(int day) {
     sfg_ClearSQL();
+    std::string sets;
     for (int d = day; d <= 31; ++d) {
-        sfg_AddSQL("UPDATE STKBalance SET [Onhand" + dd(d) + "] = Onhand  WHERE [CO] = " + sqlQuoted(gCO) +
-                   " AND [Branch] = " + sqlQuoted(gStkBranch));
+        sets += (d > day ? ", [Onhand" : "[Onhand") + dd(d) + "] = Onhand";
         syss_WriteMemo("Processing Stock Balances - Days : " + dd(d) + "/" + "31", lmtInformation, ldNone);
     }
+    sfg_AddSQL("UPDATE STKBalance SET " + sets + "  WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " +
+               sqlQuoted(gStkBranch));
     return gData.qnl_ExecSQL(1);
 }
 

@@ -383,12 +383,14 @@ TEST_F(TillReports, TillBalanceArchiveTotalsEachCashUpAndGivesItsStatus) {
     cData.QuenlarCommon.execute("DELETE FROM vcSysReports ;");
     EXPECT_FALSE(rep_RPS033_Process());
     EXPECT_NE(gErrorMsg, "");
-    // No cash-up: no report.
+    // No cash-up: no report, and the log says why.
     rep_RPS033_TillNo = "*ALL*";
     rep_RPS033_Fromdate = rep_RPS033_Todate = "2026/02/01";
     sr_PDFLocation.clear();
+    gErrorMsg.clear();
     EXPECT_FALSE(rep_RPS033_Process());
     EXPECT_TRUE(sr_PDFLocation.empty());
+    EXPECT_EQ(gErrorMsg, "No till cash-ups for the selection");
 }
 
 TEST_F(TillReports, OverUnderListsTheLoggedInBranchAndNamesTheTillInTheCriterionBranch) {

@@ -3,6 +3,7 @@
 // hold the figures of the day's documents.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <map>
 
 #include "platform/db/connection.h"
+#include "reporting/catalogue/catalogue.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
 #include "support/run_program.h"
@@ -34,6 +36,15 @@ std::string printed(double v) {
     return (v <= -0.005 ? "-" : "") + out + digits.substr(dot);
 }
 
+// A document number as a word of the text, not the start of a longer one.
+bool hasWord(const std::string& text, const std::string& word) {
+    auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        if ((at == 0 || !part(text[at - 1])) && (at + word.size() == text.size() || !part(text[at + word.size()])))
+            return true;
+    return false;
+}
+
 double sumOf(Connection& c, const std::string& sql) {
     Dataset d = c.query(sql);
     d.first();
@@ -45,7 +56,7 @@ TEST(DemoReports, TheMailedReportsOfADemoDayHoldItsFigures) {
     if (!fs::exists(bin + "/qnl-demo") || !fs::exists(bin + "/qnlEOD")) GTEST_SKIP() << "programs not built";
     const std::string parent = makeTempFolder("qnl-demo-reports");
     const std::string folder = parent + "/suite";
-    ASSERT_EQ(runShell(shellQuoted(bin + "/qnl-demo") + " --branches 1 --days 1 " + shellQuoted(folder) + " >/dev/null"),
+    ASSERT_EQ(runShell(shellQuoted(bin + "/qnl-demo") + " --branches 2 --days 7 " + shellQuoted(folder) + " >/dev/null"),
               0);
     SmtpStub::Options o;
     o.user = "dayend";
@@ -71,11 +82,26 @@ TEST(DemoReports, TheMailedReportsOfADemoDayHoldItsFigures) {
 
     // The mails of branch B01's manager: the summary and the transactions.
     std::map<std::string, std::string> text;  // subject -> PDF text
-    for (const auto& m : smtp.waitForMails(5, 10000))
-        if (m.rcpt == std::vector<std::string>{"manager.b01@demo.invalid"} && m.attachments.size() == 1)
-            text[m.subject] = test::run("pdftotext -layout " + shellQuoted(m.attachments[0].savedPath) + " -");
+    std::map<std::string, std::string> mailed;  // report code -> PDF text
+    for (const auto& m : smtp.waitForMails(5, 10000)) {
+        if (m.attachments.size() != 1) continue;
+        const std::string pdf = test::run("pdftotext -layout " + shellQuoted(m.attachments[0].savedPath) + " -");
+        if (m.rcpt == std::vector<std::string>{"manager.b01@demo.invalid"}) text[m.subject] = pdf;
+        const std::string& name = m.attachments[0].name;  // ZQR_<code>-<date>.PDF
+        if (name.rfind("ZQR_", 0) == 0) mailed.emplace(name.substr(4, name.find('-') - 4), pdf);  // a branch's first
+    }
     ASSERT_EQ(text.count("Daily Summary"), 1u) << readWholeFile(folder + "/run.log");
     ASSERT_EQ(text.count("Point Of Sale Transaction"), 1u);
+
+    // The schedule mails every catalogue report with a routine, each with rows
+    // of the demo's days.
+    for (const auto& e : rep_Catalogue()) {
+        if (e.kind != CatalogueEntryKind::Report) continue;
+        SCOPED_TRACE(e.code);
+        ASSERT_EQ(mailed.count(e.code), 1u) << readWholeFile(folder + "/run.log");
+        EXPECT_NE(mailed[e.code].find("(" + e.code + ")"), std::string::npos);
+        EXPECT_EQ(mailed[e.code].find("No transactions for the selection"), std::string::npos) << mailed[e.code];
+    }
 
     const std::string& summary = text["Daily Summary"];
     const double cashSales = sumOf(company, "SELECT SUM(TotalIncl)" + where + " AND TxTp = 'POSCSH' AND Account = 'CSH-B01'");
@@ -94,10 +120,12 @@ TEST(DemoReports, TheMailedReportsOfADemoDayHoldItsFigures) {
     Dataset docs = company.query("SELECT DocNo" + where + " AND TxTp IN ('POSCSH', 'POSCSR', 'POSASL', 'POSART')");
     ASSERT_FALSE(docs.isEmpty());
     for (docs.first(); !docs.eof(); docs.next())
-        EXPECT_NE(transactions.find(docs.field(0).asString()), std::string::npos) << docs.field(0).asString();
-    Dataset other = company.query("SELECT DocNo FROM DOCHeader WHERE CO = 'DEMO' AND TranDate <> '" + date + "'");
+        EXPECT_TRUE(hasWord(transactions, docs.field(0).asString())) << docs.field(0).asString();
+    // Slips of other days, but for numbers that another kind of slip of this day carries too.
+    Dataset other = company.query("SELECT DocNo FROM DOCHeader WHERE CO = 'DEMO' AND TranDate <> '" + date +
+                                  "' AND DocNo NOT IN (SELECT DocNo" + where + ")");
     for (other.first(); !other.eof(); other.next())
-        EXPECT_EQ(transactions.find(other.field(0).asString()), std::string::npos) << other.field(0).asString();
+        EXPECT_FALSE(hasWord(transactions, other.field(0).asString())) << other.field(0).asString();
 
     Dataset logs = company.query("SELECT COUNT(*) FROM SysAutoRepLogs WHERE Status <> '9'");
     logs.first();

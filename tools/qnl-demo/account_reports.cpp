@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include "demo.h"
+#include "reporting/catalogue/catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -70,9 +72,10 @@ void printReportsAccount(Connection& company, const Layout& L) {
     std::sort(summaries.begin(), summaries.end());
     std::cout << "\nMails received by the local mail server (" << folder << "): " << summaries.size() << "\n";
     std::string firstPdf;
+    std::map<std::string, int> pdfs;  // "ZQR_RPS004" -> mails that carried it
     for (const auto& s : summaries) {
         std::ifstream f(s);
-        std::string rcpt, subject, attachment;
+        std::string rcpt, subject, attachment, saved;
         for (std::string line; std::getline(f, line);) {
             if (line.rfind("rcpt ", 0) == 0) rcpt += (rcpt.empty() ? "" : ", ") + line.substr(5);
             else if (line.rfind("subject ", 0) == 0) subject = line.substr(8);
@@ -81,12 +84,30 @@ void printReportsAccount(Connection& company, const Layout& L) {
                 const auto tab = rest.find('\t');
                 attachment = rest.substr(0, tab);
                 const auto last = rest.rfind('\t');
-                if (firstPdf.empty() && last != std::string::npos) firstPdf = rest.substr(last + 1);
+                if (last != std::string::npos) saved = rest.substr(last + 1);
+                if (firstPdf.empty()) firstPdf = saved;
             }
         }
+        // pdftotext ends every page with a form feed.
+        const std::string text = saved.empty() ? std::string() : pdfText(saved);
+        const long pages = std::count(text.begin(), text.end(), '\f');
+        if (!saved.empty()) ++pdfs[attachment.substr(0, attachment.find('-'))];
         std::cout << "  " << fs::path(s).stem().string() << "  to " << std::left << std::setw(48) << rcpt << " \""
-                  << subject << "\"  " << attachment << "\n";
+                  << subject << "\"  " << attachment
+                  << (saved.empty() ? std::string() : ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages"))
+                  << "\n";
     }
+    // Every report of the catalogue that has a routine, and whether a mail carried it.
+    int produced = 0, members = 0;
+    std::string missing;
+    for (const auto& e : rep_Catalogue()) {
+        if (e.kind != CatalogueEntryKind::Report) continue;
+        ++members;
+        if (pdfs.count("ZQR_" + e.code)) ++produced;
+        else missing += " " + e.code;
+    }
+    std::cout << "\nCatalogue reports mailed: " << produced << " of " << members
+              << (missing.empty() ? std::string() : "; not mailed:" + missing) << "\n";
     if (!firstPdf.empty()) {
         std::cout << "\nText of the first mailed PDF (pdftotext " << firstPdf << "):\n";
         const std::string text = pdfText(firstPdf);

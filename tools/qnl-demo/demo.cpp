@@ -311,6 +311,7 @@ bool buildSuite(const Options& o) {
         seedRecurring(x);
         seedCatalogueStock(x);
         seedReports(x);
+        seedCatalogue(x);
 
         common.close();
         company.close();

@@ -80,6 +80,10 @@ void seedRecurring(Context& x);
 void printRecurringAccount(Connection& company);
 // The report templates, mail settings, report schedule and recipients.
 void seedReports(Context& x);
+// Every catalogue report on the weekly schedule, with the till, cash-office and lay-bye rows they read.
+void seedCatalogue(Context& x);
+// The weekday of a "yyyy/mm/dd" date as the schedule stores it: 1 Sunday .. 7 Saturday.
+std::string weekdayOf(const std::string& date);
 // Points the mail settings at a local server's port with its password; false with a message.
 bool pointMailAt(const std::string& folder, const std::string& port, const std::string& password);
 // The scheduled reports' part of the account: log rows, mails received, one PDF's text.

@@ -31,6 +31,8 @@ std::string connectionString(const Layout& L, const char* db) {
            ";User ID=;Password=;Login Prompt=False;Connect Timeout=0;";
 }
 
+} // namespace
+
 // 1 Sunday .. 7 Saturday.
 std::string weekdayOf(const std::string& date) {
     int y, m, d;
@@ -39,8 +41,6 @@ std::string weekdayOf(const std::string& date) {
                                           std::chrono::day{unsigned(d)}};
     return std::to_string(std::chrono::weekday{std::chrono::sys_days{ymd}}.c_encoding() + 1);
 }
-
-} // namespace
 
 void seedReports(Context& x) {
     if (!rep_LoadTemplates(*x.common, rep_TemplateFolder(), "QUENLAR"))

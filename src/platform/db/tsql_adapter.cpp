@@ -298,6 +298,16 @@ bool sameName(const std::vector<Token>& v, size_t aB, size_t aE, size_t bB, size
     return true;
 }
 
+// A word of a search condition's own, never a bare column name.
+bool isConditionWord(const Token& t) {
+    static const char* const words[] = {"AND", "OR", "NOT", "IS", "NULL", "IN", "LIKE", "BETWEEN", "EXISTS", "ESCAPE",
+                                        "COLLATE", "CASE", "WHEN", "THEN", "ELSE", "END", "SELECT", "FROM", "WHERE",
+                                        "ANY", "ALL", "SOME", "CAST", "AS"};
+    for (const char* w : words)
+        if (ieq(t.text, w)) return true;
+    return false;
+}
+
 // Just past a table hint (WITH (NOLOCK) or (NOLOCK)) at i, or i.
 size_t skipHint(const std::vector<Token>& v, size_t i, size_t e) {
     if (i + 2 < e && isWord(v[i], "WITH") && v[i + 1].type == Tok::LParen && isHint(v[i + 2]))
@@ -356,6 +366,13 @@ std::unique_ptr<Plan> Adapter::buildUpsert(Ctx& c, size_t pos, size_t thenB, siz
     for (size_t k = 1; k < close - w; ++k) {
         const Token& x = v[w + k];
         const Token& y = v[uw + k];
+        // [CO] in the probe and CO in the UPDATE name one column
+        if ((x.type == Tok::Ident && y.type == Tok::Word) || (x.type == Tok::Word && y.type == Tok::Ident)) {
+            const Token& bare = x.type == Tok::Word ? x : y;
+            const Token& quoted = x.type == Tok::Ident ? x : y;
+            if (isConditionWord(bare) || !ieq(identName(quoted), bare.text)) return no;
+            continue;
+        }
         if (x.type != y.type) return no;
         if (x.lit >= 0 || y.lit >= 0) {
             if (x.lit < 0 || y.lit < 0) return no;

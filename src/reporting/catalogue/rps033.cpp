@@ -63,6 +63,7 @@ bool rep_RPS033_PrintReport(const std::string& xTable, const TempColumns& xColum
     if (!rep_OpenQuery(q, sql, "POSTillHistory", "rep_RPS033_PrintReport")) return false;
     if (q.isEmpty()) {
         sfg_SetCursor("RESET");
+        gErrorMsg = "No till cash-ups for the selection";
         return false;
     }
     for (q.first(); !q.eof(); q.next()) {
