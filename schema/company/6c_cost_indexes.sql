@@ -7,3 +7,8 @@
 CREATE INDEX IF NOT EXISTS IX_STKMaster_CO_Supplier_StockCode ON STKMaster (CO, Supplier, StockCode);
 CREATE INDEX IF NOT EXISTS IX_STKDailyStats_CO_Branch_Period_Sales ON STKDailyStats (CO, Branch, Period, StockCode, RecID, SaleExcl, SaleCostEx, RebateExcl);
 DROP INDEX IF EXISTS IX_STKDailyStats_CO_Branch_Period;
+-- The global costs read each item's rows of every branch grouped by branch and
+-- costs: in this order the groups need no sorting and the items no table
+-- reads. An item has one row per branch, so the rows come as they came before.
+CREATE INDEX IF NOT EXISTS IX_STKMaster_CO_StockCode_LinkCode_Branch_Costs ON STKMaster (CO, StockCode, LinkCode, Branch, AvgCostExcl, LastCostExcl, StockType);
+DROP INDEX IF EXISTS IX_STKMaster_CO_StockCode_LinkCode_Branch;

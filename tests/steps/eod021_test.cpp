@@ -66,6 +66,20 @@ TEST(GlobalCosts, WeightedCostsCaseRowsAndKits) {
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SYSAUDIT WHERE FormCode = 'GSMMSA' AND StockCode = 'KIT2'"), 1);
 }
 
+// An item's rows at other branches are found however their codes are cased
+// or padded, as the database compares codes.
+TEST(GlobalCosts, CodesMatchAsTheDatabaseComparesThem) {
+    test::MonthEndFixture f;
+    seed(f);
+    f.execCompany(
+        "INSERT INTO STKMaster (CO, Branch, StockCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+        "('01','003','item1 ','S','8','8') ;"
+        "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES ('01','003','Item1','W1','10') ;");
+    ASSERT_TRUE(seod_EOD021()) << gErrorMsg;
+    // 10 at 5.00, 30 at 6.00 and 10 at 8.00: 6.20; averages 4, 5 and 8: 5.40.
+    EXPECT_EQ(costs(f, "ITEM1"), "6.2|7.13|5.4|6.21");
+}
+
 // Failures end the step with false and the reason, never "Complete".
 TEST(GlobalCosts, FailuresAreReported) {
     struct Case {
@@ -80,6 +94,9 @@ TEST(GlobalCosts, FailuresAreReported) {
          "[EOD021] Audit Write SQL Error", "", "99|0|0|0"},
         {"item list unreadable", [](auto& f) { f.company().executeNative("ALTER TABLE GSMMaster DROP COLUMN Status"); },
          "[EOD021] SQL Error on Procedure : GSMMaster", "5", "99|0|0|0"},
+        {"branch values unreadable",
+         [](auto& f) { f.company().executeNative("ALTER TABLE STKBalance DROP COLUMN Onhand"); },
+         "[EOD021] SQL Error on Table: STKMaster (ITEM1)", "5", "99|0|0|0"},
         {"cost batch refused", [](auto& f) { f.refuse("GSMMaster", "NEW.StockCode = 'ZERO'", true); },
          "[EOD021] Cost update batch failed", "5", "99|0|0|0"},
         {"kit without components",
