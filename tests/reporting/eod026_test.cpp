@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "platform/os/clock.h"
 #include "reporting/catalogue/criteria.h"
+#include "reporting/reprequest.h"
 #include "reporting/schedule/eod026.h"
 #include "schedule_fixture.h"
 #include "steps/eodsteps.h"
@@ -92,13 +93,21 @@ TEST_F(Eod026, MailsEachReportWithItsPdfAndARerunMailsNothingTwice) {
     for (const auto& m : messages()) EXPECT_EQ(m.find(smtp->password()), std::string::npos) << m;
 
     // The same server date again (a catch-up of a second date): both reports
-    // are made again, in rows of their own, but nobody gets a second mail.
+    // are handled again, in rows of their own, with the PDFs of the first
+    // date (the documents are gone meanwhile), and nobody gets a second mail.
+    fx.execCompany("DELETE FROM DOCHeader; DELETE FROM DOCDetails");
     gEODRunDate = "2026/03/13";
     ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
     EXPECT_EQ(smtp->waitForMails(4, 1500).size(), 3u);
     EXPECT_EQ(logRows().size(), 4u);
     EXPECT_EQ(mailLog().size(), 3u);
     EXPECT_TRUE(logged("Report Already Sent Today To: OWNER"));
+    EXPECT_NE(pdfText(sr_PDFLocation).find("C0001"), std::string::npos);
+    // A new log-in makes them anew: now without documents to list.
+    seod_EOD026_ForgetReports();
+    EXPECT_FALSE(seod_EOD026());
+    EXPECT_NE(gErrorMsg.find("RPS003: No point-of-sale transactions for the selection"), std::string::npos) << gErrorMsg;
+    EXPECT_EQ(logRows().size(), 6u);
 }
 
 TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {

@@ -10,6 +10,7 @@
 #include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
 #include "reporting/reptemplates.h"
+#include "reporting/schedule/eod026.h"
 #include "report_helpers.h"
 #include "support/run_program.h"
 
@@ -138,6 +139,7 @@ void ScheduleFixture::recipient(const std::string& repName, const std::string& u
 
 void ScheduleFixture::logIn(const std::string& branch) {
     ASSERT_TRUE(fx.logIn(branch)) << gErrorMsg;
+    seod_EOD026_ForgetReports();
     gEODRunDate = "2026/03/14";
     gAP = sld_GetPeriod(gEODRunDate);
 }

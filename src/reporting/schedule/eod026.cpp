@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "common/datamodules.h"
@@ -41,6 +44,37 @@ struct RunProblems {
 RunProblems gProblems;
 
 std::string today() { return sfg_Date(0); }
+
+// PDFs made in this run, by company, branch, report, server date and the
+// schedule row's raw criteria: where the PDF went and its bytes (another
+// branch's row of the same report writes the same file name).
+struct MadePdf {
+    std::string path, bytes;
+};
+std::map<std::string, MadePdf>& madePdfs() {
+    static std::map<std::string, MadePdf> made;
+    return made;
+}
+
+std::string madeKey(const std::string& code, const std::vector<std::string>& fields) {
+    std::string key = gCO + '\x1f' + gBranch + '\x1f' + trimmed(code) + '\x1f' + today();
+    for (const auto& f : fields) key += '\x1f' + f;
+    return key;
+}
+
+bool readBytes(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
+}
+
+bool writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    return !f.fail();
+}
 
 // Weekday of a date "yyyy/mm/dd": 1 Sunday .. 7 Saturday; 0 when not a date.
 int weekdayOf(const std::string& date) {
@@ -372,17 +406,26 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
     if (problem.empty()) {
         sr_PDFLocation.clear();
         gErrorMsg.clear();
-        try {
-            produced = e.process();
-            if (produced && trimmed(sr_PDFLocation).empty()) {
+        const std::string key = criteriaRead ? madeKey(code, fields) : std::string();
+        const auto made = key.empty() ? madePdfs().end() : madePdfs().find(key);
+        if (made != madePdfs().end() && writeBytes(made->second.path, made->second.bytes)) {
+            sr_PDFLocation = made->second.path;
+            produced = true;
+        } else {
+            try {
+                produced = e.process();
+                if (produced && trimmed(sr_PDFLocation).empty()) {
+                    produced = false;
+                    if (gErrorMsg.empty()) gErrorMsg = "no PDF was produced";
+                }
+            } catch (const std::exception& ex) {
                 produced = false;
-                if (gErrorMsg.empty()) gErrorMsg = "no PDF was produced";
+                gErrorMsg = ex.what();
             }
-        } catch (const std::exception& ex) {
-            produced = false;
-            gErrorMsg = ex.what();
+            sfg_ClearSQL();
+            MadePdf pdf{sr_PDFLocation, {}};
+            if (produced && !key.empty() && readBytes(pdf.path, pdf.bytes)) madePdfs()[key] = std::move(pdf);
         }
-        sfg_ClearSQL();
         if (!produced) problem = gErrorMsg.empty() ? "the report could not be produced" : gErrorMsg;
     }
 
@@ -477,6 +520,8 @@ bool seod_EOD026_GenerateReport(const std::string& xRepName) {
         return false;
     }
 }
+
+void seod_EOD026_ForgetReports() { madePdfs().clear(); }
 
 bool seod_EOD026() {
     if (!step_StartAudit(kStep, gBranch, "Process Auto-Reports")) return false;

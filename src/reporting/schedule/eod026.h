@@ -22,4 +22,10 @@ std::string seod_EOD026_GetDate(const std::string& xToken, bool* xBad = nullptr)
 // not produced or a recipient did not get it (reason in gErrorMsg).
 bool seod_EOD026_GenerateReport(const std::string& xRepName);
 
+// A catch-up closes several dates under one server date, and a schedule row's
+// date tokens follow the server date: the PDF made for a row on the first
+// date is mailed again on the later ones instead of being made anew. This
+// forgets those PDFs; the company loop calls it at every log-in.
+void seod_EOD026_ForgetReports();
+
 } // namespace qnl
