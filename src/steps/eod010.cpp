@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/datamodules.h"
@@ -48,30 +49,46 @@ void append(std::string& s, std::initializer_list<std::string_view> parts) {
     for (std::string_view p : parts) s.append(p);
 }
 
-// The statement is built by appending into one buffer: it runs to 16 KB for an
-// early day of the month, once per item and day.
+// The statement runs to 16 KB for an early day of the month, once per item and
+// day: one day's assignments and one day's values are made once and copied.
 void seod_EOD010_Save_Costs(const CostRow& r, const std::string& stockBranch, int day, int period) {
     const std::string co = wr_Quote(gCO), br = wr_Quote(stockBranch), code = wr_Quote(r.stockCode),
                       link = wr_Quote(r.linkCode), per = wr_Quote(period);
     const std::string last = wr_Quote(r.lastCost), avg = wr_Quote(r.avgCost), buy = wr_Quote(r.buyCost),
                       rebLast = wr_Quote(r.rebLast), rebAvg = wr_Quote(r.rebAvg), zero = wr_Quote("0");
 
+    // One day's assignments, the day number's two digits at dayAt.
+    std::string sets;
+    size_t dayAt[6];
+    int k = 0;
+    for (auto [name, value] : {std::pair<const char*, const std::string*>{"[LastCost", &last}, {",[AvgCost", &avg},
+                               {",[RebLast", &rebLast}, {",[RebAvg", &rebAvg}, {",[BuyCost", &buy}, {",[BaseCost", &zero}}) {
+        sets += name;
+        dayAt[k++] = sets.size();
+        append(sets, {"00] = ", *value});
+    }
+    std::string values;
+    append(values, {", ", last, ", ", zero, ", ", avg, ", ", buy, ", ", rebLast, ", ", rebAvg});
+
     std::string s;
-    s.reserve(16384);
+    s.reserve(200 + 2 * co.size() + 2 * br.size() + 3 * code.size() + 3 * link.size() + 3 * per.size() +
+              static_cast<size_t>(32 - day) * (sets.size() + 1) + columnList().size() + 31 * values.size());
     append(s, {"IF EXISTS ( SELECT [RecID] FROM STKDailyCosts WITH (NOLOCK) WHERE [CO] = ", co, " AND [Branch] = ", br,
                " AND [StockCode] = ", code, " AND [LinkCode] = ", link, " AND [Period] = ", per,
                " ) UPDATE STKDailyCosts SET "});
     for (int d = day; d <= 31; ++d) {
-        const std::string n = dd(d);
         if (d > day) s += ',';
-        append(s, {"[LastCost", n, "] = ", last, ",[AvgCost", n, "] = ", avg, ",[RebLast", n, "] = ", rebLast, ",[RebAvg",
-                   n, "] = ", rebAvg, ",[BuyCost", n, "] = ", buy, ",[BaseCost", n, "] = ", zero});
+        const size_t at = s.size();
+        s += sets;
+        for (size_t p : dayAt) {
+            s[at + p] = static_cast<char>('0' + d / 10);
+            s[at + p + 1] = static_cast<char>('0' + d % 10);
+        }
     }
     append(s, {" WHERE CO = ", co, " AND Branch = ", br, " AND StockCode = ", code, " AND LinkCode = ", link,
                " AND Period = ", per, " ELSE INSERT INTO STKDailyCosts ( ", columnList(), " ) VALUES ( ", co, ", ", br,
                ", ", code, ", ", link, ", ", per, ", ", wr_Quote("")});
-    for (int d = 1; d <= 31; ++d)
-        append(s, {", ", last, ", ", zero, ", ", avg, ", ", buy, ", ", rebLast, ", ", rebAvg});
+    for (int d = 1; d <= 31; ++d) s += values;
     s += ')';
     sfg_AddSQL(s);
 }
