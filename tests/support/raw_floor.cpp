@@ -112,6 +112,9 @@ void stepDone(sqlite3* db, sqlite3_stmt* st, const std::string& table) {
 
 double rawFloor(const std::string& beforePath, const std::string& afterPath, Written& w) {
     const std::string copy = afterPath + ".floor";
+    // A log left by an earlier copy would be read into this one.
+    std::error_code ec;
+    for (const char* s : {"-wal", "-shm"}) fs::remove(copy + s, ec);
     fs::copy_file(beforePath, copy, fs::copy_options::overwrite_existing);
     sqlite3* db = openRaw(copy);
     // The durability the program's own connections use.
