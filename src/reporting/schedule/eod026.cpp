@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "common/steppattern.h"
 #include "common/text.h"
 #include "platform/net/smtp.h"
+#include "platform/os/folders.h"
 #include "platform/os/formats.h"
 #include "platform/ui/window.h"
 #include "reporting/catalogue/catalogue.h"
@@ -60,20 +59,6 @@ std::string madeKey(const std::string& code, const std::vector<std::string>& fie
     std::string key = gCO + '\x1f' + gBranch + '\x1f' + trimmed(code) + '\x1f' + today();
     for (const auto& f : fields) key += '\x1f' + f;
     return key;
-}
-
-bool readBytes(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
-}
-
-bool writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    return !f.fail();
 }
 
 // Weekday of a date "yyyy/mm/dd": 1 Sunday .. 7 Saturday; 0 when not a date.
@@ -408,7 +393,7 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
         gErrorMsg.clear();
         const std::string key = criteriaRead ? madeKey(code, fields) : std::string();
         const auto made = key.empty() ? madePdfs().end() : madePdfs().find(key);
-        if (made != madePdfs().end() && writeBytes(made->second.path, made->second.bytes)) {
+        if (made != madePdfs().end() && os::writeTextFile(made->second.path, made->second.bytes)) {
             sr_PDFLocation = made->second.path;
             produced = true;
         } else {
@@ -424,7 +409,7 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
             }
             sfg_ClearSQL();
             MadePdf pdf{sr_PDFLocation, {}};
-            if (produced && !key.empty() && readBytes(pdf.path, pdf.bytes)) madePdfs()[key] = std::move(pdf);
+            if (produced && !key.empty() && os::readTextFile(pdf.path, pdf.bytes)) madePdfs()[key] = std::move(pdf);
         }
         if (!produced) problem = gErrorMsg.empty() ? "the report could not be produced" : gErrorMsg;
     }
