@@ -42,16 +42,11 @@ void listFiles(const std::string& label, const std::string& dir, const std::stri
 
 int printAccount(const std::string& folder, int exitCode) {
     const Layout L = Layout::of(folder);
-    const std::string server = "sqlite:" + L.dataFolder;
-    auto cs = [&](const char* db) {
-        return "Provider Name=SQL Server;Server=" + server + ";Database=" + db +
-               ";User ID=;Password=;Login Prompt=False;Connect Timeout=0;";
-    };
     try {
         Connection company("account-company"), control("account-control"), common("account-common");
-        company.open(cs(kCompanyDB));
-        common.open(cs(kCommonDB));
-        control.open(cs(kControlDB));
+        company.open(connectionString(L, kCompanyDB));
+        common.open(connectionString(L, kCommonDB));
+        control.open(connectionString(L, kControlDB));
 
         std::cout << "\n==== What the day end did (qnlEOD exit code " << exitCode << ") ====\n";
 

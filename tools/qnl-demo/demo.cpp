@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include "common/datamodules.h"
 #include "platform/os/clock.h"
 #include "platform/os/folders.h"
 #include "platform/os/formats.h"
@@ -22,23 +23,7 @@ namespace qnl::demo {
 
 namespace {
 
-std::string q(const std::string& v) {
-    std::string s = "'";
-    for (char c : v) {
-        if (c == '\'') s += '\'';
-        s += c;
-    }
-    return s + "'";
-}
 
-std::string values(std::initializer_list<std::string> vs) {
-    std::string s;
-    for (const auto& v : vs) {
-        if (!s.empty()) s += ",";
-        s += q(v);
-    }
-    return s;
-}
 
 std::string ymd(int y, int m, int d) {
     char b[40];
@@ -200,6 +185,19 @@ void fillCompany(Context& x, const std::string& password) {
 
 } // namespace
 
+std::string connectionString(const Layout& L, const char* db) {
+    return "Provider Name=SQL Server;Server=sqlite:" + L.dataFolder + ";Database=" + db +
+           ";User ID=;Password=;Login Prompt=False;Connect Timeout=0;";
+}
+
+std::string q(const std::string& value) { return sqlQuoted(value); }
+
+std::string values(const std::vector<std::string>& vs) {
+    std::string s;
+    for (const auto& v : vs) s += (s.empty() ? "" : ", ") + q(v);
+    return s;
+}
+
 Layout Layout::of(const std::string& folder) {
     Layout l;
     l.folder = fs::absolute(folder).lexically_normal().string();
@@ -282,16 +280,12 @@ bool buildSuite(const Options& o) {
                   "export QNL_HOME=" + shellQuoted(L.home) + "\nexport QNL_SYSTEM_ROOT=" + shellQuoted(L.root) + "\n");
 
         Connection common("demo-common"), company("demo-company"), till("demo-till"), control("demo-control");
-        auto cs = [&](const char* db) {
-            return "Provider Name=SQL Server;Server=" + server + ";Database=" + db +
-                   ";User ID=;Password=;Login Prompt=False;Connect Timeout=0;";
-        };
         for (const char* db : {kCommonDB, kCompanyDB, kTillDB, kControlDB})
             createDatabase(L.dataFolder + "/" + db + ".db");
-        common.open(cs(kCommonDB));
-        company.open(cs(kCompanyDB));
-        till.open(cs(kTillDB));
-        control.open(cs(kControlDB));
+        common.open(connectionString(L, kCommonDB));
+        company.open(connectionString(L, kCompanyDB));
+        till.open(connectionString(L, kTillDB));
+        control.open(connectionString(L, kControlDB));
         qnl::applySchema(common, o.schemaDir, "common");
         qnl::applySchema(company, o.schemaDir, "company");
         qnl::applySchema(till, o.schemaDir, "till");

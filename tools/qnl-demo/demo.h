@@ -34,6 +34,12 @@ inline const char* kCompany = "DEMO";
 inline const char* kHeadOffice = "HO";
 inline const char* kCategory = "DEMO";
 
+// The connection string of one of the suite's databases.
+std::string connectionString(const Layout& L, const char* db);
+// SQL text of the demo's rows: one value quoted, and a list of them ("'a', 'b'").
+std::string q(const std::string& value);
+std::string values(const std::vector<std::string>& vs);
+
 // Branch codes: the head office first, then B01, B02, ...
 std::vector<std::string> branchCodes(int tradingBranches);
 

@@ -15,13 +15,6 @@ namespace qnl::demo {
 
 namespace {
 
-std::string q(const std::string& v) { return sqlQuoted(v); }
-
-std::string values(const std::vector<std::string>& vs) {
-    std::string s;
-    for (const auto& v : vs) s += (s.empty() ? "" : ", ") + q(v);
-    return s;
-}
 
 // A day's date moved by n days, in SQLite and the suite's "yyyy/mm/dd".
 std::string plusDays(const std::string& column, int n) {

@@ -15,11 +15,6 @@ namespace qnl::demo {
 
 namespace {
 
-std::string q(const std::string& v) {
-    std::string s;
-    appendSqlQuoted(s, v);
-    return s;
-}
 
 void transfers(Connection& c, const std::vector<std::string>& trading) {
     // Every third goods received at a branch sends a quarter of it on to the

@@ -17,17 +17,7 @@ namespace qnl::demo {
 
 namespace {
 
-std::string q(const std::string& v) {
-    std::string s;
-    appendSqlQuoted(s, v);
-    return s;
-}
 
-std::string list(std::initializer_list<std::string> vs) {
-    std::string s;
-    for (const auto& v : vs) s += (s.empty() ? "" : ", ") + q(v);
-    return s;
-}
 
 std::string amount(long long cents) {
     char b[40];
@@ -100,14 +90,14 @@ void seedCosts(Context& x) {
                             {"26", "Minimum level factor", "50"}, {"27", "Maximum level factor", "150"}};
     for (auto& p : crd)
         common += "INSERT INTO vcSysParmControl ( [Suite], [ParmType], [ModCode], [ParmNo], [ParmName], [DefaultValue] ) "
-                  "VALUES ( " + list({"QUENLAR", "M", "CRD", p[0], p[1], p[2]}) + ") ;\r\n";
+                  "VALUES ( " + values({"QUENLAR", "M", "CRD", p[0], p[1], p[2]}) + ") ;\r\n";
     x.common->execute(common);
 
     std::string b;
     // Budget periods of the creditor budgets, last year and this year.
     for (int y = ty - 1; y <= ty; ++y)
         b += "INSERT INTO SysBudgetPeriods ( [CO], [ModCode], [BudYear], [FromAP], [ToAP], [PYFromAP], [PYToAP] ) VALUES ( " +
-             list({co, "CRD", std::to_string(y), std::to_string(periodOf(y, 1)), std::to_string(periodOf(y, 12)),
+             values({co, "CRD", std::to_string(y), std::to_string(periodOf(y, 1)), std::to_string(periodOf(y, 12)),
                    std::to_string(periodOf(y - 1, 1)), std::to_string(periodOf(y - 1, 12))}) + ") ;\r\n";
 
     const auto branches = branchCodes(x.options.branches);
@@ -117,9 +107,9 @@ void seedCosts(Context& x) {
         for (size_t si = 0; si < 3; ++si) {
             const Supplier& s = kSuppliers[si];
             b += "INSERT INTO CRDMaster ( [CO], [Branch], [Account], [Name], [Trade], [DTODate], [DTOUser] ) VALUES ( " +
-                 list({co, br, s.account, s.name, s.trade, stamp, "DEMO"}) + ") ;\r\n";
+                 values({co, br, s.account, s.name, s.trade, stamp, "DEMO"}) + ") ;\r\n";
             b += "INSERT INTO CRDBalances ( [CO], [Branch], [Account], [AP], " + std::string(kBuckets) +
-                 ", [PDC], [DeliveryBalance], [DTODate], [DTOUser] ) VALUES ( " + list({co, br, s.account}) + ", " +
+                 ", [PDC], [DeliveryBalance], [DTODate], [DTOUser] ) VALUES ( " + values({co, br, s.account}) + ", " +
                  q(std::to_string(ending)) + ", " + buckets(kCreditorAgeing[si], scale) + ", '0', " +
                  q(amount(15000 * static_cast<long long>(si))) + ", " + q(stamp) + ", 'DEMO') ;\r\n";
         }
@@ -127,17 +117,17 @@ void seedCosts(Context& x) {
             b += "IF NOT EXISTS ( SELECT [RecID] FROM DEBBalance WHERE [CO] = " + q(co) + " AND [Branch] = " + q(br) +
                  " AND [Account] = " + q(d.account) + " AND [AP] = " + q(std::to_string(ending)) +
                  " ) INSERT INTO DEBBalance ( [CO], [Branch], [DebtorType], [Account], [AP], " + kBuckets +
-                 ", [PDC], [DTODate], [DTOUser] ) VALUES ( " + list({co, br, "A", d.account, std::to_string(ending)}) +
+                 ", [PDC], [DTODate], [DTOUser] ) VALUES ( " + values({co, br, "A", d.account, std::to_string(ending)}) +
                  ", " + buckets(d.buckets, scale) + ", " + q(amount(d.pdc)) + ", " + q(stamp) + ", 'DEMO') ;\r\n";
     }
     // The income-only creditor lives at the head office.
     b += "INSERT INTO CRDMaster ( [CO], [Branch], [Account], [Name], [Trade], [DTODate], [DTOUser] ) VALUES ( " +
-         list({co, kHeadOffice, "E0111", "Mall Marketing Levies", "N", stamp, "DEMO"}) + ") ;\r\n";
+         values({co, kHeadOffice, "E0111", "Mall Marketing Levies", "N", stamp, "DEMO"}) + ") ;\r\n";
 
     // This year's budgets: a header per creditor and monthly budget figures of
     // the two trade suppliers at every trading branch.
     for (const char* acc : {"E0111", "SUP001", "SUP002", "SUP003"})
-        b += "INSERT INTO CRDBudgetHdr ( [CO], [BudYear], [Account] ) VALUES ( " + list({co, year, acc}) + ") ;\r\n";
+        b += "INSERT INTO CRDBudgetHdr ( [CO], [BudYear], [Account] ) VALUES ( " + values({co, year, acc}) + ") ;\r\n";
     for (size_t bi = 1; bi < branches.size(); ++bi)
         for (int si = 0; si < 2; ++si)
             for (int m = 1; m <= 12; ++m) {
@@ -145,7 +135,7 @@ void seedCosts(Context& x) {
                 const long long cost = sales * 72 / 100;
                 b += "INSERT INTO CRDBudgetDetl ( [CO], [Branch], [Account], [BudYear], [Period], [BdSales], [BdCost], "
                      "[BdProfit], [Bdgp], [BdIncome] ) VALUES ( " +
-                     list({co, branches[bi], kSuppliers[si].account, year, std::to_string(periodOf(ty, m)), amount(sales),
+                     values({co, branches[bi], kSuppliers[si].account, year, std::to_string(periodOf(ty, m)), amount(sales),
                            amount(cost), amount(sales - cost), "28", amount(sales / 50)}) + ") ;\r\n";
             }
 
@@ -165,7 +155,7 @@ void seedCosts(Context& x) {
         std::snprintf(date, sizeof date, "%04d/%02d/15", ty, cl.month);
         b += "INSERT INTO CRDTxans ( [CO], [Branch], [Account], [TxTp], [TranDate], [AP], [DocNo], [Details], [Amount], "
              "[DrCr], [ClaimRsn], [DTODate], [DTOUser] ) VALUES ( " +
-             list({co, kHeadOffice, cl.account, cl.drCr[0] == 'D' ? "CRDJDR" : "CRDJCR", date,
+             values({co, kHeadOffice, cl.account, cl.drCr[0] == 'D' ? "CRDJDR" : "CRDJCR", date,
                    std::to_string(periodOf(ty, cl.month)), no, *cl.reason ? "Supplier claim" : "Journal",
                    amount(cl.cents), cl.drCr, cl.reason, stamp, "DEMO"}) + ") ;\r\n";
     }
@@ -173,7 +163,7 @@ void seedCosts(Context& x) {
     // One branch keeps two months' sales for one supplier's levels, with a lower minimum.
     if (branches.size() > 1)
         b += "INSERT INTO CRDBranchInfo ( [CO], [Branch], [Account], [AvgStkBulk], [SalesMonths], [MinimumFactor], "
-             "[MaximumFactor] ) VALUES ( " + list({co, branches[1], "SUP002", "30", "2", "40", "0"}) + ") ;\r\n";
+             "[MaximumFactor] ) VALUES ( " + values({co, branches[1], "SUP002", "30", "2", "40", "0"}) + ") ;\r\n";
     c.execute(b);
 
     // The stocked items: their suppliers (by item number), a global item each
@@ -211,9 +201,9 @@ void seedCosts(Context& x) {
         const std::string code = first.fieldByName("StockCode").asString();
         const std::string link = first.fieldByName("LinkCode").asString();
         kits += "INSERT INTO GSMKitMaster ( [StockCode], [KitStockCode], [KitLinkCode], [KitQty], [KitProdItem] ) VALUES ( " +
-                list({"GKIT01", code, link, std::to_string(line + 1), "N"}) + ") ;\r\n";
+                values({"GKIT01", code, link, std::to_string(line + 1), "N"}) + ") ;\r\n";
         kits += "INSERT INTO GSMKitMaster ( [StockCode], [KitStockCode], [KitLinkCode], [KitQty], [KitProdItem] ) VALUES ( " +
-                list({"GKIT02", code, link, std::to_string(2 * line + 2), line == 1 ? "Y" : "N"}) + ") ;\r\n";
+                values({"GKIT02", code, link, std::to_string(2 * line + 2), line == 1 ? "Y" : "N"}) + ") ;\r\n";
     }
     c.execute(kits);
 }

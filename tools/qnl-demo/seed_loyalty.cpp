@@ -18,16 +18,7 @@ namespace qnl::demo {
 
 namespace {
 
-std::string values(const std::vector<std::string>& vs) {
-    std::string s;
-    for (const auto& v : vs) s += (s.empty() ? "" : ", ") + sqlQuoted(v);
-    return s;
-}
 
-std::string connectionString(const Layout& L, const char* db) {
-    return "Provider Name=SQL Server;Server=sqlite:" + L.dataFolder + ";Database=" + db +
-           ";User ID=;Password=;Login Prompt=False;Connect Timeout=0;";
-}
 
 std::string cents(long long c) {
     return std::to_string(c / 100) + "." + (c % 100 < 10 ? "0" : "") + std::to_string(c % 100);

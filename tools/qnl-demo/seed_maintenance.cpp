@@ -16,17 +16,8 @@ namespace qnl::demo {
 
 namespace {
 
-std::string q(const std::string& v) {
-    std::string s;
-    appendSqlQuoted(s, v);
-    return s;
-}
 
-std::string row(std::initializer_list<std::string> vs) {
-    std::string s;
-    for (const auto& v : vs) s += (s.empty() ? "" : ", ") + q(v);
-    return "(" + s + ")";
-}
+std::string row(const std::vector<std::string>& vs) { return "(" + values(vs) + ")"; }
 
 std::string shifted(const std::string& date, int days) {
     int y = 0, m = 0, d = 0;

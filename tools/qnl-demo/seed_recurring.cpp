@@ -16,11 +16,6 @@ namespace qnl::demo {
 
 namespace {
 
-std::string values(const std::vector<std::string>& vs) {
-    std::string s;
-    for (const auto& v : vs) s += (s.empty() ? "" : ", ") + sqlQuoted(v);
-    return s;
-}
 
 // An insert that leaves a row another part of the demo made alone.
 std::string insertOnce(const std::string& table, const std::string& key, const std::string& cols,

@@ -19,14 +19,6 @@ namespace {
 
 using Cents = int64_t;
 
-std::string q(const std::string& v) {
-    std::string s = "'";
-    for (char c : v) {
-        if (c == '\'') s += '\'';
-        s += c;
-    }
-    return s + "'";
-}
 
 std::string money(Cents c) {
     char b[40];
