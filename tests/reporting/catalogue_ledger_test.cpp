@@ -19,6 +19,7 @@
 #include "reporting/reprequest.h"
 #include "reporting/reptemplates.h"
 #include "reporting/viewer.h"
+#include "catalogue_env.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
 
@@ -40,19 +41,10 @@ bool captureAndLoadTemplates(const std::string&, const std::string&) {
     return rep_LoadTemplates(cData.QuenlarCommon, rep_TemplateFolder(), "QUENLAR");
 }
 
-class CatalogueLedger : public ::testing::Test {
+class CatalogueLedger : public test::CatalogueEnv {
 protected:
     void SetUp() override {
-        os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
-        ui::setWindow(&window);
-        savedHome = gEXEPath;
-        gEXEPath = suite.folder() + "/home/";
-        fs::create_directories(gEXEPath);
-        gData.Quenlar.open(suite.connectionString("company"));
-        cData.QuenlarCommon.open(suite.connectionString("common"));
-        gDBSPID = std::to_string(gData.Quenlar.spid());
-        resetReportRequest();
-        test::setExampleContext();
+        CatalogueEnv::SetUp();
         gCrdBranch = gStkBranch = "001";
         gLoadCloudReport = captureAndLoadTemplates;
         row("SysBranch", {{"Branch", "001"}, {"BRName", "Main Street"}});
@@ -60,14 +52,7 @@ protected:
     }
     void TearDown() override {
         gLoadCloudReport = nullptr;
-        gEXEPath = savedHome;
-        gData.Quenlar.close();
-        cData.QuenlarCommon.close();
-        ui::setWindow(nullptr);
-        os::setClockOverride(nullptr);
-        resetReportRequest();
-        rep_ResetCriteria();
-        sfg_ClearSQL();
+        CatalogueEnv::TearDown();
     }
 
     // One company row; CO is 01 unless given.
@@ -135,9 +120,6 @@ protected:
     }
     double num(const std::string& col) { return gPrinted.fieldByName(col).asFloat(); }
 
-    test::TempSuite suite;
-    ui::ScriptedWindow window;
-    std::string savedHome;
 };
 
 using Strings = std::vector<std::string>;

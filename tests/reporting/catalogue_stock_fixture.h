@@ -19,6 +19,7 @@
 #include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
 #include "reporting/reptemplates.h"
+#include "catalogue_env.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
 
@@ -28,32 +29,16 @@ using Fields = std::map<int, std::string>;
 using Row = std::vector<std::pair<std::string, std::string>>;
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
-class StockReports : public ::testing::Test {
+class StockReports : public CatalogueEnv {
 protected:
     void SetUp() override {
-        os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
-        ui::setWindow(&window);
-        savedHome = gEXEPath;
-        gEXEPath = suite.folder() + "/home/";
-        std::filesystem::create_directories(gEXEPath);
-        gData.Quenlar.open(suite.connectionString("company"));
-        cData.QuenlarCommon.open(suite.connectionString("common"));
-        gDBSPID = std::to_string(gData.Quenlar.spid());
-        resetReportRequest();
-        setExampleContext();
+        CatalogueEnv::SetUp();
         gCrdBranch = gStkBranch = gDebBranch = "001";
         ASSERT_TRUE(rep_LoadTemplates(cData.QuenlarCommon, rep_TemplateFolder(), "QUENLAR")) << gErrorMsg;
         seed();
     }
     void TearDown() override {
-        gEXEPath = savedHome;
-        gData.Quenlar.close();
-        cData.QuenlarCommon.close();
-        ui::setWindow(nullptr);
-        os::setClockOverride(nullptr);
-        resetReportRequest();
-        rep_ResetCriteria();
-        sfg_ClearSQL();
+        CatalogueEnv::TearDown();
         gCrdBranch.clear();
         gStkBranch.clear();
         gDebBranch.clear();
@@ -96,20 +81,9 @@ protected:
         return out;
     }
     std::string pdfText() { return run("pdftotext -layout '" + sr_PDFLocation + "' -"); }
-    bool tableExists(const std::string& name) {
-        try {
-            gData.Quenlar.query("SELECT COUNT(*) AS N FROM " + name);
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
 
     void seed();
 
-    TempSuite suite;
-    ui::ScriptedWindow window;
-    std::string savedHome;
 };
 
 // A line of the PDF text that holds every token, in order.

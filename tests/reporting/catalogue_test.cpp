@@ -15,6 +15,7 @@
 #include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
 #include "reporting/reptemplates.h"
+#include "catalogue_env.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
 
@@ -23,41 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Catalogue : public ::testing::Test {
-protected:
-    void SetUp() override {
-        os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
-        ui::setWindow(&window);
-        savedHome = gEXEPath;
-        gEXEPath = suite.folder() + "/home/";
-        fs::create_directories(gEXEPath);
-        gData.Quenlar.open(suite.connectionString("company"));
-        cData.QuenlarCommon.open(suite.connectionString("common"));
-        gDBSPID = std::to_string(gData.Quenlar.spid());
-        resetReportRequest();
-        test::setExampleContext();
-    }
-    void TearDown() override {
-        gEXEPath = savedHome;
-        gData.Quenlar.close();
-        cData.QuenlarCommon.close();
-        ui::setWindow(nullptr);
-        os::setClockOverride(nullptr);
-        resetReportRequest();
-        sfg_ClearSQL();
-    }
-    bool tableExists(const std::string& name) {
-        try {
-            gData.Quenlar.query("SELECT COUNT(*) AS N FROM " + name);
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    test::TempSuite suite;
-    ui::ScriptedWindow window;
-    std::string savedHome;
-};
+using Catalogue = test::CatalogueEnv;
 
 TEST(CatalogueTable, EveryCodeHasOneEntryInDispatchOrder) {
     const std::vector<std::string> codes = {"RPS001", "RPS003", "RPS004", "RPS005", "RPS006", "RPS008", "RPS014",
