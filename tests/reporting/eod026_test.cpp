@@ -103,11 +103,18 @@ TEST_F(Eod026, MailsEachReportWithItsPdfAndARerunMailsNothingTwice) {
     EXPECT_EQ(mailLog().size(), 3u);
     EXPECT_TRUE(logged("Report Already Sent Today To: OWNER"));
     EXPECT_NE(pdfText(sr_PDFLocation).find("C0001"), std::string::npos);
-    // A new log-in makes them anew: now without documents to list.
-    seod_EOD026_ForgetReports();
+    // A run date of another period, or a new log-in, makes them anew: now
+    // without documents to list.
+    const int period = gAP;
+    gAP = period + 1;
     EXPECT_FALSE(seod_EOD026());
     EXPECT_NE(gErrorMsg.find("RPS003: No point-of-sale transactions for the selection"), std::string::npos) << gErrorMsg;
     EXPECT_EQ(logRows().size(), 6u);
+    gAP = period;
+    seod_EOD026_ForgetReports();
+    EXPECT_FALSE(seod_EOD026());
+    EXPECT_NE(gErrorMsg.find("RPS003: No point-of-sale transactions for the selection"), std::string::npos) << gErrorMsg;
+    EXPECT_EQ(logRows().size(), 8u);
 }
 
 TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {

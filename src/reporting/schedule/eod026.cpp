@@ -44,9 +44,10 @@ RunProblems gProblems;
 
 std::string today() { return sfg_Date(0); }
 
-// PDFs made in this run, by company, branch, report, server date and the
-// schedule row's raw criteria: where the PDF went and its bytes (another
-// branch's row of the same report writes the same file name).
+// PDFs made in this run, by company, branch, report, server date, the run
+// date's period (a report may value a day by it) and the schedule row's raw
+// criteria: where the PDF went and its bytes (another branch's row of the
+// same report writes the same file name).
 struct MadePdf {
     std::string path, bytes;
 };
@@ -56,7 +57,8 @@ std::map<std::string, MadePdf>& madePdfs() {
 }
 
 std::string madeKey(const std::string& code, const std::vector<std::string>& fields) {
-    std::string key = gCO + '\x1f' + gBranch + '\x1f' + trimmed(code) + '\x1f' + today();
+    std::string key = gCO + '\x1f' + gBranch + '\x1f' + trimmed(code) + '\x1f' + today() + '\x1f' +
+                      std::to_string(gAP);
     for (const auto& f : fields) key += '\x1f' + f;
     return key;
 }
