@@ -103,18 +103,38 @@ TEST_F(Eod026, MailsEachReportWithItsPdfAndARerunMailsNothingTwice) {
     EXPECT_EQ(mailLog().size(), 3u);
     EXPECT_TRUE(logged("Report Already Sent Today To: OWNER"));
     EXPECT_NE(pdfText(sr_PDFLocation).find("C0001"), std::string::npos);
-    // A run date of another period, or a new log-in, makes them anew: now
-    // without documents to list.
+    // A run date of another period still uses them (neither reads the run
+    // date); a new log-in makes them anew: now without documents to list.
     const int period = gAP;
     gAP = period + 1;
-    EXPECT_FALSE(seod_EOD026());
-    EXPECT_NE(gErrorMsg.find("RPS003: No point-of-sale transactions for the selection"), std::string::npos) << gErrorMsg;
+    ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
     EXPECT_EQ(logRows().size(), 6u);
     gAP = period;
     seod_EOD026_ForgetReports();
     EXPECT_FALSE(seod_EOD026());
     EXPECT_NE(gErrorMsg.find("RPS003: No point-of-sale transactions for the selection"), std::string::npos) << gErrorMsg;
     EXPECT_EQ(logRows().size(), 8u);
+}
+
+TEST_F(Eod026, ACatchUpIntoAnotherPeriodMakesAgainOnlyTheReportThatValuesItsDayByThatPeriod) {
+    schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+    schedule("RPS059", "D", {"001", "C"});
+    logIn();
+    auto texts = [] {
+        return std::vector<std::string>{pdfText(gEXEPath + "PDF/ZQR_RPS003-20260315.PDF"),
+                                        pdfText(gEXEPath + "PDF/ZQR_RPS059-20260315.PDF")};
+    };
+    ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
+    const auto first = texts();
+    ASSERT_NE(first[0].find("C0001"), std::string::npos) << first[0];
+    // The day's sales are gone before the next run date, which lies in the next period.
+    fx.execCompany("DELETE FROM DOCHeader; DELETE FROM DOCDetails");
+    gAP += 1;
+    seod_EOD026();
+    const auto next = texts();
+    EXPECT_EQ(next[0], first[0]);
+    EXPECT_NE(next[1], first[1]);
+    EXPECT_EQ(logRows().size(), 4u);
 }
 
 TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {

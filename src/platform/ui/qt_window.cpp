@@ -523,7 +523,9 @@ int runMainWindow(int argc, char** argv, const MainWindowEvents& events) {
 
 void setMainTimer(int intervalMs, bool enabled) {
     if (!gApp.main) return;
-    gApp.main->MainTimer->setInterval(intervalMs);
+    // The wait lets the window appear before the run starts; without a display
+    // there is no window to wait for.
+    gApp.main->MainTimer->setInterval(headless() ? 0 : intervalMs);
     if (enabled) gApp.main->MainTimer->start();
     else gApp.main->MainTimer->stop();
 }

@@ -45,9 +45,10 @@ RunProblems gProblems;
 std::string today() { return sfg_Date(0); }
 
 // PDFs made in this run, by company, branch, report, server date, the run
-// date's period (a report may value a day by it) and the schedule row's raw
-// criteria: where the PDF went and its bytes (another branch's row of the
-// same report writes the same file name).
+// date's period for a report that values a day by it, and the schedule row's
+// raw criteria: where the PDF went and its bytes (another branch's row of the
+// same report writes the same file name). The other reports read nothing of
+// the run date, so a catch-up across a month end does not make them again.
 struct MadePdf {
     std::string path, bytes;
 };
@@ -56,9 +57,17 @@ std::map<std::string, MadePdf>& madePdfs() {
     return made;
 }
 
-std::string madeKey(const std::string& code, const std::vector<std::string>& fields) {
+// The kept PDF back under its name. Most often the file there is still the
+// one it was made as, and rewriting it in place costs far more than reading it.
+bool keptPdfInPlace(const MadePdf& pdf) {
+    std::string onDisk;
+    if (os::readTextFile(pdf.path, onDisk) && onDisk == pdf.bytes) return true;
+    return os::writeTextFile(pdf.path, pdf.bytes);
+}
+
+std::string madeKey(const CatalogueEntry& e, const std::string& code, const std::vector<std::string>& fields) {
     std::string key = gCO + '\x1f' + gBranch + '\x1f' + trimmed(code) + '\x1f' + today() + '\x1f' +
-                      std::to_string(gAP);
+                      (e.readsRunPeriod ? std::to_string(gAP) : std::string());
     for (const auto& f : fields) key += '\x1f' + f;
     return key;
 }
@@ -393,9 +402,9 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
     if (problem.empty()) {
         sr_PDFLocation.clear();
         gErrorMsg.clear();
-        const std::string key = criteriaRead ? madeKey(code, fields) : std::string();
+        const std::string key = criteriaRead ? madeKey(e, code, fields) : std::string();
         const auto made = key.empty() ? madePdfs().end() : madePdfs().find(key);
-        if (made != madePdfs().end() && os::writeTextFile(made->second.path, made->second.bytes)) {
+        if (made != madePdfs().end() && keptPdfInPlace(made->second)) {
             sr_PDFLocation = made->second.path;
             produced = true;
         } else {
