@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <charconv>
 #include <cctype>
 #include <strings.h>
 #include <cstdio>
@@ -20,10 +21,13 @@ namespace {
 // Session numbers as a server hands them out: unique per connection in this process.
 std::atomic<int64_t> gNextSpid{51};
 
+// A real as the program reads it: 15 significant digits, the text of "%.15g".
+// to_chars writes the same text without printf's cost, which a run pays for
+// every real it reads.
 std::string realText(double d) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
 }
 
 class SqliteBackend : public DbBackend, public tsql::Runner {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -121,6 +124,35 @@ TEST(Connection, NamedParametersAreBound) {
     EXPECT_EQ(ds.fieldByName("NUMBER").asInteger(), 5);
     EXPECT_THROW(c.query("SELECT 1 WHERE 1 = :MISSING", p), DbError);
     EXPECT_NE(c.lastError().find("MISSING"), std::string::npos);
+}
+
+TEST(Connection, RealsReadBackAsFifteenSignificantDigits) {
+    TempSuite suite;
+    auto& c = suite.company();
+    c.executeNative("CREATE TABLE Reals (V REAL)");
+    std::vector<double> values{0.1 + 0.2, 1.0 / 3, -2.5, 1e15, 1e16, 123456789012345678.0, 1e-5, 1.5e-300,
+                               45838.7716316216, 0.125, 99.995, -1e21, 2.2250738585072014e-308};
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 300; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        double d;
+        std::memcpy(&d, &x, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+        values.push_back(static_cast<double>(x % 100000000) / 100);
+    }
+    for (double v : values) {
+        Params p{{"V", v}};
+        c.query("INSERT INTO Reals (V) VALUES (:V)", p);
+    }
+    auto ds = c.query("SELECT V FROM Reals ORDER BY rowid");
+    ASSERT_EQ(ds.recordCount(), static_cast<int>(values.size()));
+    ds.first();
+    for (double v : values) {
+        char want[40];
+        std::snprintf(want, sizeof want, "%.15g", v);
+        EXPECT_EQ(ds.fieldByName("V").asString(), want);
+        ds.next();
+    }
 }
 
 TEST(Connection, BatchWhoseThirdStatementFailsLeavesNothing) {
