@@ -12,3 +12,7 @@ DROP INDEX IF EXISTS IX_STKDailyStats_CO_Branch_Period;
 -- reads. An item has one row per branch, so the rows come as they came before.
 CREATE INDEX IF NOT EXISTS IX_STKMaster_CO_StockCode_LinkCode_Branch_Costs ON STKMaster (CO, StockCode, LinkCode, Branch, AvgCostExcl, LastCostExcl, StockType);
 DROP INDEX IF EXISTS IX_STKMaster_CO_StockCode_LinkCode_Branch;
+-- The case rows of each parent item: found by their stock code, not by reading
+-- every case row of the company for each item (RecID order within, as before).
+-- Type first, so that a scan in stock-code order keeps to the unique index.
+CREATE INDEX IF NOT EXISTS IX_GSMMaster_StockType_StockCode ON GSMMaster (StockType, StockCode);
