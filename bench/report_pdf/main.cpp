@@ -1,6 +1,7 @@
 // Renders a 50-page report of 2,500 detail rows to PDF through the report
 // engine and compares its pages per second with a bare QPdfWriter loop that
-// draws the same text in the same fonts, measured side by side in one run.
+// draws the same text in the system's DejaVu Sans (the engine draws with its
+// unhinted copy), measured side by side in one run.
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>

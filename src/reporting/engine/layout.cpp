@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "reporting/engine/engine.h"
+#include "reporting/engine/fonts.h"
 #include "reporting/engine/format.h"
 
 namespace qnl::report {
@@ -162,7 +163,7 @@ private:
                           (f.monospace ? "m" : "");
         auto it = fontIdx_.find(key);
         if (it != fontIdx_.end()) return it->second;
-        QFont q(QString::fromStdString(f.monospace ? std::string("DejaVu Sans Mono") : f.family));
+        QFont q(drawingFamily(f));
         if (f.monospace) {
             q.setStyleHint(QFont::Monospace);
             q.setFixedPitch(true);
@@ -529,6 +530,7 @@ void ReportEngine::setDataset(const std::string& name, const Dataset* ds) { data
 PageList ReportEngine::layout() {
     ensureGuiApplication();
     warnings_.clear();
+    if (std::string note = takeFontNote(); !note.empty()) warnings_.push_back(note);
     Layouter l(*this);
     return l.run();
 }

@@ -1,0 +1,115 @@
+// The report engine draws the templates' DejaVu faces with the unhinted copies
+// built into the program, and a PDF still embeds them under DejaVu's names.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QRawFont>
+#include <QtEndian>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "reporting/engine/engine.h"
+#include "reporting/engine/fonts.h"
+#include "report_helpers.h"
+#include "support/fixture.h"
+
+namespace qnl {
+namespace {
+
+using namespace report;
+namespace fs = std::filesystem;
+
+struct Face {
+    const char* font;         // the template's font object
+    const char* system;       // the system family of the face
+    const char* postscript;   // the name the PDF gives it
+    bool copy;                // drawn with a built-in copy
+};
+const Face kFaces[] = {
+    {R"({"size": 9})", "DejaVu Sans", "DejaVuSans", true},
+    {R"({"size": 9, "bold": true})", "DejaVu Sans", "DejaVuSans-Bold", true},
+    {R"({"size": 9, "italic": true})", "DejaVu Sans", "DejaVuSans-Oblique", true},
+    {R"({"size": 8, "monospace": true})", "DejaVu Sans Mono", "DejaVuSansMono", true},
+    // No copy of these: the system's own faces rather than made-up ones.
+    {R"({"size": 9, "bold": true, "italic": true})", "DejaVu Sans", "DejaVuSans-BoldOblique", false},
+    {R"({"size": 8, "monospace": true, "bold": true})", "DejaVu Sans Mono", "DejaVuSansMono-Bold", false},
+};
+
+PageList layoutFaces() {
+    std::string elements;
+    double y = 0;
+    for (const Face& f : kFaces) {
+        if (!elements.empty()) elements += ",";
+        elements += R"({"type": "label", "y": )" + std::to_string(y) + R"(, "w": 150, "h": 5, "text": "Quick brown fox 0123", "font": )" +
+                    f.font + "}";
+        y += 6;
+    }
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1, "title": {"height": 40, "elements": [)" +
+                                     elements + "]}}",
+                                 reportFunctions());
+    ReportEngine e(t);
+    PageList pl = e.layout();
+    EXPECT_TRUE(e.warnings().empty()) << e.warnings().front();
+    return pl;
+}
+
+TEST(ReportFonts, TemplateFacesUseTheUnhintedCopiesAndKeepTheirNamesInThePdf) {
+    PageList pl = layoutFaces();
+    ASSERT_EQ(pl.fonts.size(), std::size(kFaces));
+    for (size_t i = 0; i < pl.fonts.size(); ++i) {
+        const QFont& f = pl.fonts[i];
+        SCOPED_TRACE(kFaces[i].postscript);
+        EXPECT_EQ(f.family() != kFaces[i].system, kFaces[i].copy) << f.family().toStdString();
+        // Qt found the family asked for, not a stand-in.
+        EXPECT_EQ(QFontInfo(f).family(), f.family());
+        QRawFont raw = QRawFont::fromFont(f);
+        ASSERT_TRUE(raw.isValid());
+        if (!kFaces[i].copy) continue;
+        for (const char* table : {"fpgm", "cvt ", "hdmx"}) EXPECT_TRUE(raw.fontTable(table).isEmpty()) << table;
+        QByteArray maxp = raw.fontTable("maxp");
+        ASSERT_GE(maxp.size(), 28);
+        EXPECT_EQ(qFromBigEndian<quint16>(maxp.constData() + 26), 0) << "largest glyph program";
+        // FreeType autohints a TrueType font without any bytecode, so a copy
+        // keeps a control program.
+        EXPECT_FALSE(raw.fontTable("prep").isEmpty());
+    }
+
+    std::string folder = test::makeTempFolder("qnl-report-fonts");
+    std::string pdf = folder + "/faces.pdf", error;
+    ASSERT_TRUE(pl.writePdf(pdf, error)) << error;
+    std::string fonts = test::run("pdffonts '" + pdf + "'");
+    std::set<std::string> embedded;
+    std::istringstream lines(fonts);
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        std::vector<std::string> tok;
+        std::istringstream w(line);
+        for (std::string t; w >> t;) tok.push_back(t);
+        if (n >= 2 && tok.size() >= 5 && tok[tok.size() - 5] == "yes") embedded.insert(tok[0]);
+    }
+    for (const Face& f : kFaces) EXPECT_TRUE(embedded.count(f.postscript)) << f.postscript << " embedded\n" << fonts;
+    std::string text = test::run("pdftotext '" + pdf + "' -");
+    size_t n = 0;
+    for (size_t at = text.find("Quick brown fox 0123"); at != std::string::npos; at = text.find("Quick brown fox 0123", at + 1)) ++n;
+    EXPECT_EQ(n, std::size(kFaces)) << text;
+    fs::remove_all(folder);
+}
+
+TEST(ReportFonts, ACopyThatCannotBeUsedLeavesTheSystemFamily) {
+    ensureGuiApplication();
+    FontCopies copies({{":/no/such/font.ttf", "DejaVu Sans", false, false},
+                       // Under the system's own name fontconfig could hand out either.
+                       {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "DejaVu Sans", true, false},
+                       {":/qnl/fonts/DejaVuSansMono.ttf", "DejaVu Sans Mono", false, false}});
+    EXPECT_EQ(copies.family("DejaVu Sans", false, false), "DejaVu Sans");
+    EXPECT_EQ(copies.family("DejaVu Sans", true, false), "DejaVu Sans");
+    EXPECT_NE(copies.family("dejavu sans mono", false, false), "DejaVu Sans Mono");
+    EXPECT_EQ(copies.family("DejaVu Sans Mono", false, true), "DejaVu Sans Mono");
+    EXPECT_NE(copies.note().find(":/no/such/font.ttf"), std::string::npos) << copies.note();
+    EXPECT_NE(copies.note().find("DejaVuSans-Bold.ttf"), std::string::npos) << copies.note();
+    EXPECT_EQ(copies.note().find("Mono"), std::string::npos) << copies.note();
+}
+
+} // namespace
+} // namespace qnl
