@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 
 #include "platform/db/backend.h"
 #include "platform/db/sqlite_functions.h"
@@ -35,6 +36,7 @@ public:
     SqliteBackend(Connection& conn, sqlite3* db) : DbBackend(conn), db_(db), spid_(nextSessionNumber()), adapter_(conn, *this, spid_) {}
     ~SqliteBackend() override {
         adapter_.clearCache();
+        native_.clear();
         begin_.reset();
         commit_.reset();
         rollback_.reset();
@@ -50,8 +52,18 @@ public:
     void execute(const std::string& batch, const Params& params) override { adapter_.run(batch, params, false); }
 
     Dataset queryNative(const std::string& sql, const Params& params) override {
-        sqlite3_stmt* st = prepare(sql);
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        // The stand-ins of the server's procedures run the same few statements
+        // over and over: each is prepared once per connection.
+        auto cached = native_.find(sql);
+        if (cached == native_.end()) {
+            if (native_.size() >= kNativeStatements) native_.clear();
+            cached = native_.emplace(sql, Stmt(prepare(sql, true), sqlite3_finalize)).first;
+        }
+        sqlite3_stmt* st = cached->second.get();
+        struct Unbind {
+            sqlite3_stmt* st;
+            ~Unbind() { sqlite3_clear_bindings(st); }
+        } unbind{st};
         int count = sqlite3_bind_parameter_count(st);
         for (int i = 1; i <= count; ++i) {
             const char* nm = sqlite3_bind_parameter_name(st, i);
@@ -199,6 +211,8 @@ private:
         return ds;
     }
 
+    static constexpr size_t kNativeStatements = 64;
+    std::unordered_map<std::string, Stmt> native_;
     sqlite3* db_;
     int64_t spid_;
     tsql::Adapter adapter_;

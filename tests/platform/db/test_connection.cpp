@@ -126,6 +126,25 @@ TEST(Connection, NamedParametersAreBound) {
     EXPECT_NE(c.lastError().find("MISSING"), std::string::npos);
 }
 
+TEST(Connection, ANativeStatementRunAgainTakesOnlyItsNewValues) {
+    TempSuite suite;
+    auto& c = suite.company();
+    c.executeNative("CREATE TABLE Pairs (K TEXT, V INTEGER)");
+    c.executeNative("INSERT INTO Pairs VALUES ('a', 1), ('b', 2), ('b', 3)");
+    const std::string sql = "SELECT COUNT(*) AS N, COALESCE(SUM(V), 0) AS S FROM Pairs WHERE K = :K";
+    struct Case {
+        Params p;
+        int n, sum;
+    } cases[] = {{{{"K", std::string("b")}}, 2, 5}, {{{"K", std::string("a")}}, 1, 1}, {{{"K", std::string("z")}}, 0, 0}};
+    for (const auto& k : cases) {
+        auto ds = c.queryNative(sql, k.p);
+        EXPECT_EQ(ds.fieldByName("N").asInteger(), k.n);
+        EXPECT_EQ(ds.fieldByName("S").asInteger(), k.sum);
+    }
+    // A value left from an earlier run is no value for the next.
+    EXPECT_THROW(c.queryNative(sql, Params{}), DbError);
+}
+
 TEST(Connection, RealsReadBackAsFifteenSignificantDigits) {
     TempSuite suite;
     auto& c = suite.company();
