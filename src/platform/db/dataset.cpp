@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/raised_error.h"
 
@@ -13,11 +14,13 @@ namespace qnl {
 namespace {
 const std::string kEmpty;
 
+// Column names and flags compare without case, as ASCII (the C locale's tolower).
+unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
 bool ieq(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
@@ -74,10 +77,25 @@ bool Field::asBoolean() const {
 }
 
 void Dataset::addRow(std::vector<std::string> values, std::vector<bool> nulls) {
-    values.resize(columns_.size());
-    nulls.resize(columns_.size(), false);
-    rows_.push_back(std::move(values));
-    nulls_.push_back(std::move(nulls));
+    std::string* row = appendRow();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (i < values.size()) row[i] = std::move(values[i]);
+        if (i < nulls.size() && nulls[i]) setNull(rowCount_ - 1, static_cast<int>(i));
+    }
+}
+
+std::string* Dataset::appendRow() {
+    const size_t n = columns_.size();
+    cells_.resize(cells_.size() + n);
+    nulls_.resize(nulls_.size() + n, 0);
+    ++rowCount_;
+    return cells_.data() + (cells_.size() - n);
+}
+
+size_t Dataset::at(int row, int col) const {
+    if (row < 0 || row >= rowCount_ || col < 0 || col >= fieldCount())
+        throw std::out_of_range("Dataset: no cell at row " + std::to_string(row) + ", column " + std::to_string(col));
+    return static_cast<size_t>(row) * columns_.size() + static_cast<size_t>(col);
 }
 
 int Dataset::columnIndex(const std::string& name) const {
@@ -89,7 +107,8 @@ int Dataset::columnIndex(const std::string& name) const {
 Field Dataset::field(int index) const {
     if (index < 0 || index >= fieldCount()) throw DbError("Field index " + std::to_string(index) + " out of range");
     if (pos_ < 0 || pos_ >= recordCount()) return Field(nullptr, true, columns_[index]);
-    return Field(&rows_[pos_][index], nulls_[pos_][index], columns_[index]);
+    const size_t k = at(pos_, index);
+    return Field(&cells_[k], nulls_[k] != 0, columns_[index]);
 }
 
 Field Dataset::fieldByName(const std::string& name) const {
@@ -99,10 +118,10 @@ Field Dataset::fieldByName(const std::string& name) const {
 }
 
 const std::string& Dataset::value(int row, int col) const {
-    const std::string& v = rows_.at(row).at(col);
-    return nulls_[row][col] ? kEmpty : v;
+    const size_t k = at(row, col);
+    return nulls_[k] ? kEmpty : cells_[k];
 }
 
-bool Dataset::isNull(int row, int col) const { return nulls_.at(row).at(col); }
+bool Dataset::isNull(int row, int col) const { return nulls_[at(row, col)] != 0; }
 
 } // namespace qnl

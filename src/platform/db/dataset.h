@@ -34,6 +34,10 @@ public:
 
     // Building (used by the backends and by stored-procedure stand-ins).
     void addRow(std::vector<std::string> values, std::vector<bool> nulls = {});
+    // Appends a row of empty cells that are not NULL and returns its first
+    // cell, valid until the next row is added; setNull marks a cell of it.
+    std::string* appendRow();
+    void setNull(int row, int col) { nulls_[static_cast<size_t>(row) * columns_.size() + static_cast<size_t>(col)] = 1; }
 
     // Columns.
     int fieldCount() const { return static_cast<int>(columns_.size()); }
@@ -52,23 +56,27 @@ public:
     bool isNull(int row, int col) const;
 
     // Navigation.
-    int recordCount() const { return static_cast<int>(rows_.size()); }
-    bool isEmpty() const { return rows_.empty(); }
+    int recordCount() const { return rowCount_; }
+    bool isEmpty() const { return rowCount_ == 0; }
     void first() { pos_ = 0; }
     void next() { if (pos_ < recordCount()) ++pos_; }
     void prior() { if (pos_ > 0) --pos_; }
-    void last() { pos_ = rows_.empty() ? 0 : recordCount() - 1; }
+    void last() { pos_ = rowCount_ == 0 ? 0 : rowCount_ - 1; }
     bool eof() const { return pos_ >= recordCount(); }
     bool bof() const { return pos_ == 0; }
     int recNo() const { return pos_; }   // 0-based current row
     void setRecNo(int row) { pos_ = row; }
 
-    void clear() { columns_.clear(); rows_.clear(); nulls_.clear(); pos_ = 0; }
+    void clear() { columns_.clear(); cells_.clear(); nulls_.clear(); rowCount_ = 0; pos_ = 0; }
 
 private:
+    size_t at(int row, int col) const; // index of a cell; std::out_of_range outside the rows and columns
+
+    // Row after row in one block: a fetch costs no allocation per row.
     std::vector<std::string> columns_;
-    std::vector<std::vector<std::string>> rows_;
-    std::vector<std::vector<bool>> nulls_;
+    std::vector<std::string> cells_;
+    std::vector<unsigned char> nulls_;
+    int rowCount_ = 0;
     int pos_ = 0;
 };
 

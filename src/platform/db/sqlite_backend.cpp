@@ -183,11 +183,11 @@ private:
             int rc = sqlite3_step(st);
             if (rc == SQLITE_ROW) {
                 if (wantRows && cols > 0) {
-                    std::vector<std::string> vals(static_cast<size_t>(cols));
-                    std::vector<bool> nulls(static_cast<size_t>(cols), false);
+                    std::string* vals = ds.appendRow();
+                    const int row = ds.recordCount() - 1;
                     for (int i = 0; i < cols; ++i) {
                         switch (sqlite3_column_type(st, i)) {
-                        case SQLITE_NULL: nulls[i] = true; break;
+                        case SQLITE_NULL: ds.setNull(row, i); break;
                         case SQLITE_INTEGER: vals[i] = std::to_string(sqlite3_column_int64(st, i)); break;
                         case SQLITE_FLOAT: vals[i] = realText(sqlite3_column_double(st, i)); break;
                         default: {
@@ -197,7 +197,6 @@ private:
                         }
                         }
                     }
-                    ds.addRow(std::move(vals), std::move(nulls));
                 }
                 if (firstRowOnly) break;
                 continue;
