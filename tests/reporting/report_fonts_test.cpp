@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QRawFont>
 #include <QtEndian>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "reporting/engine/engine.h"
 #include "reporting/engine/fonts.h"
@@ -36,12 +39,12 @@ const Face kFaces[] = {
     {R"({"size": 8, "monospace": true, "bold": true})", "DejaVu Sans Mono", "DejaVuSansMono-Bold", false},
 };
 
-PageList layoutFaces() {
+PageList layoutFaces(const std::string& text = "Quick brown fox 0123") {
     std::string elements;
     double y = 0;
     for (const Face& f : kFaces) {
         if (!elements.empty()) elements += ",";
-        elements += R"({"type": "label", "y": )" + std::to_string(y) + R"(, "w": 150, "h": 5, "text": "Quick brown fox 0123", "font": )" +
+        elements += R"({"type": "label", "y": )" + std::to_string(y) + R"(, "w": 150, "h": 5, "text": ")" + text + R"(", "font": )" +
                     f.font + "}";
         y += 6;
     }
@@ -93,6 +96,54 @@ TEST(ReportFonts, TemplateFacesUseTheUnhintedCopiesAndKeepTheirNamesInThePdf) {
     size_t n = 0;
     for (size_t at = text.find("Quick brown fox 0123"); at != std::string::npos; at = text.find("Quick brown fox 0123", at + 1)) ++n;
     EXPECT_EQ(n, std::size(kFaces)) << text;
+    fs::remove_all(folder);
+}
+
+// The copies keep only the characters of Western text, so that Qt's text map
+// of each embedded font is quick to make; Qt draws any other with the system face.
+TEST(ReportFonts, TheCopiesHoldWesternTextAndLeaveOtherScriptsToTheSystemFaces) {
+    PageList pl = layoutFaces();
+    // Latin-1, Latin Extended-A and the rest of the Windows Western set.
+    std::vector<char32_t> western;
+    for (char32_t c = 0x20; c < 0x7F; ++c) western.push_back(c);
+    for (char32_t c = 0xA0; c < 0x180; ++c) western.push_back(c);
+    for (char32_t c : std::u32string_view(U"ƒˆ˜–—‘’‚“”„†‡•…‰‹›€™№−")) western.push_back(c);
+    for (size_t i = 0; i < std::size(kFaces); ++i) {
+        if (!kFaces[i].copy) continue;
+        SCOPED_TRACE(kFaces[i].postscript);
+        QRawFont copy = QRawFont::fromFont(pl.fonts[i]);
+        QFont systemFont = pl.fonts[i];
+        systemFont.setFamily(kFaces[i].system);
+        QRawFont system = QRawFont::fromFont(systemFont);
+        ASSERT_EQ(system.familyName(), kFaces[i].system);
+        for (char32_t c : western)
+            EXPECT_EQ(copy.supportsCharacter(uint(c)), system.supportsCharacter(uint(c))) << std::hex << uint(c);
+        for (char32_t c : std::u32string_view(U"ΩЖ")) {
+            EXPECT_TRUE(system.supportsCharacter(uint(c))) << std::hex << uint(c);
+            EXPECT_FALSE(copy.supportsCharacter(uint(c))) << std::hex << uint(c);
+        }
+    }
+
+    const std::string words[] = {"Größe", "€12,50", "Καλημέρα", "Здравствуйте", "Tiếng", "Việt", "Șeful", "Ŋŋ"};
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+    pl = layoutFaces(text);
+    // A monospaced face's stand-in is monospaced too: columns stay aligned.
+    const Face* mono = std::find_if(std::begin(kFaces), std::end(kFaces),
+                                    [](const Face& f) { return f.copy && std::string(f.system) == "DejaVu Sans Mono"; });
+    ASSERT_NE(mono, std::end(kFaces));
+    QFontMetricsF fm(pl.fonts[mono - kFaces]);
+    EXPECT_DOUBLE_EQ(fm.horizontalAdvance(QString::fromUtf8("ЖΩ")), fm.horizontalAdvance("AB"));
+
+    std::string folder = test::makeTempFolder("qnl-report-fonts");
+    std::string pdf = folder + "/scripts.pdf", error;
+    ASSERT_TRUE(pl.writePdf(pdf, error)) << error;
+    std::string printed = test::run("pdftotext '" + pdf + "' -");
+    for (const std::string& w : words) {
+        size_t n = 0;
+        for (size_t at = printed.find(w); at != std::string::npos; at = printed.find(w, at + 1)) ++n;
+        EXPECT_EQ(n, std::size(kFaces)) << w << "\n" << printed;
+    }
     fs::remove_all(folder);
 }
 

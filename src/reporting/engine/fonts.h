@@ -1,8 +1,9 @@
 #pragma once
 // The families the report engine draws with. The program carries unhinted
 // copies of the DejaVu faces that the templates use (cmake/dehint_fonts.py):
-// embedding a hinted font in a PDF runs its bytecode for every glyph. A style
-// that has no copy is drawn with the system family.
+// embedding a hinted font in a PDF runs its bytecode for every glyph. The
+// copies hold Western characters only; Qt draws others, and a style that has
+// no copy, with the system family.
 #include <QString>
 #include <string>
 #include <vector>
