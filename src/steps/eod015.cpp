@@ -38,10 +38,15 @@ struct ItemSales {
     double linkQty = 0;
 };
 
+// The window on the day each row stands for ("yyyymmdd" made of Period and
+// DayNo, both ends included). That day is computed, so no index can find it:
+// the months of the window, the same rows again, keep the read to the window
+// instead of every day the branch ever sold.
 std::string windowCondition(const std::string& from, const std::string& to) {
     const std::string day = "(CAST(Period as VARCHAR(6)) + RIGHT(REPLICATE(" + sqlQuoted("0") +
                             ",2)+CAST(DayNo as VARCHAR(2)),2)";
-    return " AND " + day + " >= " + sqlQuoted(from) + ")" + " AND " + day + " <= " + sqlQuoted(to) + ")";
+    return " AND " + day + " >= " + sqlQuoted(from) + ")" + " AND " + day + " <= " + sqlQuoted(to) + ")" +
+           " AND Period >= " + sqlQuoted(from.substr(0, 6)) + " AND Period <= " + sqlQuoted(to.substr(0, 6));
 }
 
 // False when the read failed (reason in gErrorMsg).
