@@ -1,5 +1,5 @@
 #pragma once
-// What every catalogue test stands on: a fresh company and common database,
+// What the catalogue and viewer tests stand on: a fresh company and common database,
 // the program home in its folder, a fixed clock, a scripted window and the
 // example log-in context; all of it put back after the test.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/window.h"
 #include "reporting/catalogue/catalogue.h"
+#include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
 #include "report_helpers.h"
 #include "support/fixture.h"

@@ -15,6 +15,7 @@
 #include "reporting/engine/engine.h"
 #include "reporting/reprequest.h"
 #include "reporting/viewer.h"
+#include "catalogue_env.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
 
@@ -35,21 +36,11 @@ std::string smallTemplate(const std::string& title) {
     return t;
 }
 
-class Viewer : public ::testing::Test {
+class Viewer : public test::CatalogueEnv {
 protected:
     void SetUp() override {
-        os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
-        ui::setWindow(&window);
-        test::setExampleContext();
-        savedHome = gEXEPath;
-        gEXEPath = suite.folder() + "/home/";
-        fs::create_directories(gEXEPath);
+        test::CatalogueEnv::SetUp();
         gReportPath.clear();
-        gData.Quenlar.open(suite.connectionString("company"));
-        cData.QuenlarCommon.open(suite.connectionString("common"));
-        gDBSPID = std::to_string(gData.Quenlar.spid());
-        resetReportRequest();
-        test::setExampleContext();
         suite.company().execute(
             "CREATE TABLE ReportSrc (RecID INTEGER PRIMARY KEY, Code TEXT NOT NULL DEFAULT '', Amount NUMERIC NOT NULL DEFAULT 0) ;"
             "INSERT INTO ReportSrc (Code, Amount) VALUES ('B', '2.5') ;"
@@ -57,13 +48,8 @@ protected:
             "INSERT INTO ReportSrc (Code, Amount) VALUES ('C', '7') ;");
     }
     void TearDown() override {
-        gEXEPath = savedHome;
-        gData.Quenlar.close();
-        cData.QuenlarCommon.close();
-        ui::setWindow(nullptr);
-        os::setClockOverride(nullptr);
         gLastPreviewPages.clear();
-        resetReportRequest();
+        test::CatalogueEnv::TearDown();
     }
     void defineCompany(const std::string& name, const std::string& tpl, const std::string& sql = "SELECT * FROM ReportSrc",
                        const std::string& orderBy = "", const std::string& groupBy = "", const std::string& file = "") {
@@ -82,10 +68,6 @@ protected:
         sr_DocNo = docNo;
         sr_ReportType = "P";
     }
-
-    std::string savedHome;
-    test::TempSuite suite;
-    ui::ScriptedWindow window;
 };
 
 TEST_F(Viewer, ScheduledReportFromAWorkTable) {

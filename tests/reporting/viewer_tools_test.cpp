@@ -38,6 +38,7 @@
 #include "reporting/gridstate.h"
 #include "reporting/reprequest.h"
 #include "reporting/viewer.h"
+#include "catalogue_env.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
 
@@ -57,31 +58,17 @@ void press(QObject* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier
     QCoreApplication::sendEvent(target, &e);
 }
 
-class ViewerTools : public ::testing::Test {
+class ViewerTools : public test::CatalogueEnv {
 protected:
-    test::TempSuite suite;
-    ui::ScriptedWindow window;
-    std::string savedHome;
     static inline std::vector<std::string> opened;
     static inline std::function<void(TfrmREP000View&)> body;
     static inline TfrmREP000* shownForm = nullptr;
 
     void SetUp() override {
         report::ensureGuiApplication();
-        os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
-        ui::setWindow(&window);
-        test::setExampleContext();
+        test::CatalogueEnv::SetUp();
         gUserCode = "ANNA";
-        savedHome = gEXEPath;
-        gEXEPath = suite.folder() + "/home/";
-        fs::create_directories(gEXEPath);
         gReportPath.clear();
-        gData.Quenlar.open(suite.connectionString("company"));
-        cData.QuenlarCommon.open(suite.connectionString("common"));
-        gDBSPID = std::to_string(gData.Quenlar.spid());
-        resetReportRequest();
-        test::setExampleContext();
-        gUserCode = "ANNA";
         std::string batch = "CREATE TABLE ReportSrc (RecID INTEGER PRIMARY KEY, Code TEXT NOT NULL DEFAULT '', Amount NUMERIC NOT NULL DEFAULT 0) ;";
         for (int i = 1; i <= 8; ++i)
             batch += "INSERT INTO ReportSrc (Code, Amount) VALUES ('C" + std::to_string(i) + "', '" + std::to_string(i * 10) + "') ;";
@@ -103,12 +90,7 @@ protected:
         gReportPreview = nullptr;
         gOpenDocument = nullptr;
         body = nullptr;
-        gEXEPath = savedHome;
-        gData.Quenlar.close();
-        cData.QuenlarCommon.close();
-        ui::setWindow(nullptr);
-        os::setClockOverride(nullptr);
-        resetReportRequest();
+        test::CatalogueEnv::TearDown();
     }
     TfrmREP000& form() { return *shownForm; }
     void preview(const std::function<void(TfrmREP000View&)>& b, const std::string& type = "V") {

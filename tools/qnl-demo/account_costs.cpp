@@ -1,7 +1,7 @@
 // The account's part on global costs, supplier budgets and the month end:
 // the ageing before and after the roll into the next period, the stock
-// history snapshots, the supplier budget figures, the items' levels and the
-// global items' costs.
+// history snapshots, the supplier budget figures, the items' levels and
+// expected sales, and the global items' costs.
 #include <iomanip>
 #include <iostream>
 
@@ -24,6 +24,18 @@ void ageing(Connection& c, const std::string& table, const std::string& label) {
                   << ", 120-180 " << d.fieldByName("D180").asString() << ", over " << d.fieldByName("DO").asString()
                   << (d.fieldByName("U").asString() == "SYSTEM" ? "  (rolled by the month end)" : "") << "\n";
     if (d.isEmpty()) std::cout << "  (none)\n";
+}
+
+// Per branch: how many STKMaster rows carry a figure in `column`, and the highest.
+void itemFigure(Connection& c, const std::string& title, const std::string& column, const std::string& what) {
+    std::cout << "\n" << title << " (STKMaster." << column << "), per branch:\n";
+    Dataset l = c.query("SELECT [Branch], COUNT(*) AS N, SUM(CASE WHEN [" + column + "] <> 0 THEN 1 ELSE 0 END) AS S, "
+                        "MAX([" + column + "]) AS M FROM STKMaster WITH (NOLOCK) GROUP BY [Branch] ORDER BY [Branch]");
+    for (l.first(); !l.eof(); l.next())
+        std::cout << "  " << std::left << std::setw(4) << l.fieldByName("Branch").asString() << " "
+                  << l.fieldByName("S").asString() << " of " << l.fieldByName("N").asString() << " " << what
+                  << " (highest " << l.fieldByName("M").asString() << ")\n";
+    if (l.isEmpty()) std::cout << "  (none)\n";
 }
 
 } // namespace
@@ -59,14 +71,8 @@ void printCostsAccount(Connection& c) {
     std::cout << "  detail rows with current-year figures: " << dt.fieldByName("N").asString() << " at "
               << dt.fieldByName("B").asString() << " branches\n";
 
-    std::cout << "\nMinimum and maximum levels (STKMaster), per branch:\n";
-    Dataset l = c.query("SELECT [Branch], COUNT(*) AS N, SUM(CASE WHEN [MaxQty] <> 0 THEN 1 ELSE 0 END) AS S, "
-                        "MAX([MaxQty]) AS M FROM STKMaster WITH (NOLOCK) GROUP BY [Branch] ORDER BY [Branch]");
-    for (l.first(); !l.eof(); l.next())
-        std::cout << "  " << std::left << std::setw(4) << l.fieldByName("Branch").asString() << " "
-                  << l.fieldByName("S").asString() << " of " << l.fieldByName("N").asString()
-                  << " items with a maximum level (highest " << l.fieldByName("M").asString() << ")\n";
-    if (l.isEmpty()) std::cout << "  (none)\n";
+    itemFigure(c, "Minimum and maximum levels", "MaxQty", "items with a maximum level");
+    itemFigure(c, "Expected sales over the horizon", "AvgSalesQty", "packs with expected sales");
 
     std::cout << "\nGlobal items (GSMMaster), by type:\n";
     Dataset g = c.query("SELECT [StockType], COUNT(*) AS N, SUM(CASE WHEN [LastCostExcl] <> 0 THEN 1 ELSE 0 END) AS P, "

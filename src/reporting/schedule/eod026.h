@@ -24,7 +24,7 @@ bool seod_EOD026_GenerateReport(const std::string& xRepName);
 
 // A catch-up closes several dates under one server date, and a schedule row's
 // date tokens follow the server date: the PDF made for a row on the first
-// date is mailed again on the later ones instead of being made anew. This
+// date serves the later ones instead of being made anew. This
 // forgets those PDFs; the company loop calls it at every log-in.
 void seod_EOD026_ForgetReports();
 
