@@ -148,6 +148,44 @@ TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
     EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/14:9"})) << "no date is run again";
 }
 
+// Killed after the cloud row went in and before its audit row was closed
+// (or written): the next run finds the row, sends no second one and
+// completes the audit.
+TEST(CloudLog, AnUploadWhoseAuditWasNotClosedIsCompletedByTheNextRun) {
+    struct Case {
+        const char* name;
+        const char* afterKill;
+    };
+    const Case cases[] = {
+        {"audit row left open", "UPDATE SysEODAudit SET [Status] = '0', [EndDate] = '', [EndTime] = '' "
+                                "WHERE [FormCode] = 'EOD998' ;"},
+        {"no audit row", "DELETE FROM SysEODAudit WHERE [FormCode] = 'EOD998' ;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFixture f;
+        f.seedLog("001", "2026/03/14", "2026/03/15", "9");
+        f.execCompany("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) "
+                      "VALUES ('01', '001', 'SYS', '', '118', 'Y') ;");
+        ASSERT_TRUE(f.logIn());
+        frmMAIN000.sRunDBRecID = ControlFixture::kRecIDBranch;
+        frmMAIN000.sRunCO = "01";
+        frmMAIN000.sRunBranch = "001";
+        frmMAIN000.sRunDBName = ControlFixture::kCompanyDB;
+        EXPECT_TRUE(Process_Company());
+        f.execCompany(c.afterKill);
+
+        EXPECT_TRUE(Process_Company());
+        EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "1");
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998'"), 1);
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998' AND [Status] = '9' "
+                                 "AND [RunDate] = '2026/03/14' AND [EndDate] <> '' AND [EndTime] <> ''"),
+                  1);
+        EXPECT_TRUE(Process_Company());
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998'"), 1);
+    }
+}
+
 TEST(CloudLog, SeveralDatesGiveOneRowWithTheLastDateAndItsMonthEnd) {
     ControlFixture f;
     f.seedLog("001", "2026/02/26", "2026/02/26", "9");

@@ -1,5 +1,7 @@
 #include "schedule_fixture.h"
 
+#include "platform/net/peers.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -140,6 +142,7 @@ void ScheduleFixture::recipient(const std::string& repName, const std::string& u
 void ScheduleFixture::logIn(const std::string& branch) {
     ASSERT_TRUE(fx.logIn(branch)) << gErrorMsg;
     seod_EOD026_ForgetReports();
+    net::forgetPeerFailures();
     gEODRunDate = "2026/03/14";
     gAP = sld_GetPeriod(gEODRunDate);
 }
