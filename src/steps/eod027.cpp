@@ -149,6 +149,11 @@ std::string seod_EOD027_RetrieveShiftDate(const std::string& xDateType) {
                    q.fieldByName("Trantime").asString() + "Z");
 }
 
+// A stored text as it goes into a request: no real account, card, till,
+// document number or date is longer.
+constexpr std::size_t kMaxRequestText = 255;
+std::string bounded(const std::string& s) { return cutChars(s, kMaxRequestText); }
+
 // The daily totals as sent: compact JSON with its slashes as they are.
 std::string buildDailyTotals() {
     const std::string loadFunds = seod_EOD027_RetrieveLoadFunds();
@@ -172,11 +177,6 @@ std::string buildDailyTotals() {
     j["versionNumber"] = gVersion;
     return replaceAll(TInfinityAPI::Serialise(j), "\\/", "/");
 }
-
-// A stored text as it goes into a request: no real account, card, till,
-// document number or date is longer.
-constexpr std::size_t kMaxRequestText = 255;
-std::string bounded(const std::string& s) { return cutChars(s, kMaxRequestText); }
 
 nlohmann::json entry(const std::string& account, double amount, const std::string& card, const std::string& device,
                      const std::string& date, const std::string& docNo, const std::string& type) {
