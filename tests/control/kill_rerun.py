@@ -23,6 +23,7 @@ an "Uploading" or "Sending Report To" line, inside the uploads and the mailing.
 """
 import argparse
 import collections
+import difflib
 import json
 import os
 import random
@@ -43,11 +44,14 @@ SENT_AT = re.compile(r'"totalDate":"[^"]*"')
 # report log row per scheduled report and run.
 ACCUMULATING = {"syseodaudit", "sysautoreplogs"}
 # Steps that refuse a date they already completed (their audit row is "9"),
-# and price changes already applied (a re-run finds none due): the re-run of
-# such a date logs none of that work, so those lines in the date's stored log
-# are left out of the comparison. The control's
-# lines of the step (Started, Complete, ERROR) are still compared.
-REFUSE_RERUN = re.compile(r"\[EOD027\] (?!Process Infinity Recon\.\.\.)|Apply PriceChanges \(")
+# price changes already applied (a re-run finds none due) and mails already
+# sent (a re-run says so instead of sending): the re-run of such a date logs
+# none of that work, so those lines in the date's stored log are left out of
+# the comparison. The control's lines of the step (Started, Complete, ERROR)
+# are still compared, and what the mail server received is compared on its own.
+REFUSE_RERUN = re.compile(r"\[EOD027\] (?!Process Infinity Recon\.\.\.)|Apply PriceChanges \(|"
+                          r"Sending Report To: |Report Sent To: |Report Already Sent Today To: |"
+                          r"Email sent to \d+ of \d+ recipients|Email Sent Successfully\.\.\.")
 
 
 def stored_log(text):
@@ -91,10 +95,11 @@ class Peers:
         self.procs = [
             subprocess.Popen(["/usr/bin/python3", os.path.join(support, "https_stub.py"), "--cert",
                               os.path.join(ca, "server.pem"), "--key", os.path.join(ca, "server.key"),
-                              "--port-file", port_file, "--log", self.requests, "--body", '{"status":"Accepted"}']),
+                              "--port-file", port_file, "--log", self.requests, "--body", '{"status":"Accepted"}'],
+                             stderr=subprocess.DEVNULL),
             subprocess.Popen(["/usr/bin/python3", os.path.join(support, "smtp_stub.py"), "--folder", self.mail,
                               "--cert", os.path.join(ca, "server.pem"), "--key", os.path.join(ca, "server.key"),
-                              "--user", "dayend", "--password", self.password]),
+                              "--user", "dayend", "--password", self.password], stderr=subprocess.DEVNULL),
         ]
         for f in (port_file, os.path.join(self.mail, "port")):
             for _ in range(100):
@@ -314,6 +319,14 @@ def differences(reference, got):
                     extra.append(r)
             missing = pool
             out.append("%s: %d rows against %d" % (key, len(have), len(want)))
+            if "LogData" in cols and len(extra) == len(missing):
+                # The stored run logs: only the lines that differ.
+                at = cols.index("LogData")
+                for e, m in list(zip(sorted(extra, key=repr), sorted(missing, key=repr)))[:3]:
+                    changed = [l for l in difflib.ndiff(m[at].split("\r\n"), e[at].split("\r\n"))
+                               if l[:1] in "+-"]
+                    out.append("    log of %s: %s" % (e[cols.index("RunDate")] if "RunDate" in cols else "", changed[:6]))
+                extra, missing = [], []
             for r in extra[:3]:
                 out.append("    extra   %s" % dict(zip(cols, r)))
             for r in missing[:3]:
