@@ -419,7 +419,7 @@ void TfrmREP000View::GridCustom() {
 }
 
 void TfrmREP000View::GridGroupBox() { activeGrid()->setGroupBoxVisible(!activeGrid()->groupBoxVisible()); }
-void TfrmREP000View::GridColSort() { activeGrid()->setColumnSorting(!activeGrid()->columnSorting()); }
+void TfrmREP000View::GridColSort() { activeGrid()->setFilterRowVisible(!activeGrid()->filterRowVisible()); }
 
 void TfrmREP000View::GridExcel() {
     if (sfqnl_ExportExcell(activeGrid(), form_.xRepName).empty())
