@@ -213,6 +213,8 @@ bool seod_EOD012_Update_Cost_Prices(const Header& h, const std::string& branch, 
     return false;
 }
 
+// A failed change stops the branch's later cost changes (they apply in date
+// order) and names itself on the part's row.
 bool seod_EOD012_Process_Cost_Price_Changes(const std::string& branch, const std::string& due) {
     MaintAuditRow row = auditRow(kCostPart);
     if (!row.start(branch, kCostPart.desc)) return false;
@@ -224,7 +226,9 @@ bool seod_EOD012_Process_Cost_Price_Changes(const std::string& branch, const std
     for (const auto& h : headers) {
         logLine("Apply PriceChanges (Price Changes)- Records : " + std::to_string(++n) + "/" +
                 std::to_string(headers.size()));
-        if (!seod_EOD012_Update_Cost_Prices(h, branch, why)) return row.fail(why);
+        if (seod_EOD012_Update_Cost_Prices(h, branch, why)) continue;
+        const std::string named = "Price Change " + h.number;
+        return row.fail(why.rfind(named, 0) == 0 ? why : named + ": " + why);
     }
     return row.finish("Price Changes : Cost Prices - Completed");
 }
@@ -356,10 +360,17 @@ bool seod_EOD012() {
     return step_Guarded(kCode, [] {
         std::string due;
         if (!maint_AddDays(gEODRunDate, 1, due)) return step_Fail(kCode, "Run date " + gEODRunDate + " is not a date");
-        return step_ForEachBranch(kCode, [&due](const std::string& branch, const std::string&) {
-            return seod_EOD012_Process_Cost_Price_Changes(branch, due) &&
-                   seod_EOD012_Process_Sell_Price_Changes(branch, due);
-        });
+        // A stuck cost change holds up neither the selling prices nor the other branches.
+        return step_ForEachBranch(
+            kCode,
+            [&due](const std::string& branch, const std::string&) {
+                const bool cost = seod_EOD012_Process_Cost_Price_Changes(branch, due);
+                const std::string costReason = gErrorMsg;
+                const bool sell = seod_EOD012_Process_Sell_Price_Changes(branch, due);
+                if (!cost) gErrorMsg = costReason;
+                return cost && sell;
+            },
+            true);
     });
 }
 

@@ -163,7 +163,8 @@ bool seod_EOD013_Process_Items(BranchRun& r) {
         if (ok && !traded) {
             seod_EOD013_Delete_Item(r, it);
         } else if (ok) {
-            const double onhand = seod_EOD013_ValidateOnHand(r, it, ok);
+            // Weighed quantities sum with binary noise (0.1 + 0.2 - 0.3 is not 0).
+            const double onhand = sfg_RoundTo(seod_EOD013_ValidateOnHand(r, it, ok), 6);
             if (ok && onhand == 0) seod_EOD013_Arichive_Item(r, it);
         }
         if (++count > kItemsPerBatch) {

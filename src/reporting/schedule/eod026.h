@@ -1,7 +1,7 @@
 #pragma once
 // The scheduled reports of the day end: the day's, week's and month's
 // schedule rows of the branch, each produced through its catalogue entry as a
-// PDF and mailed to its recipients. seod_EOD026 itself is declared with the
+// PDF and mailed to its recipients, on the last of the branch's run dates. seod_EOD026 itself is declared with the
 // other steps in steps/eodsteps.h.
 #include <string>
 
@@ -21,11 +21,5 @@ std::string seod_EOD026_GetDate(const std::string& xToken, bool* xBad = nullptr)
 // mail. An unknown code does nothing and succeeds. False when the report was
 // not produced or a recipient did not get it (reason in gErrorMsg).
 bool seod_EOD026_GenerateReport(const std::string& xRepName);
-
-// A catch-up closes several dates under one server date, and a schedule row's
-// date tokens follow the server date: the PDF made for a row on the first
-// date serves the later ones instead of being made anew. This
-// forgets those PDFs; the company loop calls it at every log-in.
-void seod_EOD026_ForgetReports();
 
 } // namespace qnl
