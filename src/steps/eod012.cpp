@@ -3,6 +3,11 @@
 // prices per price code, each change with its field-change audit rows. A
 // change's cost part and its selling part are each closed ("C") in the batch
 // that applies them, so a date run again never applies a change twice.
+// Due means by the day after the run date. Each changed value goes to SYSAUDIT
+// (a re-costed pack with its own link code and costs). A failed change stays
+// open, sets its rows to "5" and fails the step. A cost change without lines,
+// or whose items are all gone, is closed with a run-log line instead of
+// holding up the branch; a pack line of 0 units re-costs no other pack.
 #include <string>
 #include <vector>
 

@@ -2,6 +2,10 @@
 // stock transaction, archived ("X") when they had some but nothing is on hand,
 // and otherwise left marked; each deletion and archiving is told to the
 // replication services by a trigger row, written with it in the same batch.
+// A deletion takes the item's prices and, for stock types P and N, its
+// balances and history. Triggers EODMSD, EODMSB, EODMSX; none at a branch of
+// category "T". A refused trigger leaves its item untouched and the audit row
+// at "2".
 #include <string>
 #include <vector>
 

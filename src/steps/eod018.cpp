@@ -5,6 +5,19 @@
 // every 500 documents and at the end. Its numbers are committed when drawn. A template is invoiced at most once per
 // due day: a document of it (Account, BaseType "DEBRIN", BaseRef = the
 // template's number) dated with that day as EODDate stands for it.
+// Due: Frequency "W" on the server's weekday DayNo (1 = Monday), "M" on the
+// server's day of the month DayNo (a 31 is not due in a 30-day month),
+// anything else every day; the invoices are dated the day after the server's
+// date. The ledger posting needs company parameter 20 "Y" (66 "Y": group
+// posting from the accounts linked to "POSASL"). A document that fails (no
+// debtor, no lines, a zero total, an unknown item or kit component, a refused
+// posting) is dropped alone with a run-log line; its number stays used. The
+// audit row is "9" when every due template was invoiced, now or before, else
+// "5" with the count and the first reason. Numbers that cannot be drawn or a
+// failed batch end the branch (committed documents stay). Periods: header,
+// lines, debtor rows and stock transactions carry the run date's; daily
+// statistics and kit sales the server's month and day; the ledger engine the
+// document date's.
 #include "steps/eod018.h"
 
 #include <chrono>

@@ -3,6 +3,21 @@
 // schedule rows of the branch, each produced through its catalogue entry as a
 // PDF and mailed to its recipients, on the last of the branch's run dates. seod_EOD026 itself is declared with the
 // other steps in steps/eodsteps.h.
+//
+// Due rows (SysAutoRepCriteria, RunAtTime "E"): every daily row, the weekly
+// rows whose DayOfWeek (1 Sunday to 7 Saturday) is the server date's weekday,
+// and on a month's last day the monthly rows; FieldValue01..10 are the
+// criteria. The PDF is PDF/ZQR_<code>-<yyyymmdd>.PDF in the program home,
+// mailed to each SysAutoRepMail recipient in RecID order (an Email may list
+// several, split by ";" or ","), subject the report's description, from the
+// branch's name and company parameter 60 (else the company's address). Every
+// report run is a SysAutoRepLogs row: "0" at its start, "9" when the PDF was
+// made, "5" when it was not or reached no recipient, LogData saying why and
+// how many got it. Each mail is a SysAutoRepEMailLogs row per report,
+// recipient and server date, blank while tried and "9" once sent; a recipient
+// who has the report of this server date is not mailed again. A failure is
+// logged and the next report or recipient goes on; the step then fails,
+// listing what failed.
 #include <string>
 
 namespace qnl {
