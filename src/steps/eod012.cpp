@@ -5,7 +5,10 @@
 // that applies them, so a date run again never applies a change twice.
 // Due means by the day after the run date. Each changed value goes to SYSAUDIT
 // (a re-costed pack with its own link code and costs). A failed change stays
-// open, sets its rows to "5" and fails the step. A cost change without lines,
+// open, sets its rows to "5" and fails the step, naming the change; a failed
+// cost change holds up the branch's later cost changes (date order), while the
+// branch's selling prices and a head office's other branches go on. A cost
+// change without lines,
 // or whose items are all gone, is closed with a run-log line instead of
 // holding up the branch; a pack line of 0 units re-costs no other pack.
 #include <string>

@@ -1,5 +1,6 @@
 // EOD013: items marked for deletion ("D") are deleted when they never had a
-// stock transaction, archived ("X") when they had some but nothing is on hand,
+// stock transaction, archived ("X") when they had some but nothing is on hand
+// (the on-hand summed over the warehouses, rounded to 6 decimals),
 // and otherwise left marked; each deletion and archiving is told to the
 // replication services by a trigger row, written with it in the same batch.
 // A deletion takes the item's prices and, for stock types P and N, its

@@ -5,6 +5,9 @@
 // On the embedded database the supplier procedures are the stand-ins of
 // platform/db/procedures_supplier.cpp; on SQL Server the suite's own are
 // called. A supplier whose figures could not be read keeps its stored rows.
+// A company without a "CRD" budget year in SysBudgetPeriods keeps no budgets:
+// sales and headers are written, the income is left out with one run-log
+// line, and the step ends "9".
 #include <string>
 #include <vector>
 

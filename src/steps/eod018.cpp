@@ -2,9 +2,13 @@
 // server's date) become account-sale invoices with their lines, stock, debtor
 // and ledger rows. Each document is one unit: built in the SQL buffer, moved
 // to the pending batch only when complete, and the pending batch is executed
-// every 500 documents and at the end. Its numbers are committed when drawn. A template is invoiced at most once per
-// due day: a document of it (Account, BaseType "DEBRIN", BaseRef = the
-// template's number) dated with that day as EODDate stands for it.
+// every 500 documents and at the end. Document and ledger trace numbers are
+// committed when drawn, so nothing holds the number series while documents are
+// built: a failed batch leaves a gap in the invoice series. A template is
+// invoiced at most once per due day: a document of it (Account, BaseType
+// "DEBRIN", BaseRef = the template's number) dated with that day as EODDate
+// stands for it. TotalExempt is the lines of VAT code "E", TotalTaxable the
+// others: a zero rate alone is not exempt and needs no "X" ledger account.
 // Due: Frequency "W" on the server's weekday DayNo (1 = Monday), "M" on the
 // server's day of the month DayNo (a 31 is not due in a 30-day month),
 // anything else every day; the invoices are dated the day after the server's

@@ -1,6 +1,9 @@
 // Global item costs: the last and average costs of GSMMaster from the
 // company's stock values at every branch (weighted by the quantities on hand),
 // the case rows from their parent item, then every kit from its components.
+// Items that the branches hold only under other link codes, and kits without
+// components, keep their costs and are told in one run-log line each (count
+// and first codes); they do not fail the step.
 #include <string>
 #include <vector>
 

@@ -1,8 +1,14 @@
 #pragma once
 // The scheduled reports of the day end: the day's, week's and month's
 // schedule rows of the branch, each produced through its catalogue entry as a
-// PDF and mailed to its recipients, on the last of the branch's run dates. seod_EOD026 itself is declared with the
+// PDF and mailed to its recipients. seod_EOD026 itself is declared with the
 // other steps in steps/eodsteps.h.
+//
+// A catch-up of several run dates makes and mails the schedule once, on the
+// last date of the branch's list, after that date's steps wrote what the
+// reports read; the earlier dates close the audit row "9" with the note "Auto
+// Reports wait for the last run date ..." and write no report or mail log
+// rows. A run that stops before its last date leaves the schedule to the next.
 //
 // Due rows (SysAutoRepCriteria, RunAtTime "E"): every daily row, the weekly
 // rows whose DayOfWeek (1 Sunday to 7 Saturday) is the server date's weekday,
