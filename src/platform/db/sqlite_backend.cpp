@@ -50,6 +50,9 @@ public:
 
     Dataset query(const std::string& sql, const Params& params) override { return adapter_.run(sql, params, true); }
     void execute(const std::string& batch, const Params& params) override { adapter_.run(batch, params, false); }
+    void executeShaped(const StatementShape& shape, const std::vector<std::string>& values) override {
+        adapter_.runShaped(shape, values);
+    }
 
     Dataset queryNative(const std::string& sql, const Params& params) override {
         // The stand-ins of the server's procedures run the same few statements
