@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/datamodules.h"
 #include "common/globals.h"
 #include "steps/eodsteps.h"
 #include "steps/step_fixture.h"
