@@ -447,7 +447,6 @@ CREATE TABLE DOCHeader (
   [EMail] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
 CREATE INDEX IX_DOCHeader_CO_Branch_TxTp_DocNo ON DOCHeader ([CO], [Branch], [TxTp], [DocNo]);
--- A document's lines find their header by its number, not by a range of dates.
 CREATE INDEX IX_DOCHeader_CO_SourceBranch_TxTp_DocNo ON DOCHeader ([CO], [SourceBranch], [TxTp], [DocNo]);
 
 CREATE TABLE ORDHeader (
