@@ -35,6 +35,20 @@ struct RemoteCloser {
     }
 };
 
+// The audit fields of the log write (EOD998) of a run date, as it starts.
+void startLogWriteAudit(const std::string& runDate, const std::string& notes) {
+    seod_InitAuditFields();
+    seod_CO = gCO;
+    seod_Branch = gBranch;
+    seod_RunDate = runDate;
+    seod_FormCode = "EOD998";
+    seod_FormDesc = "Updating Cloud EOD Logs";
+    seod_Notes = notes;
+    seod_StartDate = sfg_Date(0);
+    seod_StartTime = sfg_Time();
+    seod_Status = "0";
+}
+
 } // namespace
 
 bool seodl_RegisterCustomer() {
@@ -155,15 +169,9 @@ bool seodl_CompleteFoundUpload(const std::string& xRunDate) {
         logLine("Cloud Process: the EOD998 audit could not be read: " + std::string(e.what()));
         return false;
     }
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = xRunDate;
-    seod_FormCode = "EOD998";
-    seod_FormDesc = "Updating Cloud EOD Logs";
-    seod_Notes = "Updating Cloud EOD Logs - found written by an earlier run";
-    seod_StartDate = seod_EndDate = sfg_Date(0);
-    seod_StartTime = seod_EndTime = sfg_Time();
+    startLogWriteAudit(xRunDate, "Updating Cloud EOD Logs - found written by an earlier run");
+    seod_EndDate = seod_StartDate;
+    seod_EndTime = seod_StartTime;
     seod_Status = "9";
     const bool ok = open ? seod_Update_EODAudit() : seod_Write_Audit();
     if (ok) logLine("Cloud Process: [EOD998] DayEnd Log of " + xRunDate + " found written by an earlier run; Audit Udated");
@@ -200,16 +208,7 @@ bool seod1_Find_Customer() {
 
 bool seodl_Update_EODLogs() {
     logLine("Cloud Process: [EOD901] Updating EOD Logs.. Started");
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = gEODRunDate;
-    seod_FormCode = "EOD998";
-    seod_FormDesc = "Updating Cloud EOD Logs";
-    seod_Notes = "Updating Cloud EOD Logs";
-    seod_StartDate = sfg_Date(0);
-    seod_StartTime = sfg_Time();
-    seod_Status = "0";
+    startLogWriteAudit(gEODRunDate, "Updating Cloud EOD Logs");
     if (!seod_Write_Audit()) {
         gErrorMsg = "[EOD901] " + seod_ReturnMsg;
         return false;

@@ -127,10 +127,9 @@ TEST(CloudLog, ACategoryRunGoesOnAfterACloudConnectionError) {
     EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/14:9"}));
 }
 
-// A run ended after the branch's last date closed and before its upload: the
-// next run finds no open date, but still sends that date's row, once.
-TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
-    ControlFixture f;
+// Branch 001 with its last date closed, the cloud upload switched on, and the
+// company loop pointed at it.
+void closedBranchWithUpload(ControlFixture& f) {
     f.seedLog("001", "2026/03/14", "2026/03/15", "9");
     f.execCompany("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) VALUES "
                   "('01', '001', 'SYS', '', '118', 'Y') ;");
@@ -139,6 +138,13 @@ TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
     frmMAIN000.sRunCO = "01";
     frmMAIN000.sRunBranch = "001";
     frmMAIN000.sRunDBName = ControlFixture::kCompanyDB;
+}
+
+// A run ended after the branch's last date closed and before its upload: the
+// next run finds no open date, but still sends that date's row, once.
+TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
+    ControlFixture f;
+    closedBranchWithUpload(f);
     for (int run = 0; run < 2; ++run) {
         EXPECT_TRUE(Process_Company());
         EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "1") << run;
@@ -164,14 +170,7 @@ TEST(CloudLog, AnUploadWhoseAuditWasNotClosedIsCompletedByTheNextRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ControlFixture f;
-        f.seedLog("001", "2026/03/14", "2026/03/15", "9");
-        f.execCompany("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) "
-                      "VALUES ('01', '001', 'SYS', '', '118', 'Y') ;");
-        ASSERT_TRUE(f.logIn());
-        frmMAIN000.sRunDBRecID = ControlFixture::kRecIDBranch;
-        frmMAIN000.sRunCO = "01";
-        frmMAIN000.sRunBranch = "001";
-        frmMAIN000.sRunDBName = ControlFixture::kCompanyDB;
+        closedBranchWithUpload(f);
         EXPECT_TRUE(Process_Company());
         f.execCompany(c.afterKill);
 
