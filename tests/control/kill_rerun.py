@@ -264,7 +264,8 @@ def dump(data, held=()):
             cur = con.execute('SELECT * FROM "%s"' % table)
             cols = [d[0] for d in cur.description]
             keep = [i for i, c in enumerate(cols) if c.lower() != "recid"]
-            log = cols.index("LogData") if table.lower() == "syseodlog" and "LogData" in cols else None
+            # The stored run logs of a date and of a report run.
+            log = cols.index("LogData") if table.lower() in ("syseodlog", "sysautoreplogs") and "LogData" in cols else None
             where = None
             if held and "Branch" in cols and "RunDate" in cols:
                 where = (cols.index("Branch"), cols.index("RunDate"))
