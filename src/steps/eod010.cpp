@@ -170,7 +170,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
         failure = std::string("[EOD010] ") + e.what();
     }
     if (!failure.empty()) {
-        step_EndAudit(kStep, "5", failure);
+        if (!step_EndAudit(kStep, "5", failure)) failure += " / " + seod_ReturnMsg;
         gErrorMsg = failure;
         return BranchResult::Failed;
     }
@@ -189,7 +189,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
 } // namespace
 
 bool seod_EOD010() {
-    return step_Guarded(kStep.code, [] { return step_FanOut(kStep.code, processBranch); });
+    return step_FanOut(kStep.code, processBranch);
 }
 
 } // namespace qnl

@@ -353,13 +353,14 @@ bool seod_EOD012_Process_Sell_Price_Changes(const std::string& branch, const std
 } // namespace
 
 bool seod_EOD012() {
-    return step_Guarded(kCode, [] {
-        std::string due;
-        if (!maint_AddDays(gEODRunDate, 1, due)) return step_Fail(kCode, "Run date " + gEODRunDate + " is not a date");
-        return step_ForEachBranch(kCode, [&due](const std::string& branch, const std::string&) {
-            return seod_EOD012_Process_Cost_Price_Changes(branch, due) &&
-                   seod_EOD012_Process_Sell_Price_Changes(branch, due);
-        });
+    std::string due;
+    if (!maint_AddDays(gEODRunDate, 1, due)) return step_Fail(kCode, "Run date " + gEODRunDate + " is not a date");
+    // The first branch that fails ends the step.
+    return step_FanOut(kCode, [&due](const std::string& branch, bool) {
+        return seod_EOD012_Process_Cost_Price_Changes(branch, due) &&
+                       seod_EOD012_Process_Sell_Price_Changes(branch, due)
+                   ? BranchResult::Ok
+                   : BranchResult::Stop;
     });
 }
 

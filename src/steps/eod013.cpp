@@ -207,7 +207,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
 } // namespace
 
 bool seod_EOD013() {
-    return step_Guarded(kStep.code, [] { return step_FanOut(kStep.code, processBranch); });
+    return step_FanOut(kStep.code, processBranch);
 }
 
 } // namespace qnl

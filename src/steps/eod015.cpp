@@ -152,7 +152,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
         failure = std::string("[EOD015] ") + e.what();
     }
     if (!failure.empty()) {
-        step_EndAudit(kStep, "5", failure);
+        if (!step_EndAudit(kStep, "5", failure)) failure += " / " + seod_ReturnMsg;
         gErrorMsg = failure;
         return BranchResult::Failed;
     }
@@ -163,7 +163,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
 } // namespace
 
 bool seod_EOD015() {
-    return step_Guarded(kStep.code, [] { return step_FanOut(kStep.code, processBranch); });
+    return step_FanOut(kStep.code, processBranch);
 }
 
 } // namespace qnl

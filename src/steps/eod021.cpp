@@ -193,12 +193,10 @@ void seod_EOD021_ReCalc_KITItems(StepRun& run) {
 
 bool seod_EOD021() {
     StepRun run(kStep);
-    return step_Guarded(run, [&run] {
-        if (!run.start(gBranch, kStep.desc)) return false;
-        if (!seod_EOD021_Process_GSMMaster(run)) return run.fail("Cost update batch failed: " + gErrorMsg);
-        seod_EOD021_ReCalc_KITItems(run);
-        return run.finish(kStep.desc + " - Completed");
-    });
+    if (!run.start(gBranch, kStep.desc)) return false;
+    if (!seod_EOD021_Process_GSMMaster(run)) return run.fail("Cost update batch failed: " + gErrorMsg);
+    seod_EOD021_ReCalc_KITItems(run);
+    return run.finish(kStep.desc + " - Completed");
 }
 
 } // namespace qnl

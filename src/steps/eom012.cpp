@@ -94,17 +94,15 @@ bool seom_EOM012_Write_EOD_Trigger(const std::string& txTp, const std::string& b
 // One branch with its own audit row.
 bool snapshotBranch(const std::string& branch) {
     StepRun run(kStep);
-    return step_Guarded(run, [&] {
-        if (!run.start(branch, kStep.desc)) return false;
-        const int ap = sld_GetPeriod(gEODRunDate);
-        if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
-        std::string why;
-        if (!seom_EOM012_Write_STKBalHist(branch, ap, why)) return run.fail(why);
-        // Only a branch working for itself asks for the upload (never a head office).
-        if ((gBRCategory == "C" || gBRCategory == "R") && !seom_EOM012_Write_EOD_Trigger("STKBLH", branch, why))
-            return run.fail(why, "2");
-        return run.finish(kStep.desc + " - Completed");
-    });
+    if (!run.start(branch, kStep.desc)) return false;
+    const int ap = sld_GetPeriod(gEODRunDate);
+    if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
+    std::string why;
+    if (!seom_EOM012_Write_STKBalHist(branch, ap, why)) return run.fail(why);
+    // Only a branch working for itself asks for the upload (never a head office).
+    if ((gBRCategory == "C" || gBRCategory == "R") && !seom_EOM012_Write_EOD_Trigger("STKBLH", branch, why))
+        return run.fail(why, "2");
+    return run.finish(kStep.desc + " - Completed");
 }
 
 } // namespace
@@ -112,9 +110,9 @@ bool snapshotBranch(const std::string& branch) {
 // At a head office every trading branch is done, each with its own audit row;
 // a failed branch does not stop the others.
 bool seom_EOM012() {
-    return step_ForEachBranch(kStep.code, [](const std::string& branch, const std::string&) {
-        return snapshotBranch(branch);
-    }, true);
+    return step_FanOut(kStep.code, [](const std::string& branch, bool) {
+        return snapshotBranch(branch) ? BranchResult::Ok : BranchResult::Failed;
+    });
 }
 
 } // namespace qnl

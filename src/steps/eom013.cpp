@@ -245,15 +245,13 @@ bool seom_EOM013_Calculate_MinMax(int ap, StepRun& run, std::string& why) {
 
 bool seom_EOM013() {
     StepRun run(kStep);
-    return step_Guarded(run, [&run] {
-        const int ap = sld_GetPeriod(gEODRunDate);
-        if (gBRCategory == "H") return true;
-        if (!run.start(gBranch, kStep.desc)) return false;
-        if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
-        std::string why;
-        if (!seom_EOM013_Calculate_MinMax(ap, run, why)) return run.fail(why);
-        return run.finish(kStep.desc + " - Completed");
-    });
+    const int ap = sld_GetPeriod(gEODRunDate);
+    if (gBRCategory == "H") return true;
+    if (!run.start(gBranch, kStep.desc)) return false;
+    if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
+    std::string why;
+    if (!seom_EOM013_Calculate_MinMax(ap, run, why)) return run.fail(why);
+    return run.finish(kStep.desc + " - Completed");
 }
 
 } // namespace qnl
