@@ -17,6 +17,8 @@ std::string syss_FormatMemoLine(const std::string& xMessage, TLogMessageType xTy
 // One line to gEODLogs and the window's log; pumps the window once.
 void syss_WriteMemo(const std::string& xMessage, TLogMessageType LogMessageType = lmtInformation,
                     TLogDirection LogDirection = ldNone);
+// An information line, the plain form of syss_WriteMemo.
+inline void logLine(const std::string& xMessage) { syss_WriteMemo(xMessage); }
 // One line to gZQRLogs and the window's log (not gEODLogs); pumps the window once.
 void syss_ZQRWriteMemo(const std::string& xMessage, TLogMessageType LogMessageType = lmtInformation,
                        TLogDirection LogDirection = ldNone);

@@ -25,8 +25,6 @@ namespace qnl {
 
 namespace {
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 TfrmMAIN000& form() { return frmMAIN000; }
 
 std::string servicesSelect() { return "SELECT * FROM vcServices WITH (NOLOCK)\r\n"; }

@@ -21,8 +21,6 @@ namespace {
 
 const char* kUnit = "SysEODControl";
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 const std::string& param(const TParamArray& a, int n) {
     static const std::string blank;
     return (n >= 1 && n <= 300) ? a[static_cast<size_t>(n)] : blank;
@@ -136,22 +134,13 @@ bool writeTrigger(const std::string& formCode, const std::string& formDesc, cons
     if (pendingTrigger(txTp, period)) return closeTriggerAudit();
 
     TSvrTrig trig(&gData.Quenlar);
-    trig.Prepare();
-    trig.CO = gCO;
-    trig.Branch = gBranch;
-    trig.TxTp = txTp;
-    if (withPeriod) trig.StockCode = period;
-    trig.CreateDate = sfg_Date(0);
-    trig.CreateTime = sfg_Time();
-    trig.CreateUser = gUserCode;
-    trig.CreateMacID = gPCName;
-    std::string result;
-    trig.GenerateSQL(result);
+    std::string sql;
+    const std::string result = wr_DayEndTrigger(trig, gBranch, txTp, period, "", sql);
     if (result != "0") {
         gErrorMsg = prefix + result;
         return false;
     }
-    sfg_AddSQL(trig.ReturnSQL(), "NEW");
+    sfg_AddSQL(sql, "NEW");
     if (!gData.qnl_ExecSQL(1)) return false;
     return closeTriggerAudit();
 }

@@ -26,8 +26,6 @@ namespace {
 const StepInfo kStep{"EOD015", "Update Item Sales Stats", StepAuditStyle::Bracketed, "", ""};
 const char* kQueryModule = "DataUQNL";
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 // A whole number of days from a stored parameter; false when it is none.
 bool wholeDays(const std::string& text, int& out) {
     const std::string t = trimmed(text);

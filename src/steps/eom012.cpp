@@ -70,22 +70,13 @@ int triggerPeriod() {
 
 bool seom_EOM012_Write_EOD_Trigger(const std::string& txTp, const std::string& branch, std::string& why) {
     TSvrTrig trig(&gData.Quenlar);
-    trig.Prepare();
-    trig.CO = gCO;
-    trig.Branch = branch;
-    trig.TxTp = txTp;
-    trig.StockCode = std::to_string(triggerPeriod());
-    trig.CreateDate = sfg_Date(0);
-    trig.CreateTime = sfg_Time();
-    trig.CreateUser = gUserCode;
-    trig.CreateMacID = gPCName;
-    std::string result;
-    trig.GenerateSQL(result);
+    std::string sql;
+    const std::string result = wr_DayEndTrigger(trig, branch, txTp, std::to_string(triggerPeriod()), "", sql);
     if (result != "0") {
         why = "Error Writing Trigger : " + result;
         return false;
     }
-    sfg_AddSQL(trig.ReturnSQL(), "NEW");
+    sfg_AddSQL(sql, "NEW");
     if (gData.qnl_ExecSQL(1)) return true;
     why = "Error Writing Trigger : " + gErrorMsg;
     return false;
