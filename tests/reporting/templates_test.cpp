@@ -65,7 +65,7 @@ std::string sampleOf(const std::string& xField, bool xAmount) {
         {"PAYTIME", "12:30:00"},           {"DOCNO", "POT0120261216"},        {"PAYDESC", "Cleaning materials"},
         {"PAYEE", "Corner Hardware"},      {"REFERENCE", "INVB01000012"},     {"DATE", "2026/12/16"},
         {"RECEIPTNO", "B01000035"},        {"ACCOUNT", "DEB001"},             {"DETAILS", "Payment at the till"},
-        {"DET", "1"}};
+        {"DET", "1"}, {"TRANDATE", "2026/12/16"}, {"SUPERVISOR", "MGR"}, {"DTOUSER", "DEMO"}};
     if (xAmount) return "-4567.89";
     std::string key;
     for (char c : xField) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -87,7 +87,7 @@ TEST(CatalogueTemplates, LaidOutRowsKeepApartAndTheTotalsKeepARow) {
     rep_RegisterFunctions();
     test::setExampleContext();
     report::ensureGuiApplication();
-    for (const char* name : {"RPS004", "RPS033", "RPS038", "RDR009"}) {
+    for (const char* name : {"RPS004", "RPS033", "RPS038", "RPS039", "RDR009"}) {
         SCOPED_TRACE(name);
         const std::string text = test::readFile(rep_TemplateFolder() + "/" + name + ".json");
         const auto doc = nlohmann::json::parse(text);
