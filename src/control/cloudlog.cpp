@@ -11,18 +11,13 @@
 #include "common/lookups.h"
 #include "common/routines.h"
 #include "common/runlog.h"
+#include "common/steppattern.h"
 #include "common/text.h"
 #include "platform/raised_error.h"
-#include "platform/ui/window.h"
 
 namespace qnl {
 
 namespace {
-
-void logLine(const std::string& s) {
-    syss_WriteMemo(s, lmtInformation, ldNone);
-    ui::window().processEvents();
-}
 
 // Closes the cloud connection on every way out of the upload.
 struct RemoteCloser {
@@ -34,20 +29,6 @@ struct RemoteCloser {
         }
     }
 };
-
-// The audit fields of the log write (EOD998) of a run date, as it starts.
-void startLogWriteAudit(const std::string& runDate, const std::string& notes) {
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = runDate;
-    seod_FormCode = "EOD998";
-    seod_FormDesc = "Updating Cloud EOD Logs";
-    seod_Notes = notes;
-    seod_StartDate = sfg_Date(0);
-    seod_StartTime = sfg_Time();
-    seod_Status = "0";
-}
 
 } // namespace
 
@@ -79,21 +60,10 @@ bool seodl_CloudLogs() {
 
 bool seodl_CloudConnect() {
     logLine("Cloud Process: Connecting to Cloud");
-    seod_InitAuditFields();
-    seod_ReturnMsg = "Connected";
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = gEODRunDate;
-    seod_FormCode = "EOD900";
-    seod_FormDesc = "Connecting to Cloud";
-    seod_Notes = "Connecting to Cloud - Start";
-    seod_StartDate = sfg_Date(0);
-    seod_StartTime = sfg_Time();
-    seod_Status = "0";
-    if (!seod_Write_Audit()) {
-        gErrorMsg = "[EOD900] " + seod_ReturnMsg;
+    if (!step_StartAudit({"EOD900", "Connecting to Cloud", StepAuditStyle::Bracketed, "", "seodl_CloudConnect"},
+                         gBranch, "Connecting to Cloud - Start"))
         return false;
-    }
+    seod_ReturnMsg = "Connected";
 
     bool result = false;
     if (slc_GetControlSettings("CLOUDSVR")) {
@@ -169,9 +139,15 @@ bool seodl_CompleteFoundUpload(const std::string& xRunDate) {
         logLine("Cloud Process: the EOD998 audit could not be read: " + std::string(e.what()));
         return false;
     }
-    startLogWriteAudit(xRunDate, "Updating Cloud EOD Logs - found written by an earlier run");
-    seod_EndDate = seod_StartDate;
-    seod_EndTime = seod_StartTime;
+    seod_InitAuditFields();
+    seod_CO = gCO;
+    seod_Branch = gBranch;
+    seod_RunDate = xRunDate;
+    seod_FormCode = "EOD998";
+    seod_FormDesc = "Updating Cloud EOD Logs";
+    seod_Notes = "Updating Cloud EOD Logs - found written by an earlier run";
+    seod_StartDate = seod_EndDate = sfg_Date(0);
+    seod_StartTime = seod_EndTime = sfg_Time();
     seod_Status = "9";
     const bool ok = open ? seod_Update_EODAudit() : seod_Write_Audit();
     if (ok) logLine("Cloud Process: [EOD998] DayEnd Log of " + xRunDate + " found written by an earlier run; Audit Udated");
@@ -208,8 +184,8 @@ bool seod1_Find_Customer() {
 
 bool seodl_Update_EODLogs() {
     logLine("Cloud Process: [EOD901] Updating EOD Logs.. Started");
-    startLogWriteAudit(gEODRunDate, "Updating Cloud EOD Logs");
-    if (!seod_Write_Audit()) {
+    if (!step_StartAudit({"EOD998", "Updating Cloud EOD Logs", StepAuditStyle::Bracketed, "", "seodl_Update_EODLogs"},
+                         gBranch, "Updating Cloud EOD Logs")) {
         gErrorMsg = "[EOD901] " + seod_ReturnMsg;
         return false;
     }
