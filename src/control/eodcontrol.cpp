@@ -13,6 +13,7 @@
 #include "platform/raised_error.h"
 #include "writers/svrtrig.h"
 #include "common/text.h"
+#include "control/startup.h"
 
 namespace qnl {
 
@@ -81,7 +82,10 @@ void runEntry(const EodEntry& e) {
     logLine(e.title + "...Started");
     const bool ok = e.routine();
     if (ok) logLine(e.completeLine);
-    else logLine(e.errorPrefix + gErrorMsg);
+    else {
+        logLine(e.errorPrefix + gErrorMsg);
+        gRunStepFailed = true;
+    }
     logLine(" ");
     if (e.refresh) syss_Update_SysEODLog(gEODRunDate, gEODRunMonthEnd);
 }
