@@ -3,6 +3,9 @@
 // catalogue of the cloud control database into the common vcSysReports.
 // The window ("Downloading Report Template from Quenlar Cloud") is a form of
 // the forms library; without a display the same steps run without it.
+// The cloud is the control settings row "CLOUDSVR". The copy is one
+// transaction and is read again after it; a template the engine would refuse
+// is not copied. The cloud connection is closed after the copy.
 #include <string>
 
 namespace qnl {

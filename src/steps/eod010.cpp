@@ -1,6 +1,11 @@
 // EOD010: every item's current costs into the day columns of STKDailyCosts,
 // from the run day to the end of the period. One row per item pack (stock code
 // and link code) and period, under the stock branch of the branch processed.
+// Costs written: last, average, buying and the two rebates (base cost 0); a
+// new row gets all 31 days. Consignment ("C") and archived ("X") items are
+// left out. A head office works on each trading branch's items, under that
+// branch's own stock branch. A branch without items closes "9" with a note; a
+// run date in no accounting period fails the step instead of writing period 0.
 #include <initializer_list>
 #include <string>
 #include <string_view>

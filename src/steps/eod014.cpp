@@ -1,6 +1,11 @@
 // EOD014: the point-of-sale day summary of the run date. The reset of the row
 // and all its figures go in one batch: a run that stops part way leaves the
 // row as it was, never half rebuilt.
+// A head office rebuilds the row of every trading branch, each with its own
+// stock and creditor branches: sales and returns of the four point-of-sale
+// types with margins over cost, slip and line counts, debtor payments, goods
+// received and returned, adjustments, creditor payments and the latest
+// closing float. A failed read or batch fails the branch.
 #include "steps/eod014.h"
 
 #include <string>

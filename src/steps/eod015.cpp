@@ -1,5 +1,8 @@
 // EOD015: each item's expected sales over a horizon, from its daily sales in a
 // window that ends at the server's date, into AvgSalesQty of every pack.
+// The window is the last STK 228 days, stated over STK 229 days. A blank,
+// non-numeric or 0 sale-days parameter fails the step with its reason; a pack
+// without units is skipped with a run-log line.
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -1,6 +1,8 @@
 // EOD017: old finished work of a branch deleted by the ages set in its
 // parameters: closed sales orders and quotations, closed parked sales and
 // processed trigger rows. The cut-offs follow the machine's date.
+// Finished is status "C" or "9". The ages are branch parameters 71, 72, 73
+// and 146 in days (blank or 0 is off; 74, dispatch notes, clears nothing).
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -1,5 +1,7 @@
 // EOD019: the quantities still outstanding on open purchase orders, per item
 // and warehouse of the branch, onto the stock balances (PurOrder).
+// Every warehouse but the one in branch parameter 3; orders of status "P" or
+// "O", in stock units; a line received beyond its order counts 0.
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 // EOD024: the status of every branch promotion header (standard, variant and
 // combo) from its dates.
+// By the server's date: "E" ended, "A" from its first day to its last, "F"
+// ahead; "D" is left alone.
 #include "common/globals.h"
 #include "steps/eodsteps.h"
 #include "steps/maintenance.h"

@@ -1,6 +1,16 @@
 #pragma once
 // Loyalty reconciliation: the day's totals and its transaction control batch
 // sent to the loyalty platform, once per company, branch and run date.
+// First the day's totals, then a control batch with one entry per reward,
+// voucher redeem and wallet load of the day's point-of-sale documents. A
+// document is a cardholder's when UField4 holds "Infinity" (the card number
+// before the first "-"); the others go with cardholder "0". The day's failed
+// loyalty triggers (SVRVIPTrig "POSINF" at "5") are re-queued first. Each
+// accepted upload is logged in SysInfinityLogs and never sent again, so a
+// failed run may be run again; a date whose audit row is "9" is refused with
+// "Infinity Recon Has Already Been Processed" and the step still succeeds. A
+// day without documents sends nothing. Everything is read before anything is
+// sent, so a failed read sends nothing.
 #include <string>
 
 namespace qnl {

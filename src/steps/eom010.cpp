@@ -2,6 +2,7 @@
 // of the ending period carried into the next period, every bucket one step
 // older. The next period's rows are replaced in the same transaction that
 // writes them, so a month end can run again without doubling them.
+// A period with no next period is not aged.
 #include <string>
 
 #include "common/datamodules.h"

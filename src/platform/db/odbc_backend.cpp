@@ -104,7 +104,7 @@ public:
         if (t > 0 && SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0) != SQL_SUCCESS)
             readDiagnostics(SQL_HANDLE_DBC, dbc_);
 
-        // Driver and extra keys come from the environment (see README).
+        // Driver and extra keys come from the environment (see docs/OPERATING.md).
         std::string driverCs = "Driver=" + braced(envOr("QNL_ODBC_DRIVER", "FreeTDS")) +
                                ";Server=" + braced(connectionStringValue(cs, "Server")) +
                                ";Database=" + braced(connectionStringValue(cs, "Database"));

@@ -2,6 +2,10 @@
 // of every branch, one row each at a head office) totalled by kind, with the
 // tenders, till payouts, cash refunds and cash-office payouts, in one work
 // table that the template reads.
+// Criterion 7 "Y" adds the cash-office payouts; at a head office criterion 8
+// "D" prints one row per branch (RPS001B). The cash accounts are the
+// DefAccounts of the branch's users; without any, every cash sale counts as a
+// sale to a debtor.
 #include "common/datamodules.h"
 #include "common/errordlg.h"
 #include "common/globals.h"

@@ -1,6 +1,7 @@
 // RPS003 Point Of Sale Transaction: the point-of-sale documents of a date
 // range, till by till, one line per document (summary) or per document line
 // (detail), through a work table that the template reads.
+// Criterion 6 "D" is the detail, equal lines included; each with its cashier.
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/routines.h"
