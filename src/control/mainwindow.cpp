@@ -109,6 +109,8 @@ void TfrmMAIN000::FormShow() {
         refuseRun();
         return;
     }
+    // A dropped connection drops the server's lock with it.
+    cData.onReconnected = [] { return eod_AcquireServerLock(); };
     ui::setMainTimer(100, true);
 }
 
