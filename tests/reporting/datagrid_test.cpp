@@ -198,6 +198,13 @@ TEST(GridOrder, TheFilterRowKeepsTheRowsThatContainEachColumnsText) {
     EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"A1", "C3"}));
     g.filterBox(g.columnOf("Branch"))->setText("1");
     EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"C3"}));
+    // Hiding a column takes its box's text out of the filter.
+    g.setColumnVisible(g.columnOf("Branch"), false);
+    QApplication::processEvents();
+    EXPECT_EQ(g.filterBox(g.columnOf("Branch"))->text(), "");
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"A1", "C3"}));
+    g.setColumnVisible(g.columnOf("Branch"), true);
+    g.filterBox(g.columnOf("Branch"))->setText("1");
 
     g.setFilterRowVisible(false);
     QApplication::processEvents();

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <memory>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTabBar>
@@ -23,16 +25,27 @@
 namespace qnl {
 namespace {
 
-TEST(ReportViewerWindow, ShowsPagesAtFullSizeFromTheFirst) {
-    report::ensureGuiApplication();
-    test::setExampleContext();
-    rep_RegisterFunctions();
-    Dataset sales = test::exampleSales();
-    report::ReportEngine e(report::loadTemplate(test::readFile(test::reportData("example.json")), report::reportFunctions()));
-    e.setDataset("SQL01", &sales);
+// The example report laid out and rendered for the preview.
+struct ExampleReport {
+    Dataset sales;
+    std::unique_ptr<report::ReportEngine> engine;
     TfrmREP000 form;
-    form.pages = e.layout();
-    for (int i = 0; i < form.pages.pageCount(); ++i) form.previewPages.push_back(form.pages.renderPage(i, 96));
+    ExampleReport() {
+        report::ensureGuiApplication();
+        test::setExampleContext();
+        rep_RegisterFunctions();
+        sales = test::exampleSales();
+        engine = std::make_unique<report::ReportEngine>(
+            report::loadTemplate(test::readFile(test::reportData("example.json")), report::reportFunctions()));
+        engine->setDataset("SQL01", &sales);
+        form.pages = engine->layout();
+        for (int i = 0; i < form.pages.pageCount(); ++i) form.previewPages.push_back(form.pages.renderPage(i, 96));
+    }
+};
+
+TEST(ReportViewerWindow, ShowsPagesAtFullSizeFromTheFirst) {
+    ExampleReport example;
+    TfrmREP000& form = example.form;
 
     TfrmREP000View view(form);
     EXPECT_EQ(view.windowTitle(), "Report Viewer");
@@ -56,15 +69,8 @@ TEST(ReportViewerWindow, ShowsPagesAtFullSizeFromTheFirst) {
 
 // The offscreen screen (800 x 600) is smaller than the viewer's wish.
 TEST(ReportViewerWindow, FitsASmallScreenAndWholePageFitsWhatShows) {
-    report::ensureGuiApplication();
-    test::setExampleContext();
-    rep_RegisterFunctions();
-    Dataset sales = test::exampleSales();
-    report::ReportEngine e(report::loadTemplate(test::readFile(test::reportData("example.json")), report::reportFunctions()));
-    e.setDataset("SQL01", &sales);
-    TfrmREP000 form;
-    form.pages = e.layout();
-    for (int i = 0; i < form.pages.pageCount(); ++i) form.previewPages.push_back(form.pages.renderPage(i, 96));
+    ExampleReport example;
+    TfrmREP000& form = example.form;
 
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_LT(room.width(), TfrmREP000View::kWantedSize.width());

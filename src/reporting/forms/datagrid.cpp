@@ -181,6 +181,8 @@ public:
         for (int c = 0; c < static_cast<int>(boxes_.size()); ++c) {
             QLineEdit* b = boxes_[c];
             if (!shown_ || isSectionHidden(c)) {
+                // A column the user cannot see filters nothing.
+                if (isSectionHidden(c) && !b->text().isEmpty()) b->clear();
                 b->hide();
                 continue;
             }
@@ -282,7 +284,10 @@ std::string TQnlGrid::columnField(int c) const {
 }
 std::string TQnlGrid::columnCaption(int c) const { return columnField(c); }
 bool TQnlGrid::columnVisible(int c) const { return !view_->isColumnHidden(c); }
-void TQnlGrid::setColumnVisible(int c, bool v) { view_->setColumnHidden(c, !v); }
+void TQnlGrid::setColumnVisible(int c, bool v) {
+    view_->setColumnHidden(c, !v);
+    header_->placeBoxes();
+}
 int TQnlGrid::columnIndex(int c) const { return view_->horizontalHeader()->visualIndex(c); }
 void TQnlGrid::setColumnIndex(int c, int i) {
     QHeaderView* h = view_->horizontalHeader();

@@ -1,5 +1,6 @@
 #include "reporting/forms/reportviewer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -93,19 +94,18 @@ TfrmREP000View::TfrmREP000View(TfrmREP000& xForm, QWidget* parent) : QDialog(par
         b->setMovable(false);
         return b;
     };
-    // An icon alone where it is plain (page turning); a short text beside the others.
+    // An icon alone where it is plain (page turning); a short text beside the
+    // others. Each tool is an action, so that one folded away by a narrow
+    // window shows in the extension's menu with its picture and text.
     auto tool = [&](QToolBar* into, const char* name, ToolIcon icon, const char* text, const char* tip, auto fn,
                     bool iconOnly = false) {
-        auto* b = new QToolButton;
+        QAction* a = into->addAction(rep_ToolIcon(icon), text);
+        a->setToolTip(tip);
+        QObject::connect(a, &QAction::triggered, this, fn);
+        auto* b = qobject_cast<QToolButton*>(into->widgetForAction(a));
         b->setObjectName(name);
-        b->setIcon(rep_ToolIcon(icon));
-        b->setText(text);
-        b->setToolTip(tip);
         b->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-        b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(b, &QToolButton::clicked, this, fn);
-        into->addWidget(b);
         return b;
     };
 
@@ -215,7 +215,9 @@ void TfrmREP000View::fitToScreen() {
 
 void TfrmREP000View::showFilterRowState() {
     const bool shown = activeGrid()->filterRowVisible();
-    button("btnGridColSort1")->setText(shown ? kHideFilterRow : kShowFilterRow);
+    // The action's text, so that the button and the extension's menu agree.
+    if (auto* b = qobject_cast<QToolButton*>(button("btnGridColSort1")))
+        b->defaultAction()->setText(shown ? kHideFilterRow : kShowFilterRow);
 }
 
 QAbstractButton* TfrmREP000View::button(const std::string& xName) const {
