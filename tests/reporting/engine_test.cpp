@@ -454,6 +454,31 @@ TEST(Layout, ContentLargerThanAPageStillFlows) {
     EXPECT_EQ(c.layout().pageCount(), 200) << "one row per page when the header fills it";
 }
 
+TEST(Layout, TheTotalsAfterTheLastRowNeverStandAloneOnAPage) {
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "groups": [{"name": "G", "breakOn": "Code",
+                    "footer": {"height": 7, "elements": [{"type": "label", "text": "Group total", "w": 30, "h": 4}]}}],
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Line", "w": 30, "h": 4}]},
+        "summary": {"height": 9, "elements": [{"type": "label", "text": "Report total", "w": 30, "h": 4}]}})",
+                                 reportFunctions());
+    // Every count of rows around a page's end: the page of the totals holds a row too.
+    for (int n = 40; n <= 120; ++n) {
+        SCOPED_TRACE(n);
+        Dataset ds({"Code", "Line"});
+        for (int i = 0; i < n; ++i) ds.addRow({"A", "L" + std::to_string(i)});
+        ReportEngine e(t);
+        e.setDataset("SQL01", &ds);
+        PageList pl = e.layout();
+        const int last = pl.pageCount() - 1;
+        ASSERT_TRUE(pageHas(pl, last, "Report total"));
+        EXPECT_TRUE(pageHas(pl, last, "Group total"));
+        EXPECT_TRUE(pageHas(pl, last, "L" + std::to_string(n - 1)));
+        EXPECT_EQ(countText(pl, "L" + std::to_string(n - 1)), 1);
+        // The row taken over leaves no gap in the rows.
+        for (int i = 0; i < n; i += 7) EXPECT_EQ(countText(pl, "L" + std::to_string(i)), 1);
+    }
+}
+
 TEST(Layout, NestedGroupsResetTheirTotals) {
     TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
         "totals": [{"name": "tDept", "expression": "Amt", "reset": "Dept"},
