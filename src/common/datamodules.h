@@ -29,7 +29,7 @@ public:
     void Close_Query_Common();
     void CloseDB_Common();
     // Buffer 1 on the common connection; failure file CMNSQLError.TXT, no box.
-    bool cmn_ExecSQL();
+    [[nodiscard]] bool cmn_ExecSQL();
     // Runs a query on the common connection; a lost connection is reconnected
     // and the error still reported (the caller's operation fails).
     Dataset query(const std::string& sql);
@@ -68,15 +68,15 @@ public:
     std::string QNL_GetSPID();
 
     // Buffer xMemoNo (1: gSQL, else gSQL2) on the company connection in one transaction.
-    bool qnl_ExecSQL(int xMemoNo);
+    [[nodiscard]] bool qnl_ExecSQL(int xMemoNo);
     // The same inside the caller's transaction.
-    bool qnl_ExecSQL_NoTrans(int xMemoNo);
+    [[nodiscard]] bool qnl_ExecSQL_NoTrans(int xMemoNo);
     // The same on the cloud connection.
-    bool rem_ExecSQL(int xMemoNo);
+    [[nodiscard]] bool rem_ExecSQL(int xMemoNo);
     // One statement of the shape per row of values, as one batch of their texts
     // in buffer 1 (emptied first) would run through qnl_ExecSQL (the text a server receives,
     // the failure file and gErrorMsg alike); the embedded engine binds the values.
-    bool qnl_ExecShaped(const StatementShape& xShape, const std::vector<std::vector<std::string>>& xRows);
+    [[nodiscard]] bool qnl_ExecShaped(const StatementShape& xShape, const std::vector<std::vector<std::string>>& xRows);
 };
 
 // Till database.

@@ -161,6 +161,55 @@ TEST(DayEndLogRows, AnOpeningAuditRowThatCannotBeWrittenLeavesTheDatesOpen) {
     EXPECT_EQ(ControlFixture::listedDates(), (Rows{"2026/03/13/N", "2026/03/14/N"}));
 }
 
+// A date whose log rows or closing rows cannot be written is not counted
+// done: it stays open, later dates wait, and the run says it is incomplete.
+TEST(DayEndLogRows, ARowThatCannotBeWrittenLeavesTheDateOpenAndTheRunIncomplete) {
+    struct Case {
+        const char* name;
+        const char* trigger;  // refuses the write
+        Rows rows;            // SYSEODLog of branch 001 afterwards
+        int stepRuns;         // times the first step ran
+        const char* error;    // start of the run-log line that says why
+    };
+    const Case cases[] = {
+        {"the dates' rows", "BEFORE INSERT ON SYSEODLog", {"2026/03/12:9"}, 0,
+         "-->> ERROR : The Day-End log rows were not written: "},
+        {"the date's start", "BEFORE UPDATE OF [Status] ON SYSEODLog WHEN NEW.[Status] = '1'",
+         {"2026/03/12:9", "2026/03/13:0", "2026/03/14:0"}, 0,
+         "-->> ERROR : Day End NOT started (its log row was not updated) for : 2026/03/13 - "},
+        {"the date's close", "BEFORE UPDATE OF [Status] ON SYSEODLog WHEN NEW.[Status] = '9'",
+         {"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}, 1,
+         "-->> ERROR : Day End NOT closed (its log row was not updated) for : 2026/03/13 - "},
+        {"the closing audit row", "BEFORE INSERT ON SysEODAudit WHEN NEW.[Notes] = 'DayEnd Process - END'",
+         {"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}, 1,
+         "-->> ERROR : Day End NOT closed (its closing audit row was not written) for : 2026/03/13 - [EOD000] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFixture f;
+        f.seedLog(ControlFixture::kBranch, "2026/03/12", "2026/03/12", "9");
+        f.company().executeNative(std::string("CREATE TRIGGER refuse ") + c.trigger +
+                                  " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        f.commandLine("", "01", "001");
+        int runs = 0;
+        seodc_ReplaceRoutine(3, [&] { return ++runs > 0; });
+        Start_End_of_Day();
+
+        EXPECT_FALSE(gRunEndedByError);
+        EXPECT_TRUE(gRunIncomplete);
+        EXPECT_EQ(runs, c.stepRuns);
+        EXPECT_EQ(f.logRows(ControlFixture::kBranch), c.rows);
+        const Rows m = f.messages();
+        EXPECT_TRUE(std::any_of(m.begin(), m.end(), [&](const std::string& s) { return s.rfind(c.error, 0) == 0; }))
+            << c.error;
+        EXPECT_EQ(std::find(m.begin(), m.end(), "*****   Day End Process COMPLETE   *****"), m.end());
+        f.company().executeNative("DROP TRIGGER refuse");
+        ASSERT_TRUE(f.logIn());
+        ASSERT_TRUE(Load_EOD_RunDates());
+        EXPECT_EQ(ControlFixture::listedDates(), (Rows{"2026/03/13/N", "2026/03/14/N"}));
+    }
+}
+
 TEST(CategoryMode, AFailedLogInInTheMiddleIsSkipped) {
     ControlFixture f;
     for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/13", "2026/03/13", "9");
@@ -262,12 +311,13 @@ TEST(CompanyMode, NoOpenDayLeavesTheConnectionOpenAndWritesNoRow) {
 
 // A database that fails under one company (locked by another program, lost)
 // fails that company; the next one runs, and the run says it is incomplete.
+// A step's own errors fail only that step: the loss shows after it.
 TEST(CategoryMode, AnErrorOnOneCompanysDatabaseSkipsOnlyThatCompany) {
     ControlFixture f;
     for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/12", "2026/03/12", "9");
     f.commandLine("NIGHT");
     seodc_ReplaceRoutine(3, []() -> bool {
-        if (gBranch == "000") throw DbError("database is locked");
+        if (gBranch == "000") gData.Quenlar.close();
         return true;
     });
     Start_End_of_Day();
@@ -281,7 +331,7 @@ TEST(CategoryMode, AnErrorOnOneCompanysDatabaseSkipsOnlyThatCompany) {
     const Rows m = f.messages();
     EXPECT_NE(std::find(m.begin(), m.end(),
                         "-->> ERROR : Company/Branch 01 / 000 FAILED on database " +
-                            std::string(ControlFixture::kCompanyDB) + ": database is locked"),
+                            std::string(ControlFixture::kCompanyDB) + ": Connection is not open (Quenlar)"),
               m.end());
 }
 
@@ -289,16 +339,20 @@ TEST(TopLevel, ARaisedErrorInCompanyModeEndsTheRunAndLeavesTheDateRunning) {
     ControlFixture f;
     f.seedLog("001", "2026/03/12", "2026/03/12", "9");
     f.commandLine("", "01", "001");
-    seodc_ReplaceRoutine(3, []() -> bool { throw DbError("connection lost"); });
+    // Lost during a step: the control's next write raises.
+    seodc_ReplaceRoutine(3, []() -> bool {
+        gData.Quenlar.close();
+        return true;
+    });
     Start_End_of_Day();
 
     EXPECT_TRUE(gRunEndedByError);
     EXPECT_FALSE(f.window().closed);
     EXPECT_FALSE(f.window().closeButton);
     ASSERT_FALSE(f.window().dialogs.empty());
-    EXPECT_EQ(f.window().dialogs.back().text, "connection lost");
+    EXPECT_EQ(f.window().dialogs.back().text, "Connection is not open (Quenlar)");
     EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
-    EXPECT_EQ(f.messages().back(), "-->> ERROR : connection lost");
+    EXPECT_EQ(f.messages().back(), "-->> ERROR : Connection is not open (Quenlar)");
 }
 
 } // namespace

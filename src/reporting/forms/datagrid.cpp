@@ -408,11 +408,11 @@ void sfqnl_SaveGrids(const std::string& xName, const std::string& xLayoutText) {
     }
 }
 
-void sfqnl_DeleteGrids(const std::string& xName) {
+bool sfqnl_DeleteGrids(const std::string& xName) {
     sfg_AddSQL(std::string("DELETE FROM SysSaveGrids ") + " WHERE CO = " + sqlQuoted(gCO) + " AND UserCode = " +
                    sqlQuoted(gUserCode) + " AND ScreenID = " + sqlQuoted(xName),
                "NEW");
-    gData.qnl_ExecSQL(1);
+    return gData.qnl_ExecSQL(1);
 }
 
 void sfqnl_GridCustom(TQnlGrid* xGrid, const std::string& xName) {
@@ -438,7 +438,7 @@ void sfqnl_GridCustom(TQnlGrid* xGrid, const std::string& xName) {
         for (const auto& e : entries) xGrid->setColumnVisible(e.column, e.ticked);
     }
     if (form.xSave) sfqnl_SaveGrids(xName, grid_LayoutToText(xGrid->layout()));
-    if (form.xDelete) sfqnl_DeleteGrids(xName);
+    if (form.xDelete) (void)sfqnl_DeleteGrids(xName);  // a failure has shown its box
 }
 
 // ---- export ----
