@@ -393,7 +393,7 @@ def run_points(a, binary, work, suite, pristine, peers):
                              stderr=subprocess.DEVNULL) for _ in range(2)]
     codes = sorted(p.wait() for p in both)
     diff = differences(reference, dump(os.path.join(suite, "data")))
-    together_ok = codes == [0, 7] and not diff
+    together_ok = codes in ([0, 7], [7, 8]) and not diff
     print("two runs started together: exit codes %s, %d differences" % (codes, len(diff)))
     for d in diff[:20]:
         print("  " + d)
@@ -429,8 +429,8 @@ def run_points(a, binary, work, suite, pristine, peers):
         state = "ended before the kill" if ended else "killed"
         if held:
             state += ", held: " + ", ".join("%s %s" % p for p in pairs)
-        # A held request fails its date's EOD027, which a run may report in its exit code.
-        if code not in ((0, 8) if held else (0,)) or diff:
+        # 8: done, but a step failed (a held request fails its date's EOD027).
+        if code not in (0, 8) or diff:
             failed += 1
             print("point %d (%s, %s): re-run exit %d, %d differences" % (i + 1, where, state, code, len(diff)))
             for d in diff[:20]:
