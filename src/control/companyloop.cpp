@@ -19,7 +19,6 @@
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
-#include "reporting/schedule/eod026.h"
 #include "common/text.h"
 
 namespace qnl {
@@ -235,7 +234,6 @@ bool Process_Company() {
         return false;
     }
     logLine("-- Start Day-End: Company/Branch: " + form().sRunCO + " / " + form().sRunBranch);
-    seod_EOD026_ForgetReports();
     w.setLabelText("lblCompany", "Company [" + gCO + "] - " + gCOName);
     w.setLabelText("lblBranch", "Branch [" + gBranch + "] - " + gBRName);
     w.setLabelVisible("lblGlobal", gBRCategory == "H");

@@ -5,7 +5,10 @@
 // that applies them, so a date run again never applies a change twice.
 // Due means by the day after the run date. Each changed value goes to SYSAUDIT
 // (a re-costed pack with its own link code and costs). A failed change stays
-// open, sets its rows to "5" and fails the step. A cost change without lines,
+// open, sets its rows to "5" and fails the step, naming the change; a failed
+// cost change holds up the branch's later cost changes (date order), while the
+// branch's selling prices and a head office's other branches go on. A cost
+// change without lines,
 // or whose items are all gone, is closed with a run-log line instead of
 // holding up the branch; a pack line of 0 units re-costs no other pack.
 #include <string>
@@ -218,6 +221,8 @@ bool seod_EOD012_Update_Cost_Prices(const Header& h, const std::string& branch, 
     return false;
 }
 
+// A failed change stops the branch's later cost changes (they apply in date
+// order) and names itself on the part's row.
 bool seod_EOD012_Process_Cost_Price_Changes(const std::string& branch, const std::string& due) {
     MaintAuditRow row = auditRow(kCostPart);
     if (!row.start(branch, kCostPart.desc)) return false;
@@ -229,7 +234,9 @@ bool seod_EOD012_Process_Cost_Price_Changes(const std::string& branch, const std
     for (const auto& h : headers) {
         logLine("Apply PriceChanges (Price Changes)- Records : " + std::to_string(++n) + "/" +
                 std::to_string(headers.size()));
-        if (!seod_EOD012_Update_Cost_Prices(h, branch, why)) return row.fail(why);
+        if (seod_EOD012_Update_Cost_Prices(h, branch, why)) continue;
+        const std::string named = "Price Change " + h.number;
+        return row.fail(why.rfind(named, 0) == 0 ? why : named + ": " + why);
     }
     return row.finish("Price Changes : Cost Prices - Completed");
 }
@@ -361,10 +368,17 @@ bool seod_EOD012() {
     return step_Guarded(kCode, [] {
         std::string due;
         if (!maint_AddDays(gEODRunDate, 1, due)) return step_Fail(kCode, "Run date " + gEODRunDate + " is not a date");
-        return step_ForEachBranch(kCode, [&due](const std::string& branch, const std::string&) {
-            return seod_EOD012_Process_Cost_Price_Changes(branch, due) &&
-                   seod_EOD012_Process_Sell_Price_Changes(branch, due);
-        });
+        // A stuck cost change holds up neither the selling prices nor the other branches.
+        return step_ForEachBranch(
+            kCode,
+            [&due](const std::string& branch, const std::string&) {
+                const bool cost = seod_EOD012_Process_Cost_Price_Changes(branch, due);
+                const std::string costReason = gErrorMsg;
+                const bool sell = seod_EOD012_Process_Sell_Price_Changes(branch, due);
+                if (!cost) gErrorMsg = costReason;
+                return cost && sell;
+            },
+            true);
     });
 }
 

@@ -1,5 +1,6 @@
 // EOD013: items marked for deletion ("D") are deleted when they never had a
-// stock transaction, archived ("X") when they had some but nothing is on hand,
+// stock transaction, archived ("X") when they had some but nothing is on hand
+// (the on-hand summed over the warehouses, rounded to 6 decimals),
 // and otherwise left marked; each deletion and archiving is told to the
 // replication services by a trigger row, written with it in the same batch.
 // A deletion takes the item's prices and, for stock types P and N, its
@@ -167,7 +168,8 @@ bool seod_EOD013_Process_Items(BranchRun& r) {
         if (ok && !traded) {
             seod_EOD013_Delete_Item(r, it);
         } else if (ok) {
-            const double onhand = seod_EOD013_ValidateOnHand(r, it, ok);
+            // Weighed quantities sum with binary noise (0.1 + 0.2 - 0.3 is not 0).
+            const double onhand = sfg_RoundTo(seod_EOD013_ValidateOnHand(r, it, ok), 6);
             if (ok && onhand == 0) seod_EOD013_Arichive_Item(r, it);
         }
         if (++count > kItemsPerBatch) {

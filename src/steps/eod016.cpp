@@ -5,6 +5,9 @@
 // On the embedded database the supplier procedures are the stand-ins of
 // platform/db/procedures_supplier.cpp; on SQL Server the suite's own are
 // called. A supplier whose figures could not be read keeps its stored rows.
+// A company without a "CRD" budget year in SysBudgetPeriods keeps no budgets:
+// sales and headers are written, the income is left out with one run-log
+// line, and the step ends "9".
 #include <string>
 #include <vector>
 
@@ -187,12 +190,7 @@ bool seod_EOD016_Read_Claims(const std::string& xFromPeriod, const std::string& 
 
 bool seod_EOD016_ExtractIncome(StepRun& run) {
     std::string why;
-    if (!seod016_HaveBudgetAP) {
-        why = "No CRD budget periods for " + seod016_BudgetYear + ": the income of " + seod016_Account +
-              " is not extracted";
-    } else if (seod_EOD016_Read_Claims(seod016_BudFromAP, seod016_BudToAP, why)) {
-        return true;
-    }
+    if (seod_EOD016_Read_Claims(seod016_BudFromAP, seod016_BudToAP, why)) return true;
     run.failed(why);
     return false;
 }
@@ -352,6 +350,11 @@ bool seod_EOD016_Process_Accounts(StepRun& run, bool& noCreditors) {
     seod016_HaveBudgetAP = sld_GetBudgetAP("CRD", seod016_BudgetYear);
     seod016_BudFromAP = gSParam1;
     seod016_BudToAP = gSParam2;
+    // A company that keeps no budgets still gets its sales figures: only the
+    // income, which is summed over the budget year, is left out.
+    if (!seod016_HaveBudgetAP)
+        syss_WriteMemo("[EOD016] No CRD budget periods for " + seod016_BudgetYear +
+                       ": sales are written, the creditors' income is not extracted");
     Dataset& h = gData.vQuery2;
     try {
         h = gData.Quenlar.query("SELECT T0.*, T1.Name, T1.Trade  FROM CRDBudgetHdr T0 WITH (NOLOCK)  INNER JOIN "
@@ -372,14 +375,14 @@ bool seod_EOD016_Process_Accounts(StepRun& run, bool& noCreditors) {
         seod016_Name = h.fieldByName("Name").asString();
         seod016_Trade = h.fieldByName("Trade").asString();
         if (trimmed(seod016_Account) == kIncomeOnlyAccount) {
-            seod_EOD016_Process_EST(run);
+            if (seod016_HaveBudgetAP) seod_EOD016_Process_EST(run);
             seod_EOD016_Update_Header(run);
             continue;
         }
         // Without every branch's sales, or without the income, the shares would
         // be wrong: the stored income rows then stay as they are.
         const bool sales = seod_EOD016_ExtractSales(run);
-        if (sales && seod_EOD016_ExtractIncome(run) && seod_EOD016_Sum_Branches(run))
+        if (sales && seod016_HaveBudgetAP && seod_EOD016_ExtractIncome(run) && seod_EOD016_Sum_Branches(run))
             for (const auto& row : seod016_grdSummary) seod_EOD016_Split_Months(row, run);
         seod_EOD016_Update_Header(run);
     }

@@ -2,9 +2,13 @@
 // server's date) become account-sale invoices with their lines, stock, debtor
 // and ledger rows. Each document is one unit: built in the SQL buffer, moved
 // to the pending batch only when complete, and the pending batch is executed
-// every 500 documents and at the end. A template is invoiced at most once per
-// due day: a document of it (Account, BaseType "DEBRIN", BaseRef = the
-// template's number) dated with that day as EODDate stands for it.
+// every 500 documents and at the end. Document and ledger trace numbers are
+// committed when drawn, so nothing holds the number series while documents are
+// built: a failed batch leaves a gap in the invoice series. A template is
+// invoiced at most once per due day: a document of it (Account, BaseType
+// "DEBRIN", BaseRef = the template's number) dated with that day as EODDate
+// stands for it. TotalExempt is the lines of VAT code "E", TotalTaxable the
+// others: a zero rate alone is not exempt and needs no "X" ledger account.
 // Due: Frequency "W" on the server's weekday DayNo (1 = Monday), "M" on the
 // server's day of the month DayNo (a 31 is not due in a 30-day month),
 // anything else every day; the invoices are dated the day after the server's
@@ -116,6 +120,8 @@ bool readMarks(const std::string& serverDate, std::set<std::string>& marks, std:
 std::string gTxDesc;
 
 } // namespace
+
+bool seod_EOD018_IsExempt(const std::string& xVATCode) { return trimmed(xVATCode) == "E"; }
 
 bool seod_EOD018_Fail(const std::string& reason) {
     if (gEOD018.reason.empty()) gEOD018.reason = reason.empty() ? std::string("failed") : reason;
@@ -457,6 +463,128 @@ Eod018Template readTemplate(const Dataset& q) {
 
 } // namespace
 
+namespace {
+
+// Reports the due templates from `from` on as not invoiced (the branch stopped).
+void abandonFrom(const std::vector<const Eod018Template*>& due, size_t from, const std::set<std::string>& marks,
+                 const std::string& reason, BranchOutcome& out) {
+    for (size_t i = from; i < due.size(); ++i) {
+        if (marks.count(markKey(due[i]->Account, due[i]->DocNo))) continue;
+        logNotInvoiced(*due[i], reason);
+        out.fail(reason);
+    }
+}
+
+// Complete documents waiting to be executed, kDocsPerBatch at a time. Their
+// document and trace numbers were committed when drawn, so that no lock on the
+// number series is held while documents are built: a batch that fails leaves
+// a gap in the series.
+class PendingBatch {
+public:
+    explicit PendingBatch(BranchOutcome& out) : out_(out) {}
+
+    // Takes the document built in the SQL buffer; a full batch is executed.
+    // False when that batch failed.
+    bool add(const Eod018Template& t) {
+        for (const auto& line : gSQL.lines()) sql_.add(line);
+        sfg_ClearSQL();
+        docs_.push_back(&t);
+        return static_cast<int>(docs_.size()) < kDocsPerBatch || flush();
+    }
+
+    // Executes the pending documents; on failure they are reported as not invoiced.
+    bool flush() {
+        if (docs_.empty()) return true;
+        gSQL = sql_;
+        sql_.clear();
+        const bool ok = gData.qnl_ExecSQL(1);
+        if (ok) {
+            out_.written += static_cast<int>(docs_.size());
+        } else {
+            const std::string reason =
+                "the batch of " + std::to_string(docs_.size()) + " documents failed: " + gErrorMsg;
+            for (const auto* t : docs_) {
+                logNotInvoiced(*t, reason);
+                out_.fail(reason);
+            }
+        }
+        docs_.clear();
+        return ok;
+    }
+
+private:
+    BranchOutcome& out_;
+    Memo sql_;
+    std::vector<const Eod018Template*> docs_;
+};
+
+// The branch's open, automatic templates; false after a read error.
+bool readTemplates(std::vector<Eod018Template>& templates, BranchOutcome& out) {
+    try {
+        Dataset q = gData.Quenlar.query("SELECT * FROM DEBRecureHdr WITH (NOLOCK)  WHERE CO = " + sqlQuoted(gCO) +
+                                        " AND Branch = " + sqlQuoted(gDebBranch) + " AND AutoGenerate = " +
+                                        sqlQuoted("Y") + " AND Status = " + sqlQuoted("O") + " ORDER BY Account ");
+        for (q.first(); !q.eof(); q.next()) templates.push_back(readTemplate(q));
+        return true;
+    } catch (const std::exception& e) {
+        step_SQLErrorDlg(kProgram, "Process_Documents", "DEBRecureHdr", e.what());
+        out.firstReason = std::string("SQL Error on Table: DEBRecureHdr :- ") + e.what();
+        out.failed = 1;
+        return false;
+    }
+}
+
+// The next invoice number, committed at once; "0" when none can be drawn.
+std::string drawDocNo(const std::string& xBranch) {
+    try {
+        const std::string no = sld_GenerateDocNo(gCO, xBranch, "POS", "POSASL");
+        return no.empty() ? "0" : no;
+    } catch (const std::exception&) {
+        return "0";   // the series could not be read or has no row
+    }
+}
+
+// The server's day the documents are made on.
+struct InvoiceDay {
+    std::string serverDate, docDate;
+    int year = 0, month = 0, day = 0, weekDay = 0;
+};
+
+InvoiceDay invoiceDay() {
+    InvoiceDay d;
+    d.serverDate = sfg_Date(0);
+    d.docDate = sfg_Date(1);
+    os::parseDate(d.serverDate, d.year, d.month, d.day);
+    d.weekDay = weekDay(d.serverDate);
+    return d;
+}
+
+// Builds the template's document under docNo into the SQL buffer; false with
+// the reason in gEOD018.reason.
+bool buildTemplate(const Eod018Template& t, const std::string& xBranch, const std::string& docNo,
+                   const InvoiceDay& day) {
+    sfg_ClearSQL();
+    gEOD018 = Eod018Doc();
+    Eod018Doc& d = gEOD018;
+    d.tpl = t;
+    d.branch = xBranch;
+    d.docNo = docNo;
+    d.serverDate = day.serverDate;
+    d.docDate = day.docDate;
+    d.time = sfg_Time();
+    d.statsPeriod = day.year * 100 + day.month;
+    d.statsDay = day.day;
+    d.wh = wr_Trim(gDefWH);
+    if (d.wh.empty()) d.wh = gParam_Branch[1];
+    try {
+        return buildDocument(xBranch);
+    } catch (const std::exception& e) {
+        return seod_EOD018_Fail(e.what());
+    }
+}
+
+} // namespace
+
 // One branch: false when no template was read or the branch stopped on a
 // failure. The outcome counts what was written and what was not.
 bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& out);
@@ -468,111 +596,32 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch) {
 
 bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& out) {
     std::vector<Eod018Template> templates;
-    try {
-        Dataset q = gData.Quenlar.query("SELECT * FROM DEBRecureHdr WITH (NOLOCK)  WHERE CO = " + sqlQuoted(gCO) +
-                                        " AND Branch = " + sqlQuoted(gDebBranch) + " AND AutoGenerate = " +
-                                        sqlQuoted("Y") + " AND Status = " + sqlQuoted("O") + " ORDER BY Account ");
-        for (q.first(); !q.eof(); q.next()) templates.push_back(readTemplate(q));
-    } catch (const std::exception& e) {
-        step_SQLErrorDlg(kProgram, "Process_Documents", "DEBRecureHdr", e.what());
-        out.firstReason = std::string("SQL Error on Table: DEBRecureHdr :- ") + e.what();
-        out.failed = 1;
-        return false;
-    }
+    if (!readTemplates(templates, out)) return false;
     if (templates.empty()) return false;
 
     sfg_ClearSQL();
-    const std::string serverDate = sfg_Date(0);
-    const std::string docDate = sfg_Date(1);
-    int sy = 0, sm = 0, sd = 0;
-    os::parseDate(serverDate, sy, sm, sd);
-    const int today = sd, todayWeekDay = weekDay(serverDate);
-
+    const InvoiceDay day = invoiceDay();
     std::vector<const Eod018Template*> due;
     for (const auto& t : templates)
-        if (isDue(t, todayWeekDay, today)) due.push_back(&t);
+        if (isDue(t, day.weekDay, day.day)) due.push_back(&t);
     if (due.empty()) return true;
 
     std::set<std::string> marks;
     std::string why;
-    if (!readMarks(serverDate, marks, why)) {
+    if (!readMarks(day.serverDate, marks, why)) {
         // Without the marks a template could be invoiced twice: nothing is made.
-        for (const auto* t : due) {
-            logNotInvoiced(*t, why);
-            out.fail(why);
-        }
+        abandonFrom(due, 0, marks, why, out);
         return false;
     }
     try {
         gTxDesc = sld_GetTxDesc("POSASL");
     } catch (const std::exception& e) {
         gTxDesc.clear();
-        for (const auto* t : due) {
-            logNotInvoiced(*t, e.what());
-            out.fail(e.what());
-        }
+        abandonFrom(due, 0, marks, e.what(), out);
         return false;
     }
 
-    Memo pending;                                // complete documents not executed yet
-    std::vector<const Eod018Template*> inPending;
-    // The numbers of a batch's documents are drawn inside the batch's own
-    // transaction: a batch that never commits (it failed, or the run was
-    // killed) gives its numbers back, and a run after it draws the same ones.
-    Connection& db = gData.Quenlar;
-    struct Rollback {
-        Connection& db;
-        ~Rollback() {
-            try {
-                if (db.inTransaction()) db.rollback();
-            } catch (const std::exception&) {
-            }
-        }
-    } rollbackOnExit{db};
-    auto open = [&] {
-        if (!db.inTransaction()) db.startTransaction();
-    };
-    // Executes the pending documents; on failure they are reported as not invoiced.
-    auto flush = [&]() -> bool {
-        if (!db.inTransaction()) return true;
-        gSQL = pending;
-        pending.clear();
-        bool ok = gData.qnl_ExecSQL_NoTrans(1);
-        if (ok) {
-            try {
-                db.commit();
-            } catch (const std::exception& e) {
-                gErrorMsg = e.what();
-                ok = false;
-            }
-        }
-        if (ok) {
-            out.written += static_cast<int>(inPending.size());
-        } else {
-            const std::string why = gErrorMsg;
-            try {
-                if (db.inTransaction()) db.rollback();
-            } catch (const std::exception&) {
-            }
-            const std::string reason = "the batch of " + std::to_string(inPending.size()) +
-                                       " documents failed: " + why;
-            for (const auto* t : inPending) {
-                logNotInvoiced(*t, reason);
-                out.fail(reason);
-            }
-        }
-        inPending.clear();
-        return ok;
-    };
-    // Reports the due templates from `from` on as not invoiced (the branch stopped).
-    auto abandon = [&](size_t from, const std::string& reason) {
-        for (size_t i = from; i < due.size(); ++i) {
-            if (marks.count(markKey(due[i]->Account, due[i]->DocNo))) continue;
-            logNotInvoiced(*due[i], reason);
-            out.fail(reason);
-        }
-    };
-
+    PendingBatch batch(out);
     for (size_t i = 0; i < due.size(); ++i) {
         const Eod018Template& t = *due[i];
         const std::string key = markKey(t.Account, t.DocNo);
@@ -580,57 +629,26 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& ou
             ++out.already;
             continue;
         }
-        std::string docNo;
-        try {
-            open();
-            docNo = sld_GenerateDocNo(gCO, xBranch, "POS", "POSASL");
-        } catch (const std::exception&) {
-            docNo = "0";   // the series could not be read or has no row
-        }
-        if (docNo == "0" || docNo.empty()) {
+        const std::string docNo = drawDocNo(xBranch);
+        if (docNo == "0") {
             sfg_ErrorDlg("999999", "SYSTEM ERROR : Cannot Generate Documents Number", kProgram, "Process_Documents");
-            const std::string reason = "Cannot Generate Documents Number";
-            flush();
-            abandon(i, reason);
+            batch.flush();
+            abandonFrom(due, i, marks, "Cannot Generate Documents Number", out);
             return false;
         }
-
-        sfg_ClearSQL();
-        gEOD018 = Eod018Doc();
-        Eod018Doc& d = gEOD018;
-        d.tpl = t;
-        d.branch = xBranch;
-        d.docNo = docNo;
-        d.serverDate = serverDate;
-        d.docDate = docDate;
-        d.time = sfg_Time();
-        d.statsPeriod = sy * 100 + sm;
-        d.statsDay = sd;
-        d.wh = wr_Trim(gDefWH);
-        if (d.wh.empty()) d.wh = gParam_Branch[1];
-        bool ok = false;
-        try {
-            ok = buildDocument(xBranch);
-        } catch (const std::exception& e) {
-            ok = seod_EOD018_Fail(e.what());
-        }
-        if (!ok) {
+        if (!buildTemplate(t, xBranch, docNo, day)) {
             sfg_ClearSQL();
-            logNotInvoiced(t, "Doc.No " + docNo + " dropped: " + d.reason);
-            out.fail(d.reason);
+            logNotInvoiced(t, "Doc.No " + docNo + " dropped: " + gEOD018.reason);
+            out.fail(gEOD018.reason);
             continue;
         }
-        for (const auto& line : gSQL.lines()) pending.add(line);
-        sfg_ClearSQL();
-        inPending.push_back(&t);
         marks.insert(key);
-        if (static_cast<int>(inPending.size()) >= kDocsPerBatch && !flush()) {
-            abandon(i + 1, "not processed after a failed batch");
+        if (!batch.add(t)) {
+            abandonFrom(due, i + 1, marks, "not processed after a failed batch", out);
             return false;
         }
     }
-    if (!flush()) return false;
-    return true;
+    return batch.flush();
 }
 
 bool seod_EOD018() {

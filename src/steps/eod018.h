@@ -141,6 +141,10 @@ bool seod_EOD018_KITProcess(const std::string& xBranch, const Eod018Line& kitLin
 // The stamps of the kit component balances: the adapter address, else the computer name.
 std::string seod_EOD018_KitMacID();
 
+// True for the VAT code of exempt goods ("E"). A zero rate alone is not
+// exempt: zero-rated goods are taxable at 0 and post no exempt amount.
+bool seod_EOD018_IsExempt(const std::string& xVATCode);
+
 // The cost of the company's cost method ("L" last, "A" average, else none).
 double seod_EOD018_UnitCostExcl(const Eod018Item& item);
 double seod_EOD018_UnitCostIncl(const Eod018Item& item);

@@ -247,7 +247,7 @@ bool seod_EOD018_WriteDocDetails(const std::string& xBranch, const Eod018Line& l
     d.profit += profit;
     d.totRebate += avgRebate * line.Quantity;
     d.weight += it.Weight * line.Quantity;
-    (line.VATRate != 0 ? d.taxable : d.exempt) += line.LineTotalExcl;
+    (seod_EOD018_IsExempt(line.VATCode) ? d.exempt : d.taxable) += line.LineTotalExcl;
     d.manTotal += line.LineTotal;
 
     TDocDetails w;

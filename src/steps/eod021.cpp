@@ -1,13 +1,18 @@
 // Global item costs: the last and average costs of GSMMaster from the
 // company's stock values at every branch (weighted by the quantities on hand),
 // the case rows from their parent item, then every kit from its components.
+// Items that the branches hold only under other link codes, and kits without
+// components, keep their costs and are told in one run-log line each (count
+// and first codes); they do not fail the step.
 #include <string>
+#include <vector>
 
 #include "common/datamodules.h"
 #include "common/errordlg.h"
 #include "common/globals.h"
 #include "common/params.h"
 #include "common/routines.h"
+#include "common/runlog.h"
 #include "steps/costs_monthend.h"
 #include "writers/kitcost.h"
 #include "writers/writer.h"
@@ -25,6 +30,20 @@ int64_t seod021_MainRecID = 0;
 double seod021_VATRate = 0;
 double seod021_Onhand = 0, seod021_LCValue = 0, seod021_ACValue = 0;
 double seod021_LCExcl = 0, seod021_LCIncl = 0, seod021_ACExcl = 0, seod021_ACIncl = 0;
+
+// Codes passed over for a state of the data, told once per date in one line.
+struct Skipped {
+    std::vector<std::string> codes;
+    void log(const std::string& what) const {
+        if (codes.empty()) return;
+        constexpr size_t kShown = 5;
+        std::string first;
+        for (size_t i = 0; i < codes.size() && i < kShown; ++i) first += (i ? ", " : "") + codes[i];
+        if (codes.size() > kShown) first += ", ...";
+        syss_WriteMemo("[EOD021] " + std::to_string(codes.size()) + " " + what + ", costs left as they are: " + first,
+                       lmtWarning);
+    }
+};
 
 void sqlErrorDlg(const std::string& what, const std::string& routine, const std::string& message) {
     sfg_ErrorDlg("999999", what + " :-\r" + message, kStep.code, routine);
@@ -68,6 +87,24 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
     }
     q.clear();
     return true;
+}
+
+// True when the branches hold the item only under other link codes (which
+// the cost read leaves out); false after a read error (reason in `why`).
+bool seod_EOD021_OtherLinkCodes(bool& other, std::string& why) {
+    other = false;
+    try {
+        Dataset q = gData.Quenlar.query(
+            "SELECT COUNT(*) AS AllRows, SUM(CASE WHEN LinkCode = " + wr_Quote(seod021_LinkCode) +
+            " THEN 1 ELSE 0 END) AS OwnRows FROM STKMaster WITH (NOLOCK) WHERE CO = " + wr_Quote(gCO) +
+            " AND StockCode = " + wr_Quote(seod021_StockCode) + " AND StockType <> " + wr_Quote("C"));
+        other = !q.isEmpty() && q.fieldByName("AllRows").asInteger() > 0 && q.fieldByName("OwnRows").asInteger() == 0;
+        return true;
+    } catch (const DbError& e) {
+        sqlErrorDlg("SQL Error on Table: STKMaster", "seod_EOD021_OtherLinkCodes", e.what());
+        why = "SQL Error on Table: STKMaster (link codes of " + seod021_StockCode + ") :- " + e.what();
+        return false;
+    }
 }
 
 void seod_EOD021_UpdateGSMCosts(int64_t recID, double lcExcl, double lcIncl, double acExcl, double acIncl) {
@@ -134,6 +171,7 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
     }
     sfg_ClearSQL();
     int handled = 0;
+    Skipped otherLinks;
     for (items.first(); !items.eof(); items.next()) {
         seod021_MainRecID = items.fieldByName("RecID").asInteger();
         seod021_StockCode = items.fieldByName("StockCode").asString();
@@ -145,7 +183,14 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
             run.failed(why);
             continue;
         }
-        if (!found) continue;
+        if (!found) {
+            bool other = false;
+            if (!seod_EOD021_OtherLinkCodes(other, why))
+                run.failed(why);
+            else if (other)
+                otherLinks.codes.push_back(seod021_StockCode + "/" + seod021_LinkCode);
+            continue;
+        }
         if (!seod_EOD021_Costs(why)) {
             run.failed(why);
             continue;
@@ -161,23 +206,31 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         }
     }
     items.clear();
+    otherLinks.log("item(s) held at the branches only under other link codes");
     return gData.qnl_ExecSQL(1);
 }
 
-// Every kit through the kit-cost calculation, after the items' costs are stored.
+// Every kit through the kit-cost calculation, after the items' costs are
+// stored. A kit without components is a state of the data, not a failure.
 void seod_EOD021_ReCalc_KITItems(StepRun& run) {
     Dataset& kits = gData.vQuery3;
     try {
-        kits = gData.Quenlar.query("SELECT StockCode FROM GSMMaster WITH (NOLOCK)  WHERE StockType = " +
-                                   wr_Quote("K") + " ORDER BY StockCode ");
+        kits = gData.Quenlar.query("SELECT T0.StockCode, (SELECT COUNT(*) FROM GSMKitMaster T1 WITH (NOLOCK) WHERE "
+                                   "T1.StockCode = T0.StockCode) AS Components FROM GSMMaster T0 WITH (NOLOCK)  "
+                                   "WHERE T0.StockType = " + wr_Quote("K") + " ORDER BY T0.StockCode ");
     } catch (const DbError& e) {
         kits.clear();
         sqlErrorDlg("SQL Error on Table: GSMMaster", "seod_EOD021_Read_KITItems", e.what());
         run.failed(std::string("SQL Error on Table: GSMMaster (kits) :- ") + e.what());
         return;
     }
+    Skipped empty;
     for (kits.first(); !kits.eof(); kits.next()) {
         const std::string code = kits.fieldByName("StockCode").asString();
+        if (kits.fieldByName("Components").asInteger() == 0) {
+            empty.codes.push_back(code);
+            continue;
+        }
         gErrorMsg.clear();
         if (gskc_CalcKitCost(code, "Y")) continue;
         // A kit left at its old cost is reported, not passed over.
@@ -187,6 +240,7 @@ void seod_EOD021_ReCalc_KITItems(StepRun& run) {
         run.failed("Kit " + code + ": " + why);
     }
     kits.clear();
+    empty.log("kit(s) without components");
 }
 
 } // namespace

@@ -763,15 +763,19 @@ TEST_F(CatalogueLedger, LedgerJournalsPerAccount) {
     jnl("9000", "2026/03/03", "S1", "500", "0", "001", "POSCSH");
     jnl("5000", "2026/02/03", "J0", "0", "1", "001");
 
-    ASSERT_TRUE(run("GLG412", {"*ALL*", "2026/03/01", "2026/03/15", ""})) << gErrorMsg;
-    EXPECT_EQ(column("Ref1"), (Strings{"J1", "J2", "J3", "J4", "J3"}));
-    EXPECT_EQ(column("GLAccNo"), (Strings{"9000", "9000", "9000", "9000", "1000"}));
-    EXPECT_EQ(labels(), (Strings{"SourceBranch", "From Date", "To Date"}));
-    EXPECT_EQ(lines()["SourceBranch"], "All Branches");
-    const std::string text = pdf();
-    EXPECT_NE(text.find("9000 - Sundry expenses"), std::string::npos) << text;
-    EXPECT_NE(text.find("55.00"), std::string::npos);  // debits 12 + 5 + 30 + 8
-    EXPECT_EQ(text.find("5000 - Sales"), std::string::npos);
+    // No account, blank or "*ALL*", selects every account.
+    for (const char* account : {"", " ", "*ALL*", " *ALL* "}) {
+        SCOPED_TRACE(std::string("account '") + account + "'");
+        ASSERT_TRUE(run("GLG412", {"*ALL*", "2026/03/01", "2026/03/15", account})) << gErrorMsg;
+        EXPECT_EQ(column("Ref1"), (Strings{"J1", "J2", "J3", "J4", "J3"}));
+        EXPECT_EQ(column("GLAccNo"), (Strings{"9000", "9000", "9000", "9000", "1000"}));
+        EXPECT_EQ(labels(), (Strings{"SourceBranch", "From Date", "To Date"}));
+        EXPECT_EQ(lines()["SourceBranch"], "All Branches");
+        const std::string text = pdf();
+        EXPECT_NE(text.find("9000 - Sundry expenses"), std::string::npos) << text;
+        EXPECT_NE(text.find("55.00"), std::string::npos);  // debits 12 + 5 + 30 + 8
+        EXPECT_EQ(text.find("5000 - Sales"), std::string::npos);
+    }
 
     ASSERT_TRUE(run("GLG412", {"001", "2026/03/01", "2026/03/15", "9000"}));
     EXPECT_EQ(column("Ref1"), (Strings{"J1", "J3", "J4"}));

@@ -273,6 +273,10 @@ TEST_F(SalesReports, DepartmentSalesFillsItsWorkTableWithProfits) {
                                            "Rebate", "NetProfit", "NetGP",   "PrntProfit", "Details",
                                            "Category0", "Cat0Desc", "Cat1Desc"};
     useDumpTemplate("RPS008", {cols});
+    // Another branch's departments: only the stock branch's names may join, or each line repeats.
+    exec("INSERT INTO STKDept (CO, Branch, DeptCode, Description) VALUES ('01', '001', 'D1', 'Other Drinks') ;");
+    exec("INSERT INTO STKSubDept (CO, Branch, DeptCode, SubDept, Description) VALUES ('01', '001', 'D1', 'S1', "
+         "'Other Juices'), ('01', '002', 'D1', 'S1', 'Far Juices') ;");
     struct Case {
         std::string dept, rep, profits;
         std::vector<std::string> rows, lines;

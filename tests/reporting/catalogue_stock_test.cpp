@@ -121,28 +121,29 @@ void StockReports::seed() {
                                            {"002", "I9", "DSP9", "2026/03/05", "POSASL"}})
         insert("DEBDispHdr", {{"CO", "01"}, {"Branch", d.br}, {"TxTp", "POSASL"}, {"DocNo", d.no}, {"DispatchNo", d.disp},
                               {"DispDate", d.date}, {"SourceTxTp", d.source}});
-    struct DispLine { const char *br, *no, *disp, *code, *name, *wh; double inv, sent, balance; };
-    for (const DispLine& l : std::vector<DispLine>{{"001", "I1", "DSP1", "A1", "Apple Juice", "01", 10, 4, 6},
-                                                   {"001", "I1", "DSP1", "B2", "Bread Rolls", "02", 5, 5, 0},
-                                                   {"001", "I2", "DSP2", "A1", "Apple Juice", "01", 8, 3, 5.004},
-                                                   {"001", "I3", "DSP3", "B2", "Bread Rolls", "01", 2, 2, 0},
-                                                   {"001", "I4", "DSP4", "A1", "Apple Juice", "01", 1, 1, 0},
-                                                   {"001", "I1", "DSP5", "A1", "Apple Juice", "01", 10, 6, 0},
-                                                   {"002", "I9", "DSP9", "A1", "Apple Juice", "01", 1, 1, 0}})
+    struct DispLine { const char *br, *no, *disp, *line, *code, *name, *wh; double inv, sent, balance; };
+    for (const DispLine& l : std::vector<DispLine>{{"001", "I1", "DSP1", "1", "A1", "Apple Juice", "01", 10, 4, 6},
+                                                   {"001", "I1", "DSP1", "2", "B2", "Bread Rolls", "02", 5, 5, 0},
+                                                   {"001", "I2", "DSP2", "1", "A1", "Apple Juice", "01", 8, 3, 5.004},
+                                                   {"001", "I3", "DSP3", "1", "B2", "Bread Rolls", "01", 2, 2, 0},
+                                                   {"001", "I4", "DSP4", "1", "A1", "Apple Juice", "01", 1, 1, 0},
+                                                   {"001", "I1", "DSP5", "1", "A1", "Apple Juice", "01", 10, 6, 0},
+                                                   {"002", "I9", "DSP9", "1", "A1", "Apple Juice", "01", 1, 1, 0}})
         insert("DEBDispDet", {{"CO", "01"}, {"Branch", l.br}, {"TxTp", "POSASL"}, {"DocNo", l.no}, {"DispatchNo", l.disp},
-                              {"LineNo", "1"}, {"StockCode", l.code}, {"Description1", l.name}, {"WH", l.wh},
+                              {"LineNo", l.line}, {"StockCode", l.code}, {"Description1", l.name}, {"WH", l.wh},
                               {"InvQty", rep_Num(l.inv)}, {"DispatchQty", rep_Num(l.sent)},
                               {"DispatchBalance", rep_Num(l.balance)}});
     // The invoice lines; I2 was sold from branch 002's stock.
-    struct InvLine { const char *br, *source, *no, *acc, *code; double qty, excl, cost; };
-    for (const InvLine& l : std::vector<InvLine>{{"001", "001", "I1", "D001", "A1", 10, 100, 60},
-                                                 {"001", "001", "I1", "D001", "B2", 5, 75, 50},
-                                                 {"001", "002", "I2", "D002", "A1", 8, 80, 48},
-                                                 {"001", "001", "I3", "D003", "B2", 2, 30, 20},
-                                                 {"001", "001", "I4", "D001", "A1", 1, 10, 6},
-                                                 {"002", "002", "I9", "D009", "A1", 1, 10, 6}})
+    struct InvLine { const char *br, *source, *no, *acc, *line, *code; double qty, excl, cost; };
+    for (const InvLine& l : std::vector<InvLine>{{"001", "001", "I1", "D001", "1", "A1", 10, 100, 60},
+                                                 {"001", "001", "I1", "D001", "2", "B2", 5, 75, 50},
+                                                 {"001", "002", "I2", "D002", "1", "A1", 8, 80, 48},
+                                                 {"001", "001", "I3", "D003", "1", "B2", 2, 30, 20},
+                                                 {"001", "001", "I4", "D001", "1", "A1", 1, 10, 6},
+                                                 {"002", "002", "I9", "D009", "1", "A1", 1, 10, 6}})
         insert("DOCDetails", {{"CO", "01"}, {"Branch", l.br}, {"SourceBranch", l.source}, {"Account", l.acc},
-                              {"TxTp", "POSASL"}, {"DocNo", l.no}, {"TranDate", "2026/01/20"}, {"StockCode", l.code},
+                              {"TxTp", "POSASL"}, {"DocNo", l.no}, {"LineNo", l.line}, {"TranDate", "2026/01/20"},
+                              {"StockCode", l.code},
                               {"Quantity", rep_Num(l.qty)}, {"PriceExcl", rep_Num(l.excl / l.qty)},
                               {"LineTotalExcl", rep_Num(l.excl)}, {"TotalCostExcl", rep_Num(l.cost)},
                               {"Profit", rep_Num(l.excl - l.cost)}});
@@ -554,6 +555,33 @@ TEST_F(StockReports, DispatchNotesPrintDetailsOrItemTotalsWithCostsWhenAsked) {
     EXPECT_FALSE(hasLine(text, {"Profit"})) << text;
     EXPECT_TRUE(hasLine(text, {"A1", "Apple Juice", "10.00", "4.00", "6.00"})) << text;
     EXPECT_TRUE(hasLine(text, {"Total for warehouse 01", "12.00", "6.00", "6.00"})) << text;
+}
+
+TEST_F(StockReports, DispatchNotesPairEachDispatchLineWithItsOwnInvoiceLine) {
+    // One item on two lines of one invoice, both dispatched at once.
+    insert("DEBDispInv", {{"CO", "01"}, {"Branch", "001"}, {"TxTp", "POSASL"}, {"DocNo", "I6"}, {"Account", "D002"},
+                          {"Name", "Cust Two"}, {"Status", "O"}, {"TranDate", "2026/03/10"}});
+    insert("DEBDispHdr", {{"CO", "01"}, {"Branch", "001"}, {"TxTp", "POSASL"}, {"DocNo", "I6"}, {"DispatchNo", "DSP6"},
+                          {"DispDate", "2026/03/10"}, {"SourceTxTp", "POSASL"}});
+    for (const auto& [line, qty, excl] : std::vector<std::tuple<const char*, double, double>>{{"1", 3, 30},
+                                                                                             {"2", 7, 70}}) {
+        insert("DEBDispDet", {{"CO", "01"}, {"Branch", "001"}, {"TxTp", "POSASL"}, {"DocNo", "I6"},
+                              {"DispatchNo", "DSP6"}, {"LineNo", line}, {"StockCode", "A1"},
+                              {"Description1", "Apple Juice"}, {"WH", "01"}, {"InvQty", rep_Num(qty)},
+                              {"DispatchQty", rep_Num(qty)}, {"DispatchBalance", "0"}});
+        insert("DOCDetails", {{"CO", "01"}, {"Branch", "001"}, {"SourceBranch", "001"}, {"Account", "D002"},
+                              {"TxTp", "POSASL"}, {"DocNo", "I6"}, {"LineNo", line}, {"TranDate", "2026/03/10"},
+                              {"StockCode", "A1"}, {"Quantity", rep_Num(qty)}, {"LineTotalExcl", rep_Num(excl)}});
+    }
+    ASSERT_TRUE(runEntry("RST062", {{1, "001"}, {2, "2026/03/10"}, {3, "2026/03/10"}, {4, "*ALL*"}, {6, "Y"}}));
+    Dataset d = selected();
+    std::vector<std::string> got;
+    for (d.first(); !d.eof(); d.next())
+        got.push_back(d.fieldByName("LineNo").asString() + ":" + rep_Num(d.fieldByName("DispatchQty").asFloat()) + "/" +
+                      rep_Num(d.fieldByName("Quantity").asFloat()) + "/" +
+                      rep_Num(d.fieldByName("LineTotalExcl").asFloat()));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"1:3/3/30", "2:7/7/70"}));
 }
 
 // ---------------------------------------------------------------- shared

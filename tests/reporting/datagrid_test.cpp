@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -90,6 +92,124 @@ TEST(GridState, ConditionsAndTextsOfFilterAndLayout) {
                             R"({"format":"qnl-grid-layout","version":2,"columns":[]})"})
         EXPECT_FALSE(grid_LayoutFromText(bad, lb, error)) << bad;
     EXPECT_FALSE(grid_FilterFromText(R"({"format":"qnl-grid-filter","version":1,"conditions":[{"field":"A","op":"LIKE"}]})", back, error));
+}
+
+std::vector<std::string> shownCodes(const TQnlGrid& g) {
+    std::vector<std::string> out;
+    for (int r = 0; r < g.shownRowCount(); ++r) out.push_back(g.shownText(r, g.columnOf("Code")));
+    return out;
+}
+
+// A mouse click on the caption of a column's header, as the user makes it.
+void clickHeader(TQnlGrid& g, const std::string& field) {
+    QHeaderView* h = g.view()->horizontalHeader();
+    const int c = g.columnOf(field);
+    const QPointF at(h->sectionViewportPosition(c) + h->sectionSize(c) / 2.0, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, h->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, h->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(h->viewport(), &press);
+    QApplication::sendEvent(h->viewport(), &release);
+}
+
+TEST(GridOrder, RowsComeInTheReportsOrderUntilTheUserSorts) {
+    report::ensureGuiApplication();
+    TQnlGrid g;
+    g.resize(600, 300);
+    g.show();
+    g.setDataset(items());
+    QHeaderView* h = g.view()->horizontalHeader();
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"B2", "A1", "C3"}));
+    EXPECT_EQ(h->sortIndicatorSection(), -1);
+    // Grouping sorts by its column, but that is the grouping's, not a sort of the layout.
+    g.setGroupBy("Branch");
+    GridLayout l = g.layout();
+    EXPECT_EQ(l.sortField, "");
+    EXPECT_EQ(l.groupBy, "Branch");
+    g.setGroupBy("");
+
+    clickHeader(g, "Amount");
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"B2", "C3", "A1"}));   // 12.5 < 80 < 100: numbers
+    clickHeader(g, "Amount");
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"A1", "C3", "B2"}));
+    l = g.layout();
+    EXPECT_EQ(l.sortField, "Amount");
+    EXPECT_TRUE(l.sortDescending);
+
+    // A new data set starts unsorted again; a layout with a sort brings it back.
+    g.setDataset(items());
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"B2", "A1", "C3"}));
+    EXPECT_EQ(h->sortIndicatorSection(), -1);
+    EXPECT_EQ(g.layout().sortField, "");
+    g.restoreLayout(l);
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"A1", "C3", "B2"}));
+    EXPECT_EQ(g.layout().sortField, "Amount");
+    GridLayout unsorted{{{"Code", true, 0}}, "", false, ""};
+    g.setDataset(items());
+    g.restoreLayout(unsorted);
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"B2", "A1", "C3"}));
+}
+
+TEST(GridOrder, TheFilterRowKeepsTheRowsThatContainEachColumnsText) {
+    report::ensureGuiApplication();
+    TQnlGrid g;
+    g.resize(700, 300);
+    g.show();
+    g.setDataset(items());
+    QHeaderView* h = g.view()->horizontalHeader();
+    const int captionHeight = h->height();
+    EXPECT_FALSE(g.filterRowVisible());
+    ASSERT_NE(g.filterBox(g.columnOf("Description")), nullptr);
+    EXPECT_FALSE(g.filterBox(g.columnOf("Description"))->isVisible());
+
+    g.setColumnVisible(g.columnOf("CostPrice"), false);
+    g.setColumnIndex(g.columnOf("Branch"), 0);
+    g.setFilterRowVisible(true);
+    QApplication::processEvents();
+    EXPECT_GT(h->height(), captionHeight);
+    // Each box sits under its own column's caption, wherever the column went.
+    for (const char* f : {"Code", "Branch", "Amount"}) {
+        QLineEdit* b = g.filterBox(g.columnOf(f));
+        EXPECT_TRUE(b->isVisible()) << f;
+        EXPECT_EQ(b->geometry().left(), h->sectionViewportPosition(g.columnOf(f))) << f;
+        EXPECT_EQ(b->geometry().width(), h->sectionSize(g.columnOf(f))) << f;
+        EXPECT_GE(b->geometry().top(), captionHeight - 2) << f;
+    }
+    EXPECT_FALSE(g.filterBox(g.columnOf("CostPrice"))->isVisible());
+
+    const struct { const char* field; const char* text; std::vector<std::string> codes; } cases[] = {
+        {"Description", "WINE", {"C3"}},
+        {"Description", "e", {"B2", "A1", "C3"}},
+        {"Branch", "001", {"B2", "C3"}},
+        {"Description", "  ", {"B2", "A1", "C3"}},
+        {"Code", "Z", {}},
+    };
+    for (const auto& c : cases) {
+        g.filterBox(g.columnOf(c.field))->setText(c.text);
+        EXPECT_EQ(shownCodes(g), c.codes) << c.field << " " << c.text;
+        g.filterBox(g.columnOf(c.field))->clear();
+    }
+    // The boxes add to the grid's own filter, and a header click still sorts.
+    g.setFilter(GridFilter{{{"Amount", ">", "20"}}});
+    g.filterBox(g.columnOf("Branch"))->setText("00");
+    clickHeader(g, "Code");
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"A1", "C3"}));
+    g.filterBox(g.columnOf("Branch"))->setText("1");
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"C3"}));
+    // Hiding a column takes its box's text out of the filter.
+    g.setColumnVisible(g.columnOf("Branch"), false);
+    QApplication::processEvents();
+    EXPECT_EQ(g.filterBox(g.columnOf("Branch"))->text(), "");
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"A1", "C3"}));
+    g.setColumnVisible(g.columnOf("Branch"), true);
+    g.filterBox(g.columnOf("Branch"))->setText("1");
+
+    g.setFilterRowVisible(false);
+    QApplication::processEvents();
+    EXPECT_EQ(h->height(), captionHeight);
+    EXPECT_EQ(g.filterBox(g.columnOf("Branch"))->text(), "");
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"A1", "C3"}));
 }
 
 class Grid : public ::testing::Test {

@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "common/datamodules.h"
+#include "common/config.h"
 #include "common/globals.h"
+#include "common/routines.h"
 #include "platform/os/clock.h"
 #include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
@@ -92,49 +94,64 @@ TEST_F(Eod026, MailsEachReportWithItsPdfAndARerunMailsNothingTwice) {
     // The password goes to the server only.
     for (const auto& m : messages()) EXPECT_EQ(m.find(smtp->password()), std::string::npos) << m;
 
-    // The same server date again (a catch-up of a second date): both reports
-    // are handled again, in rows of their own, with the PDFs of the first
-    // date (the documents are gone meanwhile), and nobody gets a second mail.
-    fx.execCompany("DELETE FROM DOCHeader; DELETE FROM DOCDetails");
-    gEODRunDate = "2026/03/13";
+    // The same server date again (a re-run): both reports are made again, in
+    // rows of their own, and nobody gets a second mail.
     ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
     EXPECT_EQ(smtp->waitForMails(4, 1500).size(), 3u);
     EXPECT_EQ(logRows().size(), 4u);
     EXPECT_EQ(mailLog().size(), 3u);
     EXPECT_TRUE(logged("Report Already Sent Today To: OWNER"));
-    EXPECT_NE(pdfText(sr_PDFLocation).find("C0001"), std::string::npos);
-    // A run date of another period still uses them (neither reads the run
-    // date); a new log-in makes them anew: now without documents to list.
-    const int period = gAP;
-    gAP = period + 1;
-    ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
-    EXPECT_EQ(logRows().size(), 6u);
-    gAP = period;
-    seod_EOD026_ForgetReports();
-    EXPECT_FALSE(seod_EOD026());
-    EXPECT_NE(gErrorMsg.find("RPS003: No point-of-sale transactions for the selection"), std::string::npos) << gErrorMsg;
-    EXPECT_EQ(logRows().size(), 8u);
 }
 
-TEST_F(Eod026, ACatchUpIntoAnotherPeriodMakesAgainOnlyTheReportThatValuesItsDayByThatPeriod) {
+// A catch-up makes and mails the branch's schedule once, on the last of its
+// run dates, after that date's steps wrote what the reports read; the earlier
+// dates only say so. A run that stops before the last date leaves the
+// schedule to the next run, which lists the dates still open.
+TEST_F(Eod026, ACatchUpMakesAndMailsTheScheduleOnItsLastRunDateOnly) {
+    startMail();
     schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
-    schedule("RPS059", "D", {"001", "C"});
+    recipient("RPS003", "MGR", "manager@example.com");
     logIn();
-    auto texts = [] {
-        return std::vector<std::string>{pdfText(gEXEPath + "PDF/ZQR_RPS003-20260315.PDF"),
-                                        pdfText(gEXEPath + "PDF/ZQR_RPS059-20260315.PDF")};
+    auto listDates = [](const std::vector<std::string>& dates) {
+        sfg_ClearGrid(grdEODDates, false, false);
+        grdEODDates.setRowCount(static_cast<int>(dates.size()) + 1);
+        for (size_t i = 0; i < dates.size(); ++i) grdEODDates.setCell(0, static_cast<int>(i) + 1, dates[i]);
     };
+    auto notes = [this] {
+        return fx.companyValue("SELECT Status || '|' || Notes FROM SysEODAudit WHERE FormCode = 'EOD026' "
+                               "ORDER BY RecID DESC LIMIT 1");
+    };
+    // Until the last date the day's documents are not there yet: a report made
+    // now would find nothing.
+    fx.execCompany("UPDATE DOCHeader SET TranDate = '2026/03/01'");
+    struct Run {
+        std::vector<std::string> listed;
+        const char* date;
+    };
+    const Run waiting[] = {
+        {{"2026/03/12", "2026/03/13", "2026/03/14"}, "2026/03/12"},
+        {{"2026/03/12", "2026/03/13", "2026/03/14"}, "2026/03/13"},
+        {{"2026/03/13", "2026/03/14"}, "2026/03/13"},   // the next run, after one that stopped
+    };
+    for (const auto& r : waiting) {
+        SCOPED_TRACE(r.date);
+        listDates(r.listed);
+        gEODRunDate = r.date;
+        ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
+        EXPECT_EQ(notes(), "9|Auto Reports wait for the last run date 2026/03/14");
+        EXPECT_TRUE(logRows().empty());
+        EXPECT_TRUE(mailLog().empty());
+    }
+    fx.execCompany("UPDATE DOCHeader SET TranDate = '2026/03/14'");
+    gEODRunDate = "2026/03/14";
     ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
-    const auto first = texts();
-    ASSERT_NE(first[0].find("C0001"), std::string::npos) << first[0];
-    // The day's sales are gone before the next run date, which lies in the next period.
-    fx.execCompany("DELETE FROM DOCHeader; DELETE FROM DOCDetails");
-    gAP += 1;
-    seod_EOD026();
-    const auto next = texts();
-    EXPECT_EQ(next[0], first[0]);
-    EXPECT_NE(next[1], first[1]);
-    EXPECT_EQ(logRows().size(), 4u);
+    EXPECT_EQ(notes(), "9|Processing Auto Reports Status - Completed");
+    const auto mails = smtp->waitForMails(1);
+    ASSERT_EQ(mails.size(), 1u);
+    ASSERT_EQ(mails[0].attachments.size(), 1u);
+    EXPECT_NE(pdfText(mails[0].attachments[0].savedPath).find("C0001"), std::string::npos);
+    EXPECT_EQ(logRows(), std::vector<std::string>{"RPS003|2026/03/15|9"});
+    EXPECT_EQ(smtp->waitForMails(2, 1000).size(), 1u);
 }
 
 TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {

@@ -4,7 +4,9 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QtEndian>
 #include <algorithm>
 #include <filesystem>
@@ -55,6 +57,17 @@ PageList layoutFaces(const std::string& text = "Quick brown fox 0123") {
     PageList pl = e.layout();
     EXPECT_TRUE(e.warnings().empty()) << e.warnings().front();
     return pl;
+}
+
+// The families of the faces Qt draws `text` with, in order.
+std::vector<std::string> drawnWith(const QFont& xFont, const char* xText) {
+    QTextLayout layout(QString::fromUtf8(xText), xFont);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<std::string> out;
+    for (const QGlyphRun& run : layout.glyphRuns()) out.push_back(run.rawFont().familyName().toStdString());
+    return out;
 }
 
 TEST(ReportFonts, TemplateFacesUseTheUnhintedCopiesAndKeepTheirNamesInThePdf) {
@@ -134,10 +147,24 @@ TEST(ReportFonts, TheCopiesHoldWesternTextAndLeaveOtherScriptsToTheSystemFaces) 
     ASSERT_NE(mono, std::end(kFaces));
     QFontMetricsF fm(pl.fonts[mono - kFaces]);
     EXPECT_DOUBLE_EQ(fm.horizontalAdvance(QString::fromUtf8("ЖΩ")), fm.horizontalAdvance("AB"));
+    // Whatever else the machine has installed, a copy's missing characters are
+    // drawn with the system face it stands in for.
+    // The mono face has no "ế": DejaVu Sans draws it, as it draws the letters
+    // that no face of the template's has.
+    for (size_t i = 0; i < std::size(kFaces); ++i) {
+        SCOPED_TRACE(kFaces[i].postscript);
+        if (kFaces[i].copy) EXPECT_EQ(drawnWith(pl.fonts[i], "ЖΩ"), (std::vector<std::string>{kFaces[i].system}));
+        EXPECT_EQ(drawnWith(pl.fonts[i], "ế"), (std::vector<std::string>{"DejaVu Sans"}));
+    }
 
     std::string folder = test::makeTempFolder("qnl-report-fonts");
     std::string pdf = folder + "/scripts.pdf", error;
     ASSERT_TRUE(pl.writePdf(pdf, error)) << error;
+    // Only DejaVu faces are embedded, whatever else is installed.
+    std::istringstream faces(test::run("pdffonts '" + pdf + "'"));
+    std::string face;
+    for (int n = 0; std::getline(faces, face); ++n)
+        if (n >= 2) EXPECT_NE(face.find("DejaVuSans"), std::string::npos) << face;
     std::string printed = test::run("pdftotext '" + pdf + "' -");
     for (const std::string& w : words) {
         size_t n = 0;

@@ -104,6 +104,26 @@ TEST_F(RpsMembers, TheDetailListsEveryLineAndTheSummaryOnlyTheDocuments) {
     EXPECT_EQ(count(summary, "C0002"), 1u);
 }
 
+TEST_F(RpsMembers, ASecondCashUpOfTheTillOnTheDayNamesItsOwnDocumentsOnly) {
+    // Till 7 cashed up twice on the day; the cash-up number is text on the history, a number on the slips.
+    fx.execCompany("UPDATE POSTillHistory SET CashupNumber = '1' WHERE TillNo = '7' ;"
+                   "INSERT INTO POSTillHistory ( [CO], [Branch], [TillNo], [CashupDate], [Name], [CashupNumber] ) "
+                   "VALUES ( '01', '001', '7', '2026/03/14', 'Cashier Late', '02' ) ;"
+                   "UPDATE DOCHeader SET CashUpnumber = 1 WHERE DocNo = 'C0001' ;"
+                   "UPDATE DOCHeader SET CashUpnumber = 2 WHERE DocNo = 'C0002' ;");
+    logIn();
+    rps003("B", "S");
+    ASSERT_TRUE(rep_RPS003_Process()) << gErrorMsg;
+    const std::string summary = pdfText(sr_PDFLocation);
+    EXPECT_EQ(count(summary, "C0001"), 1u) << summary;
+    EXPECT_EQ(count(summary, "C0002"), 1u) << summary;
+
+    rps003("B", "D");
+    ASSERT_TRUE(rep_RPS003_Process()) << gErrorMsg;
+    const std::string detail = pdfText(sr_PDFLocation);
+    EXPECT_EQ(count(detail, "ITEM1"), 3u) << detail;  // C0001, C0002, C0003 once each
+}
+
 TEST_F(RpsMembers, RequiredDatesAreChecked) {
     logIn();
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{

@@ -7,6 +7,7 @@
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/lookups.h"
+#include "common/routines.h"
 #include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
 #include "reporting/reptemplates.h"
@@ -139,7 +140,7 @@ void ScheduleFixture::recipient(const std::string& repName, const std::string& u
 
 void ScheduleFixture::logIn(const std::string& branch) {
     ASSERT_TRUE(fx.logIn(branch)) << gErrorMsg;
-    seod_EOD026_ForgetReports();
+    sfg_ClearGrid(grdEODDates, false, false);   // no list of run dates: the date is the last
     gEODRunDate = "2026/03/14";
     gAP = sld_GetPeriod(gEODRunDate);
 }

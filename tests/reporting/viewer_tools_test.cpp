@@ -3,6 +3,7 @@
 // grid filter that changes the report.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -213,8 +214,19 @@ TEST_F(ViewerTools, TheDataGridShowsEveryDatasetWithItsSavedLayout) {
 
         v.button("btnGridGroupBox1")->click();
         EXPECT_TRUE(g1->groupBoxVisible());
-        v.button("btnGridColSort1")->click();
-        EXPECT_FALSE(g1->columnSorting());
+        // The filter row's button says what a click does, for the dataset page that shows.
+        QAbstractButton* filterRow = v.button("btnGridColSort1");
+        EXPECT_EQ(filterRow->text().toStdString(), "Show Filter Row");
+        filterRow->click();
+        EXPECT_TRUE(g1->filterRowVisible());
+        EXPECT_EQ(filterRow->text().toStdString(), "Hide Filter Row");
+        v.gridPages()->setCurrentIndex(1);
+        EXPECT_EQ(filterRow->text().toStdString(), "Show Filter Row");
+        v.gridPages()->setCurrentIndex(0);
+        EXPECT_EQ(filterRow->text().toStdString(), "Hide Filter Row");
+        filterRow->click();
+        EXPECT_FALSE(g1->filterRowVisible());
+        filterRow->click();
         v.button("btnGridExcel1")->click();
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].rfind(gEXEPath + "TEMP/TLS001-20260315-102030", 0), 0u) << opened[0];

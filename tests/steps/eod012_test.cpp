@@ -200,23 +200,23 @@ TEST(PriceChanges, FailuresLeaveTheChangeOpenAndSay5) {
         std::function<void(PriceFixture&)> arrange;
         const char* reason;
         const char* costRow;   // "Status" of EOD012-A
-        const char* sellRow;   // "Status" of EOD012-B ("" when not run)
+        const char* sellRow;   // "Status" of EOD012-B
         std::vector<std::string> statuses;
     };
     const Case cases[] = {
         // The items' updates and the header's close are one batch.
         {"cost batch refused", [](auto& f) { f.refuse("STKPrChgHdr", "NEW.CostStatus = 'C'", true); },
-         "[EOD012] Price Change CH1: batch failed :- ", "5", "", {"001|CH1|O|O", "001|LATER|O|O"}},
+         "[EOD012] Price Change CH1: batch failed :- ", "5", "9", {"001|CH1|O|O", "001|LATER|O|O"}},
         {"field audit refused", [](auto& f) { f.refuse("SYSAUDIT", "NEW.LinkCode = 'P6'"); },
-         "[EOD012] Price Change CH1: batch failed :- ", "5", "", {"001|CH1|O|O", "001|LATER|O|O"}},
+         "[EOD012] Price Change CH1: batch failed :- ", "5", "9", {"001|CH1|O|O", "001|LATER|O|O"}},
         {"selling headers unreadable",
          [](auto& f) { f.execCompany("ALTER TABLE STKPrChgHdr RENAME COLUMN DateSellUpd TO Gone ;"); },
          "[EOD012] SQL Error on Table: STKPrChgHdr :- ", "9", "5", {"001|CH1|C|O", "001|LATER|O|O"}},
         // A stored row the rounding cannot take fails the change, not the run.
         {"cost decimals out of range", [](auto& f) { f.execCompany("UPDATE STKMaster SET CostDecimal = 99 WHERE LinkCode = 'P6' ;"); },
-         "[EOD012] Price Change CH1: ", "5", "", {"001|CH1|O|O", "001|LATER|O|O"}},
+         "[EOD012] Price Change CH1: ", "5", "9", {"001|CH1|O|O", "001|LATER|O|O"}},
         {"cost audit row refused", [](auto& f) { f.refuse("SysEODAudit", "NEW.FormCode = 'EOD012-A1'"); },
-         "[EOD012] Audit Write SQL Error", "5", "", {"001|CH1|O|O", "001|LATER|O|O"}},
+         "[EOD012] Price Change CH1: Audit Write SQL Error", "5", "9", {"001|CH1|O|O", "001|LATER|O|O"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +234,37 @@ TEST(PriceChanges, FailuresLeaveTheChangeOpenAndSay5) {
             EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SYSAUDIT"), 0);
         }
         EXPECT_EQ(f.statuses(), c.statuses);
+    }
+}
+
+// A cost change that fails holds up only the later cost changes of its
+// branch: the branch's selling prices and the other branches of a head office
+// are applied, and the step fails naming the change.
+TEST(PriceChanges, AFailedCostChangeHoldsUpOnlyItsBranchesLaterCostChanges) {
+    PriceFixture f(test::LoginFixture::kHeadOffice);
+    for (const char* br : {"001", "002"}) {
+        f.item(br, "TEA", "", 1, 1, std::string(br) == "001" ? 99 : 2);   // 001's unit cannot be rounded
+        f.item(br, "TEA", "P6", 6, 6);
+        f.header(br, "CH1", "2026/03/01", "2099/01/01");
+        f.line(br, "CH1", "TEA", "", 1, "Y", 2, 2.3);
+        f.header(br, "CH2", "2026/03/02", "2099/01/01");
+        f.line(br, "CH2", "TEA", "", 1, "Y", 3, 3.45);
+        f.header(br, "S1", "2099/01/01", "2026/03/02");
+        f.line(br, "S1", "TEA", "", 1, "N", 0, 0, "'P1','5','5.75','4','',0,0,0,'',0,0,0");
+    }
+    f.execCompany("UPDATE STKPrChgDet SET LinkCode = 'P6', Units = 6, NewCostExcl = 12 WHERE Branch = '001' AND PrChgNo = 'CH1' ;");
+    for (int run = 0; run < 2; ++run) {   // and the same every night until the row is mended
+        SCOPED_TRACE(run);
+        EXPECT_FALSE(seod_EOD012());
+        EXPECT_EQ(gErrorMsg.rfind("[EOD012] Price Change CH1: ", 0), 0u) << gErrorMsg;
+        EXPECT_EQ(f.statuses(), std::vector<std::string>({"001|CH1|O|O", "001|CH2|O|O", "001|S1|O|C",
+                                                          "002|CH1|C|O", "002|CH2|C|O", "002|S1|O|C"}));
+        EXPECT_EQ(f.audit("EOD012-A", "001").substr(0, 20), "5|Price Change CH1: ");
+        EXPECT_EQ(f.audit("EOD012-B", "001").substr(0, 2), "9|");
+        EXPECT_EQ(f.audit("EOD012-A", "002").substr(0, 2), "9|");
+        EXPECT_EQ(f.costs("001"), std::vector<std::string>({"TEA||1|0", "TEA|P6|6|0"}));
+        EXPECT_EQ(f.costs("002"), std::vector<std::string>({"TEA||3|3.45", "TEA|P6|6|0"}));
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM STKPRICE WHERE Excl = 5"), 2);
     }
 }
 

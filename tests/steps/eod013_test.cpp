@@ -83,6 +83,21 @@ TEST(PendingDeletes, DeleteArchiveOrKeepEachMarkedItem) {
     }
 }
 
+// Weighed goods that net to nothing over the warehouses are empty, although
+// their sum carries binary noise; a remainder in the sixth decimal is stock.
+TEST(PendingDeletes, WeighedGoodsThatNetToNothingAreArchived) {
+    test::MonthEndFixture f;
+    f.execCompany(
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, StockType, Status) VALUES "
+        "('01','001','KG','','S','D'), ('01','001','KGLEFT','','S','D') ;"
+        "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES ('01','001','KG','W1','0.1'),"
+        "('01','001','KG','W2','0.2'), ('01','001','KG','W3','-0.3'), ('01','001','KGLEFT','W1','0.000001') ;"
+        "INSERT INTO STKTxan (CO, Branch, StockCode, LinkCode, TxTp) VALUES ('01','001','KG','','POSCSH'),"
+        "('01','001','KGLEFT','','POSCSH') ;");
+    ASSERT_TRUE(seod_EOD013()) << gErrorMsg;
+    EXPECT_EQ(items(f), std::vector<std::string>({"KG||X", "KGLEFT||D"}));
+}
+
 // A refused trigger leaves its item as it was (nothing of it is queued) and
 // the mark "2" on the row; the other items go ahead.
 TEST(PendingDeletes, RefusedTriggerKeepsTheItemAndTheMark) {

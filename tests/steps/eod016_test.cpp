@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/config.h"
 #include "common/globals.h"
 #include "platform/db/backend.h"
 #include "steps/costs_monthend.h"
@@ -85,6 +86,25 @@ TEST(SupplierBudgets, NoBudgetHeaderForTheYear) {
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM CRDBudgetDetl"), 0);
 }
 
+// A company that keeps no budgets is not failing: the sales and the headers
+// are written, the income is left as stored and one line says why.
+TEST(SupplierBudgets, WithoutBudgetPeriodsSalesAreWrittenAndTheStepEnds9) {
+    test::MonthEndFixture f;
+    seed(f);
+    f.execCompany("DELETE FROM SysBudgetPeriods WHERE ModCode = 'CRD' ;");
+    gEODLogs.clear();
+    EXPECT_TRUE(seod_EOD016()) << gErrorMsg;
+    EXPECT_EQ(f.audit("EOD016", "001"), "9|Daily Budget Extract - Completed");
+    EXPECT_EQ(detail(f, "001", "SUP1"), "300|200|100|33.3333|0|10");
+    EXPECT_EQ(detail(f, "002", "SUP1"), "100|100|0|0|42|0");
+    EXPECT_EQ(detail(f, "000", "E0111"), "");
+    EXPECT_EQ(header(f, "SUP1"), "400|300|100|25|42|10|35.5|20|2026/03/15");
+    const std::string log = gEODLogs.text();
+    const std::string line = "[EOD016] No CRD budget periods for 2026: sales are written, the creditors' income is not extracted";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "one line, not one per creditor";
+}
+
 // What fails leaves its stored rows alone and fails the step with the reason.
 TEST(SupplierBudgets, FailuresLeaveStoredFigures) {
     struct Case {
@@ -125,9 +145,6 @@ TEST(SupplierBudgets, FailuresLeaveStoredFigures) {
              });
          },
          false, "SupplierIncome (SUP1, C) :- timeout", "300|200|100|33.3333|0|10", "100|100|0|0|42|0"},
-        {"no budget periods for the year",
-         [](auto& f) { f.execCompany("DELETE FROM SysBudgetPeriods WHERE ModCode = 'CRD' ;"); },
-         false, "No CRD budget periods for 2026", "300|200|100|33.3333|0|10", "100|100|0|0|42|0"},
         // A period without a month number: the split is passed over, nothing divided by 0.
         {"period 0", [](auto&) { gAP = 0; }, true, "", "300|200|100|33.3333|0|10", "100|100|0|0|42|0"},
     };

@@ -9,6 +9,7 @@
 #include "common/login.h"
 #include "common/params.h"
 #include "platform/os/clock.h"
+#include "platform/ui/window.h"
 #include "steps/eod018.h"
 #include "steps/eodsteps.h"
 #include "steps/step_fixture.h"
@@ -307,6 +308,8 @@ TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
                               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
     EXPECT_FALSE(f.run());
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCHeader"), 500);
+    // The numbers were committed when drawn: the refused batch's are gone.
+    EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'POSASL'"), "1100");
     EXPECT_EQ(f.companyValue("SELECT MAX(Account) FROM DOCHeader"), "D0500");
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCDetails"), 500);
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DEBTxan"), 500);
@@ -320,12 +323,66 @@ TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
     ASSERT_TRUE(f.run()) << gErrorMsg;
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCHeader"), 1000);
     EXPECT_EQ(f.companyCount("SELECT COUNT(DISTINCT Account) FROM DOCHeader"), 1000);
-    // The refused batch gave its numbers back: the invoices run from 101 to 1100 without a gap.
-    EXPECT_EQ(f.companyValue("SELECT MAX(CAST(DocNo AS INTEGER)) FROM DOCHeader"), "1100");
+    // The refused batch left a gap: 601 to 1100 were drawn and never used.
+    EXPECT_EQ(f.companyValue("SELECT MAX(CAST(DocNo AS INTEGER)) FROM DOCHeader WHERE Account <= 'D0500'"), "600");
+    EXPECT_EQ(f.companyValue("SELECT MIN(CAST(DocNo AS INTEGER)) FROM DOCHeader WHERE Account > 'D0500'"), "1101");
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM STKTxan"), 1000);
     EXPECT_EQ(f.companyValue("SELECT Onhand FROM STKBalance WHERE StockCode = 'P2'"), "-1000");
     f.ledgerBalances();
     EXPECT_EQ(f.companyCount("SELECT COUNT(DISTINCT GLTrace) FROM GLGAccTxans"), 1000);
+}
+
+// While documents are built (and while an error dialog waits for an operator)
+// no transaction holds the company database: each number is committed when
+// it is drawn, the ledger trace numbers too.
+TEST(RecurringInvoices, NumbersAreCommittedWhenDrawnNotHeldByTheBatch) {
+    struct WatchingWindow : ui::ScriptedWindow {
+        std::vector<std::string> seen;
+        ui::ErrorDialogAnswer errorDialog(const ui::ErrorDialogData& d) override {
+            seen.push_back(std::string(gData.Quenlar.inTransaction() ? "open" : "none") + "|" +
+                           gData.Quenlar.query("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'POSASL'").fieldByName(
+                               "NUMBER").asString());
+            return ScriptedWindow::errorDialog(d);
+        }
+    };
+    RecurringFixture f;
+    f.tmpl("ACC01", "T1", "D", 0);
+    f.line("ACC01", "T1", 1, "P2", "", "S", 1, 1, 10);
+    f.tmpl("ACC02", "T2", "D", 0);            // zero total: a dialog while ACC01's document waits in the batch
+    f.line("ACC02", "T2", 1, "P2", "", "S", 1, 1, 0);
+    f.tmpl("ACC03", "T3", "D", 0);
+    f.line("ACC03", "T3", 1, "P2", "", "S", 1, 1, 10);
+    WatchingWindow w;
+    ui::Window& before = ui::window();
+    ui::setWindow(&w);
+    const bool ok = f.run();
+    ui::setWindow(&before);
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(w.seen.empty());
+    EXPECT_EQ(w.seen[0], "none|102");
+    EXPECT_EQ(f.invoices(), (std::vector<std::string>{"ACC01|T1|101", "ACC03|T3|103"}));
+    EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'GLGTRC'"), "7002");
+    EXPECT_FALSE(gData.Quenlar.inTransaction());
+}
+
+// Zero-rated goods are taxable at 0, not exempt: a company whose ledger has no
+// exempt ("X") account invoices them, and only the exempt VAT code is exempt.
+TEST(RecurringInvoices, ZeroRatedIsNotExempt) {
+    RecurringFixture f;
+    f.execCompany("DELETE FROM GLGTxTpLinks WHERE AmountType = 'X' ;");
+    f.tmpl("ACC01", "T1", "D", 0);
+    f.line("ACC01", "T1", 1, "P1", "", "S", 2, 2, 20);
+    f.line("ACC01", "T1", 2, "P2", "", "S", 3, 3, 5, 0);
+    f.execCompany("UPDATE DEBRecureDetl SET VATCode = 'Z' WHERE [LineNo] = 2 ;");
+    for (const char* group : {"N", "Y"}) {
+        SCOPED_TRACE(group);
+        f.execCompany("DELETE FROM DOCHeader ; DELETE FROM GLGAccTxans ;");
+        ASSERT_TRUE(f.run("001", "2026/03/14", "Y", group)) << gErrorMsg;
+        EXPECT_EQ(f.rows("SELECT TotalExcl, TotalVAT, TotalTaxable, TotalExempt FROM DOCHeader"),
+                  std::vector<std::string>{"55|6|55|0"});
+        f.ledgerBalances();
+        EXPECT_EQ(f.companyValue("SELECT Credit FROM GLGAccTxans WHERE GLAccNo = '4000'"), "55");
+    }
 }
 
 TEST(RecurringInvoices, NoDocumentNumberEndsTheBranchAndSaysSo) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/config.h"
 #include "common/globals.h"
 #include "common/params.h"
 #include "steps/costs_monthend.h"
@@ -80,6 +81,36 @@ TEST(GlobalCosts, CodesMatchAsTheDatabaseComparesThem) {
     EXPECT_EQ(costs(f, "ITEM1"), "6.2|7.13|5.4|6.21");
 }
 
+// Kits without components and items that the branches hold only under other
+// link codes are states of the data: each kind is told in one line with its
+// count and first codes, and the step completes.
+TEST(GlobalCosts, KitsWithoutComponentsAndOtherLinkCodesAreLoggedNotFailed) {
+    test::MonthEndFixture f;
+    seed(f);
+    std::string kits;
+    for (int i = 1; i <= 6; ++i) kits += ",('EMPTY" + std::to_string(i) + "','','K','V15','','1','7')";
+    f.execCompany("INSERT INTO GSMMaster (StockCode, LinkCode, StockType, VATCode, Status, Units, LastCostExcl) VALUES "
+                  "('ODD','L1','S','V15','','1','99')" + kits + " ;"
+                  "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+                  "('01','001','ODD','','S','3','3') ;"
+                  "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES ('01','001','ODD','W1','2') ;");
+    gEODLogs.clear();
+    ASSERT_TRUE(seod_EOD021()) << gErrorMsg;
+    EXPECT_EQ(f.audit("EOD021", "001"), "9|Calculate GSMMaster Average Costs - Completed");
+    EXPECT_EQ(costs(f, "ODD", "L1"), "99|0|0|0");
+    EXPECT_EQ(costs(f, "EMPTY1"), "7|0|0|0");
+    EXPECT_EQ(costs(f, "KIT2"), "11.5|13.225|9.5|10.925");   // the other kits still run
+    const std::string log = gEODLogs.text();
+    EXPECT_NE(log.find("[EOD021] 6 kit(s) without components, costs left as they are: "
+                       "EMPTY1, EMPTY2, EMPTY3, EMPTY4, EMPTY5, ..."),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("[EOD021] 1 item(s) held at the branches only under other link codes, costs left as they are: "
+                       "ODD/L1"),
+              std::string::npos) << log;
+    // NOSTOCK is held nowhere: nothing to tell.
+    EXPECT_EQ(log.find("NOSTOCK"), std::string::npos) << log;
+}
+
 // Failures end the step with false and the reason, never "Complete".
 TEST(GlobalCosts, FailuresAreReported) {
     struct Case {
@@ -99,9 +130,9 @@ TEST(GlobalCosts, FailuresAreReported) {
          "[EOD021] SQL Error on Table: STKMaster (ITEM1)", "5", "99|0|0|0"},
         {"cost batch refused", [](auto& f) { f.refuse("GSMMaster", "NEW.StockCode = 'ZERO'", true); },
          "[EOD021] Cost update batch failed", "5", "99|0|0|0"},
-        {"kit without components",
-         [](auto& f) { f.execCompany("INSERT INTO GSMMaster (StockCode, StockType) VALUES ('EMPTY','K') ;"); },
-         "[EOD021] Kit EMPTY: NO KIT Details Found for : EMPTY", "5", "5.75|6.61|4.75|5.46"},
+        {"kit components unreadable",
+         [](auto& f) { f.company().executeNative("ALTER TABLE GSMKitMaster RENAME TO GSMKitGone"); },
+         "[EOD021] SQL Error on Table: GSMMaster (kits)", "5", "5.75|6.61|4.75|5.46"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

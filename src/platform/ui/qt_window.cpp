@@ -270,7 +270,13 @@ void MainWindowQt::closeEvent(QCloseEvent* e) {
 void MainWindowQt::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && isVisible())
-        minimiseToTray();
+        minimised();
+}
+
+void MainWindowQt::minimised() {
+    // Without a notification area the icon could never be double-clicked: the
+    // window stays an ordinary minimised window on the task bar.
+    if (trayAvailable && trayAvailable()) minimiseToTray();
 }
 
 void MainWindowQt::resizeEvent(QResizeEvent* e) {
@@ -560,7 +566,7 @@ bool grabMainWindow(const std::string& pngPath) {
 std::string mainWindowCaption() { return gApp.main ? gApp.main->windowTitle().toStdString() : ""; }
 std::string trayBalloonTitle() { return "QUENLAR Automated Day-End Process"; }
 std::string trayBalloonText() { return "To SHOW the Program Window, Double click the system tray icon"; }
-void minimiseMainWindow() { if (gApp.main) gApp.main->minimiseToTray(); }
+void minimiseMainWindow() { if (gApp.main) gApp.main->setWindowState(gApp.main->windowState() | Qt::WindowMinimized); }
 void restoreFromTray() { if (gApp.main) gApp.main->restoreFromTray(); }
 bool mainWindowVisible() { return gApp.main && gApp.main->isVisible(); }
 

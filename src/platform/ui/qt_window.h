@@ -73,8 +73,12 @@ public:
     QTimer* MainTimer = nullptr;
     bool trayVisible = false;
 
+    // Whether the desktop has a notification area; tests replace it.
+    std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
     void StatusBar1();       // builds the three status panels
-    void minimiseToTray();   // ApplicationEvents1Minimize
+    void minimised();        // ApplicationEvents1Minimize
+    void minimiseToTray();
     void restoreFromTray();  // TrayIcon1DblClick
 
 protected:

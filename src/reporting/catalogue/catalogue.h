@@ -80,7 +80,6 @@ struct CatalogueEntry {
     std::vector<CatalogueCriterion> criteria;
     std::string* repName = nullptr;        // receives the report code
     bool (*process)() = nullptr;
-    bool readsRunPeriod = false;           // values its day by the run date's period (gAP)
 };
 
 // Every catalogue code, in dispatch order.

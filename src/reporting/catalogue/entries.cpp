@@ -65,7 +65,7 @@ std::vector<CatalogueEntry> makeCatalogue() {
          &rep_RPS056_RepName, rep_RPS056_Process},
         {"RPS059", "Store Sales Summary", "", "RPT", K::Report,
          {t(1, rep_RPS059_Sourcebranch), d(2, rep_RPS059_Trandate)},
-         &rep_RPS059_RepName, rep_RPS059_Process, true},
+         &rep_RPS059_RepName, rep_RPS059_Process},
         {"RPS060", "Sales Analysis By GP", "", "RPT", K::Report,
          {t(1, rep_RPS060_SourceBranch), d(2, rep_RPS060_FromDate), d(3, rep_RPS060_ToDate),
           t(4, rep_RPS060_NetGPFilter), n(5, rep_RPS060_GP)},

@@ -46,7 +46,9 @@ std::string rep_GLG412_PrintReport() {
     sql += " AND T1.TranDate >= " + rep_Q(rep_GLG412_FromDate);
     sql += " AND T1.TranDate <= " + rep_Q(rep_GLG412_ToDate);
     sql += " AND T1.TxTp = " + rep_Q("GLGJNL");
-    if (!trimmed(rep_GLG412_Account).empty()) sql += " AND T0.GLAccNo = " + rep_Q(rep_GLG412_Account);
+    // Blank or "*ALL*": every account.
+    const bool oneAccount = !trimmed(rep_GLG412_Account).empty() && !rep_IsAll(rep_GLG412_Account);
+    if (oneAccount) sql += " AND T0.GLAccNo = " + rep_Q(rep_GLG412_Account);
     // Accounts in the order they were created, an account's lines by date as posted.
     sql += " ORDER BY T0.RecID, T1.TranDate, T1.RecID";
 
@@ -55,7 +57,7 @@ std::string rep_GLG412_PrintReport() {
                                                                            : rep_BranchCriterion(rep_GLG412_SourceBranch));
     sr_AddRepCriteria("From Date", rep_GLG412_FromDate);
     sr_AddRepCriteria("To Date", rep_GLG412_ToDate);
-    if (!trimmed(rep_GLG412_Account).empty())
+    if (oneAccount)
         sr_AddRepCriteria("Account", rep_GLG412_Account + " - " + rep_GLG412_GetAccountName());
     return sql;
 }

@@ -96,7 +96,9 @@ std::string selectSQL(bool detail) {
     // Documents of today belong to the tills' open sessions; earlier ones to their cash-up.
     if (trimmed(rep_RPS003_ToDate) != sfg_Date(0))
         s += "\r\n LEFT OUTER JOIN POSTillHistory T2 WITH (NOLOCK) ON T2.CO = T0.CO AND T2.Branch = T0.SourceBranch"
-             " AND T2.TillNo = T0.TillNo AND T2.CashupDate = T0.TranDate";
+             " AND T2.TillNo = T0.TillNo AND T2.CashupDate = T0.TranDate"
+             // A till cashed up twice on a day has two rows; the history keeps the number as text.
+             " AND CAST(T2.CashupNumber AS INTEGER) = T0.CashUpnumber";
     else
         s += "\r\n LEFT OUTER JOIN POSTillMaster T2 WITH (NOLOCK) ON T2.CO = T0.CO AND T2.Branch = T0.SourceBranch"
              " AND T2.TillNo = T0.TillNo";

@@ -74,9 +74,11 @@ bool rep_RPS008_PrintReport(const std::string& xTable) {
            " AND T1.Account = T0.Account AND T1.TxTp = T0.TxTp AND T1.DocNo = T0.DocNo AND T1.TranDate = T0.TranDate"
            " LEFT OUTER JOIN STKMaster T2 WITH (NOLOCK) ON T2.CO = T0.CO AND T2.Branch = T0.SourceBranch"
            " AND T2.StockCode = T0.StockCode AND T2.LinkCode = T0.LinkCode"
-           " LEFT OUTER JOIN STKDept T3 WITH (NOLOCK) ON T3.CO = T0.CO AND T3.DeptCode = T0.Dept"
-           " LEFT OUTER JOIN STKSubDept T4 WITH (NOLOCK) ON T4.CO = T0.CO AND T4.DeptCode = T0.Dept"
-           " AND T4.SubDept = T0.SubDept"
+           // Departments are kept per branch: without the branch each line repeats once per branch.
+           " LEFT OUTER JOIN STKDept T3 WITH (NOLOCK) ON T3.CO = T0.CO AND T3.Branch = " + rep_Q(gStkBranch) +
+           " AND T3.DeptCode = T0.Dept"
+           " LEFT OUTER JOIN STKSubDept T4 WITH (NOLOCK) ON T4.CO = T0.CO AND T4.Branch = " + rep_Q(gStkBranch) +
+           " AND T4.DeptCode = T0.Dept AND T4.SubDept = T0.SubDept"
            " LEFT OUTER JOIN STKCategory0 T5 WITH (NOLOCK) ON T5.CO = T2.CO AND T5.Category0 = T2.Food"
            " LEFT OUTER JOIN STKCategory1 T6 WITH (NOLOCK) ON T6.CO = T2.CO AND T6.Category1 = T2.Category1"
            " LEFT OUTER JOIN STKCategory2 T7 WITH (NOLOCK) ON T7.CO = T2.CO AND T7.Category2 = T2.Category2"

@@ -62,8 +62,11 @@ std::string rep_RST062_PrintReport() {
          " AND T1.[SourceTxTp] NOT IN (" + rep_Q("POSCSR") + ", " + rep_Q("POSART") + ")"
          " INNER JOIN DEBDispDet T2 WITH (NOLOCK) ON T2.[CO] = T1.[CO] AND T2.[Branch] = T1.[Branch]"
          " AND T2.[DocNo] = T1.[DocNo] AND T2.[TxTp] = T1.[TxTp] AND T2.[DispatchNo] = T1.[DispatchNo]"
+         // The dispatch line's LineNo is taken to be the invoice line's (the dispatch copies
+         // the invoice's lines in order); without it an item on two lines pairs each with each.
          " INNER JOIN DocDetails T3 WITH (NOLOCK) ON T3.[CO] = T2.[CO] AND T3.[Branch] = T2.[Branch]"
          " AND T3.[Account] = T0.[Account] AND T3.[TxTp] = T2.[TxTp] AND T3.[DocNo] = T2.[DocNo]"
+         " AND T3.[LineNo] = T2.[LineNo]"
          " AND T3.[StockCode] = T2.[StockCode] AND T3.[LinkCode] = T2.[LinkCode]"
          " INNER JOIN STKMaster T4 WITH (NOLOCK) ON T4.[CO] = T3.[CO] AND T4.[Branch] = T3.[SourceBranch]"
          " AND T4.[StockCode] = T3.[StockCode] AND T4.[LinkCode] = T3.[LinkCode]"

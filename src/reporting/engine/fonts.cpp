@@ -55,9 +55,19 @@ const FontCopies& builtInCopies() {
 }
 } // namespace
 
-QString drawingFamily(const FontSpec& f) {
+static const QString kSans = QStringLiteral("DejaVu Sans");
+
+QStringList drawingFamilies(const FontSpec& f) {
     QString system = QString::fromStdString(f.monospace ? std::string("DejaVu Sans Mono") : f.family);
-    return builtInCopies().family(system, f.bold, f.italic);
+    QString family = builtInCopies().family(system, f.bold, f.italic);
+    // Then the system faces, DejaVu Sans last (the mono face lacks some Latin
+    // letters): left to fontconfig, missing characters would take whichever
+    // installed font it ranks first, and with it other widths.
+    QStringList families;
+    if (family != system) families << family;
+    families << system;
+    if (system.compare(kSans, Qt::CaseInsensitive) != 0) families << kSans;
+    return families;
 }
 
 std::string takeFontNote() {

@@ -5,6 +5,7 @@
 // copies hold Western characters only; Qt draws others, and a style that has
 // no copy, with the system family.
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ private:
     std::string note_;
 };
 
-// The family for a template's font, from the copies built into the program
-// (registered on first use; needs the Qt application).
-QString drawingFamily(const FontSpec& f);
+// The families for a template's font, in the order Qt is to try them: the
+// copy built into the program, if any, then the system face (copies are
+// registered on first use; needs the Qt application).
+QStringList drawingFamilies(const FontSpec& f);
 // The built-in copies' note, handed out once per program run, else blank.
 std::string takeFontNote();
 

@@ -163,7 +163,8 @@ private:
                           (f.monospace ? "m" : "");
         auto it = fontIdx_.find(key);
         if (it != fontIdx_.end()) return it->second;
-        QFont q(drawingFamily(f));
+        QFont q;
+        q.setFamilies(drawingFamilies(f));
         if (f.monospace) {
             q.setStyleHint(QFont::Monospace);
             q.setFixedPitch(true);

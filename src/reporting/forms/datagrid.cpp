@@ -5,12 +5,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <xlsxwriter.h>
 
 #include "common/config.h"
@@ -83,12 +87,23 @@ void TGridProxy::setGridFilter(const GridFilter& xFilter) {
     invalidateFilter();
 }
 
+void TGridProxy::setColumnTexts(const std::vector<QString>& xTexts) {
+    columnTexts_ = xTexts;
+    invalidateFilter();
+}
+
 bool TGridProxy::filterAcceptsRow(int row, const QModelIndex&) const {
     auto* m = dynamic_cast<TDatasetModel*>(sourceModel());
-    if (!m || filter_.empty()) return true;
+    if (!m) return true;
     for (size_t k = 0; k < filterCols_.size(); ++k) {
         if (filterCols_[k] < 0) return false;
         if (!grid_ConditionHolds(filter_.conditions[k], m->dataset().value(row, filterCols_[k]))) return false;
+    }
+    const int fields = m->dataset().fieldCount();
+    for (size_t c = 0; c < columnTexts_.size() && static_cast<int>(c) < fields; ++c) {
+        if (columnTexts_[c].isEmpty()) continue;
+        const QString cell = QString::fromStdString(m->dataset().value(row, static_cast<int>(c)));
+        if (!cell.contains(columnTexts_[c], Qt::CaseInsensitive)) return false;
     }
     return true;
 }
@@ -100,6 +115,105 @@ bool TGridProxy::lessThan(const QModelIndex& a, const QModelIndex& b) const {
     if (asNumber(x, p) && asNumber(y, q)) return p < q;
     return QString::compare(QString::fromStdString(x), QString::fromStdString(y), Qt::CaseInsensitive) < 0;
 }
+
+// ---- filter row ----
+
+// The column headers with a row of text boxes below their captions, one box
+// per column, kept under its column as columns move, resize and scroll.
+class TFilterHeader : public QHeaderView {
+public:
+    explicit TFilterHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setSectionsClickable(true);
+        connect(this, &QHeaderView::sectionResized, this, [this] { placeBoxes(); });
+        connect(this, &QHeaderView::sectionMoved, this, [this] { placeBoxes(); });
+    }
+
+    std::function<void()> onTextsChanged;
+
+    void makeBoxes(int xCount) {
+        for (auto* b : boxes_) delete b;
+        boxes_.clear();
+        for (int c = 0; c < xCount; ++c) {
+            auto* b = new QLineEdit(viewport());
+            b->setObjectName(QString("edFilter%1").arg(c));
+            b->setPlaceholderText("Filter");
+            b->setClearButtonEnabled(true);
+            b->setVisible(shown_);
+            connect(b, &QLineEdit::textChanged, this, [this] {
+                if (onTextsChanged) onTextsChanged();
+            });
+            boxes_.push_back(b);
+        }
+        placeBoxes();
+    }
+
+    void setBoxesShown(bool xShown) {
+        if (shown_ == xShown) return;
+        shown_ = xShown;
+        for (auto* b : boxes_) {
+            if (!xShown) b->clear();
+            b->setVisible(xShown);
+        }
+        // The view takes the header's new height from its size hint.
+        updateGeometry();
+        emit geometriesChanged();
+        placeBoxes();
+        viewport()->update();
+    }
+    bool boxesShown() const { return shown_; }
+    QLineEdit* box(int c) const { return c >= 0 && c < static_cast<int>(boxes_.size()) ? boxes_[c] : nullptr; }
+
+    std::vector<QString> texts() const {
+        std::vector<QString> t;
+        for (auto* b : boxes_) t.push_back(shown_ ? b->text().trimmed() : QString());
+        return t;
+    }
+
+    QSize sizeHint() const override {
+        QSize s = QHeaderView::sizeHint();
+        if (shown_) s.setHeight(s.height() + boxHeight());
+        return s;
+    }
+
+    void placeBoxes() {
+        const int top = height() - boxHeight();
+        for (int c = 0; c < static_cast<int>(boxes_.size()); ++c) {
+            QLineEdit* b = boxes_[c];
+            if (!shown_ || isSectionHidden(c)) {
+                // A column the user cannot see filters nothing.
+                if (isSectionHidden(c) && !b->text().isEmpty()) b->clear();
+                b->hide();
+                continue;
+            }
+            b->setGeometry(sectionViewportPosition(c), top, sectionSize(c), boxHeight());
+            b->show();
+        }
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& r, int logical) const override {
+        QRect caption = r;
+        if (shown_) caption.setHeight(std::max(0, r.height() - boxHeight()));
+        QHeaderView::paintSection(p, caption, logical);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QHeaderView::resizeEvent(e);
+        placeBoxes();
+    }
+    void updateGeometries() override {
+        QHeaderView::updateGeometries();
+        placeBoxes();
+    }
+
+private:
+    int boxHeight() const {
+        if (boxHeight_ == 0) boxHeight_ = QLineEdit().sizeHint().height();
+        return boxHeight_;
+    }
+    std::vector<QLineEdit*> boxes_;
+    bool shown_ = false;
+    mutable int boxHeight_ = 0;
+};
 
 // ---- grid ----
 
@@ -118,11 +232,19 @@ TQnlGrid::TQnlGrid(QWidget* parent) : QWidget(parent) {
     proxy_ = new TGridProxy(this);
     proxy_->setSourceModel(model_);
     view_ = new QTableView;
+    header_ = new TFilterHeader(view_);
+    view_->setHorizontalHeader(header_);
     view_->setModel(proxy_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->horizontalHeader()->setSectionsMovable(true);
+    header_->setSectionsMovable(true);
+    // The rows come in the report's order: no column is sorted until the user
+    // clicks a header (the header's own default is the first column, descending).
+    header_->setSortIndicator(-1, Qt::AscendingOrder);
     view_->setSortingEnabled(true);
+    QObject::connect(header_, &QHeaderView::sectionClicked, this, [this] { sortChosen_ = true; });
+    header_->onTextsChanged = [this] { proxy_->setColumnTexts(header_->texts()); };
+    QObject::connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { header_->placeBoxes(); });
     root->addWidget(view_);
     QObject::connect(groupCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
         setGroupBy(i <= 0 ? std::string() : groupCombo_->itemText(i).toStdString());
@@ -130,8 +252,12 @@ TQnlGrid::TQnlGrid(QWidget* parent) : QWidget(parent) {
 }
 
 void TQnlGrid::clearColumns() {
+    header_->setSortIndicator(-1, Qt::AscendingOrder);
+    sortChosen_ = false;
     model_->setDataset(Dataset());
     proxy_->setGridFilter(GridFilter());
+    proxy_->setColumnTexts({});
+    header_->makeBoxes(0);
     groupCombo_->clear();
     groupBy_.clear();
 }
@@ -145,6 +271,7 @@ void TQnlGrid::setDataset(const Dataset& xData) {
         h->moveSection(h->visualIndex(c), c);
         view_->setColumnHidden(c, false);
     }
+    header_->makeBoxes(columnCount());
     const QSignalBlocker block(groupCombo_);
     groupCombo_->addItem("(none)");
     for (const auto& f : xData.columns()) groupCombo_->addItem(QString::fromStdString(f));
@@ -156,7 +283,10 @@ std::string TQnlGrid::columnField(int c) const {
 }
 std::string TQnlGrid::columnCaption(int c) const { return columnField(c); }
 bool TQnlGrid::columnVisible(int c) const { return !view_->isColumnHidden(c); }
-void TQnlGrid::setColumnVisible(int c, bool v) { view_->setColumnHidden(c, !v); }
+void TQnlGrid::setColumnVisible(int c, bool v) {
+    view_->setColumnHidden(c, !v);
+    header_->placeBoxes();
+}
 int TQnlGrid::columnIndex(int c) const { return view_->horizontalHeader()->visualIndex(c); }
 void TQnlGrid::setColumnIndex(int c, int i) {
     QHeaderView* h = view_->horizontalHeader();
@@ -178,7 +308,7 @@ GridLayout TQnlGrid::layout() const {
     GridLayout l;
     for (int c : columnsInOrder()) l.columns.push_back({columnField(c), columnVisible(c), view_->columnWidth(c)});
     const int s = proxy_->sortColumn();
-    if (s >= 0 && view_->isSortingEnabled()) {
+    if (s >= 0 && sortChosen_) {
         l.sortField = columnField(s);
         l.sortDescending = proxy_->sortOrder() == Qt::DescendingOrder;
     }
@@ -195,9 +325,12 @@ void TQnlGrid::restoreLayout(const GridLayout& xLayout) {
         setColumnVisible(c, s.visible);
         if (s.width > 0) view_->setColumnWidth(c, s.width);
     }
-    const int sc = columnOf(xLayout.sortField);
-    if (sc >= 0) view_->sortByColumn(sc, xLayout.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     setGroupBy(xLayout.groupBy);
+    const int sc = columnOf(xLayout.sortField);
+    if (sc >= 0) {
+        view_->sortByColumn(sc, xLayout.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        sortChosen_ = true;
+    }
 }
 
 void TQnlGrid::setFilter(const GridFilter& xFilter) { proxy_->setGridFilter(xFilter); }
@@ -212,15 +345,20 @@ void TQnlGrid::setGroupBy(const std::string& f) {
         const QSignalBlocker block(groupCombo_);
         groupCombo_->setCurrentIndex(c >= 0 ? c + 1 : 0);
     }
-    // Grouped rows sit together: the grid is sorted by the group column first.
-    if (c >= 0) view_->sortByColumn(c, Qt::AscendingOrder);
+    // Grouped rows sit together: the grid is sorted by the group column first,
+    // which the grouping brings back by itself, so it is not a sort of its own.
+    if (c >= 0) {
+        view_->sortByColumn(c, Qt::AscendingOrder);
+        sortChosen_ = false;
+    }
 }
 
-void TQnlGrid::setColumnSorting(bool on) {
-    view_->setSortingEnabled(on);
-    if (!on) proxy_->sort(-1);
+void TQnlGrid::setFilterRowVisible(bool v) {
+    header_->setBoxesShown(v);
+    proxy_->setColumnTexts(header_->texts());
 }
-bool TQnlGrid::columnSorting() const { return view_->isSortingEnabled(); }
+bool TQnlGrid::filterRowVisible() const { return header_->boxesShown(); }
+QLineEdit* TQnlGrid::filterBox(int c) const { return header_->box(c); }
 
 int TQnlGrid::shownRowCount() const { return proxy_->rowCount(); }
 std::string TQnlGrid::shownText(int r, int c) const { return proxy_->index(r, c).data().toString().toStdString(); }

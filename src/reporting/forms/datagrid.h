@@ -1,7 +1,8 @@
 #pragma once
 // The data grid of the report viewer and the forms: a table view over a data
 // set, through a sort and filter proxy, with columns that can be hidden and
-// moved, a group-by box and column sorting that can be shown or hidden.
+// moved, headers that sort on a click, and a group-by box and a filter row (a
+// text box per column under the headers) that can be shown or hidden.
 // Its layout and filter are kept as the JSON texts of reporting/gridstate.h:
 // per user in SYSSaveGrids, and filters in SysGridFilter.
 #include <QAbstractTableModel>
@@ -15,6 +16,7 @@
 #include "reporting/gridstate.h"
 
 class QComboBox;
+class QLineEdit;
 class QTableView;
 
 namespace qnl {
@@ -33,12 +35,15 @@ private:
     Dataset data_;
 };
 
-// Sorts numbers as numbers and keeps the rows that meet the grid's filter.
+// Sorts numbers as numbers and keeps the rows that meet the grid's filter
+// and contain the filter row's text of each column (any case).
 class TGridProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void setGridFilter(const GridFilter& xFilter);
     const GridFilter& gridFilter() const { return filter_; }
+    // By field number; blank texts keep every row.
+    void setColumnTexts(const std::vector<QString>& xTexts);
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
@@ -47,7 +52,10 @@ protected:
 private:
     GridFilter filter_;
     std::vector<int> filterCols_;
+    std::vector<QString> columnTexts_;
 };
+
+class TFilterHeader;
 
 class TQnlGrid : public QWidget {
 public:
@@ -85,8 +93,11 @@ public:
     bool groupBoxVisible() const;
     void setGroupBy(const std::string& xField);
     std::string groupBy() const { return groupBy_; }
-    void setColumnSorting(bool xOn);
-    bool columnSorting() const;
+    // The filter row: hidden at first; hiding it clears its texts.
+    void setFilterRowVisible(bool xVisible);
+    bool filterRowVisible() const;
+    // The filter row's box of a column (by field number), nullptr when none.
+    QLineEdit* filterBox(int xColumn) const;
 
     // What the grid shows: rows after filter and sort, text of a column.
     int shownRowCount() const;
@@ -98,10 +109,12 @@ public:
 private:
     TDatasetModel* model_;
     TGridProxy* proxy_;
+    TFilterHeader* header_;
     QTableView* view_;
     QWidget* groupBox_;
     QComboBox* groupCombo_;
     std::string groupBy_;
+    bool sortChosen_ = false;   // the user clicked a header, or a layout named a sort
 };
 
 // Restores the user's saved layout of the grid when there is one. Database

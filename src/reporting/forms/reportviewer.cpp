@@ -1,7 +1,9 @@
 #include "reporting/forms/reportviewer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,10 +12,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -35,6 +40,7 @@
 #include "reporting/forms/datagrid.h"
 #include "reporting/forms/gridfilter_form.h"
 #include "reporting/forms/sendmail_form.h"
+#include "reporting/forms/toolicons.h"
 #include "reporting/forms/whatsapp_form.h"
 #include "reporting/reprequest.h"
 #include "reporting/viewer.h"
@@ -58,6 +64,9 @@ std::string upper(std::string s) {
     return s;
 }
 
+const char* const kShowFilterRow = "Show Filter Row";
+const char* const kHideFilterRow = "Hide Filter Row";
+
 const char* const kNoDesktopMail =
     "Mailing through a desktop mail program is not available on this platform: the report is sent with the "
     "program's own mail form";
@@ -69,63 +78,81 @@ std::string TfrmREP000View::layoutName(int i) { return std::string("REP000") + s
 TfrmREP000View::TfrmREP000View(TfrmREP000& xForm, QWidget* parent) : QDialog(parent), form_(xForm) {
     setWindowTitle("Report Viewer");
     setObjectName("frmREP000");
-    resize(900, 1000);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* root = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     tabs_->tabBar()->hide();
     root->addWidget(tabs_);
 
+    // The tools sit on tool bars: what does not fit the window's width goes
+    // behind the bar's extension button instead of widening the window.
+    auto toolBar = [] {
+        auto* b = new QToolBar;
+        b->setIconSize(QSize(22, 22));
+        b->setFloatable(false);
+        b->setMovable(false);
+        return b;
+    };
+    // An icon alone where it is plain (page turning); a short text beside the
+    // others. Each tool is an action, so that one folded away by a narrow
+    // window shows in the extension's menu with its picture and text.
+    auto tool = [&](QToolBar* into, const char* name, ToolIcon icon, const char* text, const char* tip, auto fn,
+                    bool iconOnly = false) {
+        QAction* a = into->addAction(rep_ToolIcon(icon), text);
+        a->setToolTip(tip);
+        QObject::connect(a, &QAction::triggered, this, fn);
+        auto* b = qobject_cast<QToolButton*>(into->widgetForAction(a));
+        b->setObjectName(name);
+        b->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+
     // ---- preview page ----
     auto* preview = new QWidget;
     preview->setObjectName("pgPage0");
     auto* pv = new QVBoxLayout(preview);
-    auto* bar = new QHBoxLayout;
-    auto button = [&](QBoxLayout* into, const char* name, const char* text, const char* tip, auto fn) {
-        auto* b = new QPushButton(text);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(b, &QPushButton::clicked, this, fn);
-        into->addWidget(b);
-        return b;
-    };
-    button(bar, "btnPrint", "Print", "Print Report [Ctrl+P]", [this] { PrintReport(); });
-    button(bar, "btnPageWidth", "Width", "Fill to Page Width", [this] { PageWidth(); });
-    button(bar, "btnWholePage", "Page", "Whole Page", [this] { WholePage(); });
-    button(bar, "btnFullView", "100%", "100% View", [this] { FullView(); });
-    bar->addSpacing(12);
-    button(bar, "btnFirst", "|<", "First Page [Home]", [this] { showPage(1); });
-    button(bar, "btnPrevious", "<", "Previous Page [Up Arrow]", [this] { showPage(page_ - 1); });
+    auto* bar = toolBar();
+    bar->setObjectName("tbPreview");
+    tool(bar, "btnPrint", ToolIcon::Print, "Print", "Print Report [Ctrl+P]", [this] { PrintReport(); });
+    bar->addSeparator();
+    tool(bar, "btnPageWidth", ToolIcon::PageWidth, "Width", "Fill to Page Width", [this] { PageWidth(); });
+    tool(bar, "btnWholePage", ToolIcon::WholePage, "Page", "Whole Page", [this] { WholePage(); });
+    tool(bar, "btnFullView", ToolIcon::FullView, "100%", "100% View", [this] { FullView(); });
+    zoomBox_ = new QSpinBox;
+    zoomBox_->setObjectName("edPageSize");
+    zoomBox_->setToolTip("Zoom");
+    zoomBox_->setRange(10, 500);
+    zoomBox_->setSuffix(" %");
+    zoomBox_->setValue(100);
+    zoomBox_->setKeyboardTracking(false);
+    bar->addWidget(zoomBox_);
+    bar->addSeparator();
+    tool(bar, "btnFirst", ToolIcon::First, "First Page", "First Page [Home]", [this] { showPage(1); }, true);
+    tool(bar, "btnPrevious", ToolIcon::Previous, "Previous Page", "Previous Page [Up Arrow]",
+         [this] { showPage(page_ - 1); }, true);
     pageBox_ = new QSpinBox;
     pageBox_->setObjectName("edPageNo");
     pageBox_->setToolTip("Page Number");
     pageBox_->setRange(1, std::max(1, form_.pages.pageCount()));
     pageBox_->setKeyboardTracking(false);
     bar->addWidget(pageBox_);
-    button(bar, "btnNext", ">", "Next Page [Down Arrow]", [this] { showPage(page_ + 1); });
-    button(bar, "btnLast", ">|", "Last Page [End]", [this] { showPage(form_.pages.pageCount()); });
-    bar->addSpacing(12);
-    zoomBox_ = new QSpinBox;
-    zoomBox_->setObjectName("edPageSize");
-    zoomBox_->setRange(10, 500);
-    zoomBox_->setSuffix(" %");
-    zoomBox_->setValue(100);
-    zoomBox_->setKeyboardTracking(false);
-    bar->addWidget(zoomBox_);
-    bar->addSpacing(12);
-    button(bar, "btnPDF", "PDF", "Print to PDF", [this] { PrintToPDF(); });
-    button(bar, "btnLocation", "Folder", "Open PDF folder location", [this] { OpenPDFLocation(); });
-    button(bar, "btnEMail", "E-Mail", "Email as PDF using Microsoft OutLook", [this] { EMail(); });
+    tool(bar, "btnNext", ToolIcon::Next, "Next Page", "Next Page [Down Arrow]", [this] { showPage(page_ + 1); }, true);
+    tool(bar, "btnLast", ToolIcon::Last, "Last Page", "Last Page [End]", [this] { showPage(form_.pages.pageCount()); },
+         true);
+    bar->addSeparator();
+    tool(bar, "btnPDF", ToolIcon::Pdf, "PDF", "Print to PDF", [this] { PrintToPDF(); });
+    tool(bar, "btnLocation", ToolIcon::Folder, "Folder", "Open PDF folder location", [this] { OpenPDFLocation(); });
+    tool(bar, "btnEMail", ToolIcon::Mail, "E-Mail", "Email as PDF using Microsoft OutLook", [this] { EMail(); });
     chkOutlook_ = new QCheckBox("Use Outlook to Mail");
     chkOutlook_->setEnabled(false);
     chkOutlook_->setToolTip(kNoDesktopMail);
     bar->addWidget(chkOutlook_);
-    button(bar, "btnWhatsApp", "WhatsApp", "Send the report as PDF over WhatsApp", [this] { WhatsApp(); });
-    button(bar, "btnDataGrid", "Grid", "View Report Data in Grid Form", [this] { DataGrid(); });
-    bar->addStretch();
-    button(bar, "btnClose", "Close", "Close Report Viewer [Esc]", [this] { accept(); });
-    pv->addLayout(bar);
+    tool(bar, "btnWhatsApp", ToolIcon::Message, "WhatsApp", "Send the report as PDF over WhatsApp", [this] { WhatsApp(); });
+    tool(bar, "btnDataGrid", ToolIcon::Grid, "Grid", "View Report Data in Grid Form", [this] { DataGrid(); });
+    bar->addSeparator();
+    tool(bar, "btnClose", ToolIcon::Close, "Close", "Close Report Viewer [Esc]", [this] { accept(); });
+    pv->addWidget(bar);
     scroll_ = new QScrollArea;
     image_ = new QLabel;
     image_->setAlignment(Qt::AlignCenter);
@@ -140,14 +167,15 @@ TfrmREP000View::TfrmREP000View(TfrmREP000& xForm, QWidget* parent) : QDialog(par
     auto* gridPage = new QWidget;
     gridPage->setObjectName("pgPage1");
     auto* gv = new QVBoxLayout(gridPage);
-    auto* gbar = new QHBoxLayout;
-    button(gbar, "btnGridCustom1", "Columns", "Customise Grid Columns", [this] { GridCustom(); });
-    button(gbar, "btnGridGroupBox1", "Group Box", "Show/Hide Group by Box", [this] { GridGroupBox(); });
-    button(gbar, "btnGridColSort1", "Sorting", "Show/Hide Column Sorting", [this] { GridColSort(); });
-    button(gbar, "btnGridExcel1", "Excel", "Export Grid to Excel", [this] { GridExcel(); });
-    button(gbar, "btnGridFilter", "Filter", "Display Grid Filter", [this] { GridFilter(); });
-    gbar->addStretch();
-    gv->addLayout(gbar);
+    auto* gbar = toolBar();
+    gbar->setObjectName("tbGrid");
+    tool(gbar, "btnGridCustom1", ToolIcon::Columns, "Columns", "Customise Grid Columns", [this] { GridCustom(); });
+    tool(gbar, "btnGridGroupBox1", ToolIcon::GroupBox, "Group Box", "Show/Hide Group by Box", [this] { GridGroupBox(); });
+    tool(gbar, "btnGridColSort1", ToolIcon::FilterRow, kShowFilterRow, "Show/Hide Column Sorting",
+         [this] { GridColSort(); });
+    tool(gbar, "btnGridExcel1", ToolIcon::Excel, "Excel", "Export Grid to Excel", [this] { GridExcel(); });
+    tool(gbar, "btnGridFilter", ToolIcon::SavedFilters, "Saved Filters", "Display Grid Filter", [this] { GridFilter(); });
+    gv->addWidget(gbar);
     gridTabs_ = new QTabWidget;
     for (int i = 0; i < 5; ++i) {
         grids_[i] = new TQnlGrid;
@@ -164,11 +192,35 @@ TfrmREP000View::TfrmREP000View(TfrmREP000& xForm, QWidget* parent) : QDialog(par
     QObject::connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) { if (v != page_) showPage(v); });
     QObject::connect(zoomBox_, &QSpinBox::valueChanged, this, [this](int) { refresh(); });
     QObject::connect(zoomBox_, &QSpinBox::editingFinished, this, [this] { zoomBox_->selectAll(); });
+    QObject::connect(gridTabs_, &QTabWidget::currentChanged, this, [this] { showFilterRowState(); });
+    fitToScreen();
     refresh();
 }
 
-QPushButton* TfrmREP000View::button(const std::string& xName) const {
-    return findChild<QPushButton*>(QString::fromStdString(xName));
+void TfrmREP000View::fitToScreen() {
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(kWantedSize);
+        return;
+    }
+    // A page at full size where the screen has room; never more than the room
+    // the screen leaves beside its panels, less the window manager's frame.
+    const QRect room = screen->availableGeometry();
+    const QSize fits(std::min(kWantedSize.width(), room.width() - kFrameRoom.width()),
+                     std::min(kWantedSize.height(), room.height() - kFrameRoom.height()));
+    resize(fits);
+    move(room.left() + (room.width() - fits.width()) / 2, room.top() + (room.height() - fits.height() - kFrameRoom.height()) / 2);
+}
+
+void TfrmREP000View::showFilterRowState() {
+    const bool shown = activeGrid()->filterRowVisible();
+    // The action's text, so that the button and the extension's menu agree.
+    if (auto* b = qobject_cast<QToolButton*>(button("btnGridColSort1")))
+        b->defaultAction()->setText(shown ? kHideFilterRow : kShowFilterRow);
+}
+
+QAbstractButton* TfrmREP000View::button(const std::string& xName) const {
+    return findChild<QAbstractButton*>(QString::fromStdString(xName));
 }
 
 int TfrmREP000View::zoom() const { return zoomBox_->value(); }
@@ -419,7 +471,10 @@ void TfrmREP000View::GridCustom() {
 }
 
 void TfrmREP000View::GridGroupBox() { activeGrid()->setGroupBoxVisible(!activeGrid()->groupBoxVisible()); }
-void TfrmREP000View::GridColSort() { activeGrid()->setColumnSorting(!activeGrid()->columnSorting()); }
+void TfrmREP000View::GridColSort() {
+    activeGrid()->setFilterRowVisible(!activeGrid()->filterRowVisible());
+    showFilterRowState();
+}
 
 void TfrmREP000View::GridExcel() {
     if (sfqnl_ExportExcell(activeGrid(), form_.xRepName).empty())

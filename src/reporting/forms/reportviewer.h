@@ -3,15 +3,16 @@
 // toolbar and keys (print, zoom, page turning, PDF, PDF folder, mail,
 // messaging), and the data grid page with its five dataset grids.
 #include <QDialog>
+#include <QSize>
 
 #include <array>
 #include <string>
 
 #include "platform/db/dataset.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
@@ -29,6 +30,10 @@ public:
     static constexpr int kZoomMin = 50;      // arrow-key zoom limits
     static constexpr int kZoomMax = 300;
     static constexpr int kTurnZoom = 54;     // at or below: Up/Down turn pages
+    // The size the viewer opens at when the screen has room for it, and the
+    // room left for a window manager's frame around it.
+    static constexpr QSize kWantedSize{900, 1000};
+    static constexpr QSize kFrameRoom{16, 40};
 
     int currentPage() const { return page_; }     // 1-based
     int zoom() const;                              // percent
@@ -70,7 +75,7 @@ public:
     // The grid of the active dataset page.
     TQnlGrid* activeGrid() const;
     QCheckBox* outlookBox() const { return chkOutlook_; }
-    QPushButton* button(const std::string& xName) const;
+    QAbstractButton* button(const std::string& xName) const;
     ui::TStatusBar* statusBar() const { return status_; }
     bool previewTabVisible() const;
 
@@ -83,6 +88,8 @@ protected:
 
 private:
     void refresh();
+    void fitToScreen();
+    void showFilterRowState();
     std::string writeToolPdf(const std::string& xTool);
     void regenerate();
     TfrmREP000& form_;

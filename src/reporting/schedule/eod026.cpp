@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <vector>
 
+#include "common/config.h"
 #include "common/datamodules.h"
 #include "common/eodaudit.h"
 #include "common/errordlg.h"
@@ -44,32 +44,14 @@ RunProblems gProblems;
 
 std::string today() { return sfg_Date(0); }
 
-// PDFs made in this run, by company, branch, report, server date, the run
-// date's period for a report that values a day by it, and the schedule row's
-// raw criteria: where the PDF went and its bytes (another branch's row of the
-// same report writes the same file name). The other reports read nothing of
-// the run date, so a catch-up across a month end does not make them again.
-struct MadePdf {
-    std::string path, bytes;
-};
-std::map<std::string, MadePdf>& madePdfs() {
-    static std::map<std::string, MadePdf> made;
-    return made;
-}
-
-// The kept PDF back under its name. Most often the file there is still the
-// one it was made as, and rewriting it in place costs far more than reading it.
-bool keptPdfInPlace(const MadePdf& pdf) {
-    std::string onDisk;
-    if (os::readTextFile(pdf.path, onDisk) && onDisk == pdf.bytes) return true;
-    return os::writeTextFile(pdf.path, pdf.bytes);
-}
-
-std::string madeKey(const CatalogueEntry& e, const std::string& code, const std::vector<std::string>& fields) {
-    std::string key = gCO + '\x1f' + gBranch + '\x1f' + trimmed(code) + '\x1f' + today() + '\x1f' +
-                      (e.readsRunPeriod ? std::to_string(gAP) : std::string());
-    for (const auto& f : fields) key += '\x1f' + f;
-    return key;
+// The last date of the branch's list of run dates ("" when none is listed).
+// Reports read what the day end writes, so a catch-up makes and mails them
+// once, after its last date's steps.
+std::string lastListedRunDate() {
+    std::string last;
+    for (int row = 1; row < grdEODDates.rowCount(); ++row)
+        if (!trimmed(grdEODDates.cell(0, row)).empty()) last = grdEODDates.cell(0, row);
+    return last;
 }
 
 // Weekday of a date "yyyy/mm/dd": 1 Sunday .. 7 Saturday; 0 when not a date.
@@ -402,26 +384,17 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
     if (problem.empty()) {
         sr_PDFLocation.clear();
         gErrorMsg.clear();
-        const std::string key = criteriaRead ? madeKey(e, code, fields) : std::string();
-        const auto made = key.empty() ? madePdfs().end() : madePdfs().find(key);
-        if (made != madePdfs().end() && keptPdfInPlace(made->second)) {
-            sr_PDFLocation = made->second.path;
-            produced = true;
-        } else {
-            try {
-                produced = e.process();
-                if (produced && trimmed(sr_PDFLocation).empty()) {
-                    produced = false;
-                    if (gErrorMsg.empty()) gErrorMsg = "no PDF was produced";
-                }
-            } catch (const std::exception& ex) {
+        try {
+            produced = e.process();
+            if (produced && trimmed(sr_PDFLocation).empty()) {
                 produced = false;
-                gErrorMsg = ex.what();
+                if (gErrorMsg.empty()) gErrorMsg = "no PDF was produced";
             }
-            sfg_ClearSQL();
-            MadePdf pdf{sr_PDFLocation, {}};
-            if (produced && !key.empty() && os::readTextFile(pdf.path, pdf.bytes)) madePdfs()[key] = std::move(pdf);
+        } catch (const std::exception& ex) {
+            produced = false;
+            gErrorMsg = ex.what();
         }
+        sfg_ClearSQL();
         if (!produced) problem = gErrorMsg.empty() ? "the report could not be produced" : gErrorMsg;
     }
 
@@ -517,8 +490,6 @@ bool seod_EOD026_GenerateReport(const std::string& xRepName) {
     }
 }
 
-void seod_EOD026_ForgetReports() { madePdfs().clear(); }
-
 bool seod_EOD026() {
     if (!step_StartAudit(kStep, gBranch, "Process Auto-Reports")) return false;
     gProblems = RunProblems{};
@@ -529,6 +500,13 @@ bool seod_EOD026() {
         seod_ReturnMsg = std::string("the server date could not be read: ") + e.what();
         step_EndAudit(kStep, "5", "Processing Auto Reports Status - Failed");
         return step_Fail(kStep.code, seod_ReturnMsg);
+    }
+
+    const std::string last = lastListedRunDate();
+    if (!last.empty() && gEODRunDate != last) {
+        const std::string note = "Auto Reports wait for the last run date " + last;
+        syss_WriteMemo(note, lmtInformation, ldOut);
+        return step_EndAudit(kStep, "9", note);
     }
 
     syss_WriteMemo("Starting Auto Reports....", lmtInformation, ldOut);

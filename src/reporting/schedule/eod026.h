@@ -4,6 +4,12 @@
 // PDF and mailed to its recipients. seod_EOD026 itself is declared with the
 // other steps in steps/eodsteps.h.
 //
+// A catch-up of several run dates makes and mails the schedule once, on the
+// last date of the branch's list, after that date's steps wrote what the
+// reports read; the earlier dates close the audit row "9" with the note "Auto
+// Reports wait for the last run date ..." and write no report or mail log
+// rows. A run that stops before its last date leaves the schedule to the next.
+//
 // Due rows (SysAutoRepCriteria, RunAtTime "E"): every daily row, the weekly
 // rows whose DayOfWeek (1 Sunday to 7 Saturday) is the server date's weekday,
 // and on a month's last day the monthly rows; FieldValue01..10 are the
@@ -36,11 +42,5 @@ std::string seod_EOD026_GetDate(const std::string& xToken, bool* xBad = nullptr)
 // mail. An unknown code does nothing and succeeds. False when the report was
 // not produced or a recipient did not get it (reason in gErrorMsg).
 bool seod_EOD026_GenerateReport(const std::string& xRepName);
-
-// A catch-up closes several dates under one server date, and a schedule row's
-// date tokens follow the server date: the PDF made for a row on the first
-// date serves the later ones instead of being made anew. This
-// forgets those PDFs; the company loop calls it at every log-in.
-void seod_EOD026_ForgetReports();
 
 } // namespace qnl

@@ -187,8 +187,9 @@ TEST(QtMainWindow, StartUpRunsAtTheFirstShowingOnlyAndTheTrayRestores) {
     ev.onShow = [&] { ++shows; };
     ev.onClose = [&] { ++closes; };
     MainWindowQt w(ev);
+    w.trayAvailable = [] { return true; };
     w.show();
-    w.minimiseToTray();
+    w.setWindowState(Qt::WindowMinimized);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.trayVisible);
     w.restoreFromTray();
@@ -199,6 +200,22 @@ TEST(QtMainWindow, StartUpRunsAtTheFirstShowingOnlyAndTheTrayRestores) {
     w.btnClose->click();
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST(QtMainWindow, WithoutANotificationAreaMinimisingKeepsAnOrdinaryWindow) {
+    app();
+    MainWindowQt w(MainWindowEvents{});
+    // The offscreen platform, like a desktop without a panel, has no notification area.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    w.show();
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_FALSE(w.trayVisible);
+    EXPECT_FALSE(w.TrayIcon1->isVisible());
+    w.showNormal();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
 }
 
 } // namespace
