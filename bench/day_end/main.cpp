@@ -1,19 +1,28 @@
 // The cost of a whole day end against the floor of the rows it writes.
 //
-// qnl-demo suites are made at three sizes along each dimension in turn (stock
-// items, documents per day, open days: 1x, 2x and 4x a base, the others at the
-// base), the real qnlEOD runs headless on each, and in the same run the raw
-// SQLite floor is measured: the rows that the day end wrote to the company
-// database (inserted, changed or deleted, found per table by comparing it
-// before and after the run) written again into a copy of it as it was before,
-// through one prepared statement per table and kind with bound values, one
-// transaction per table. Each size is run --repeat times (default 3) and its
-// best time kept. Each size prints its ratio (day end / floor); each dimension
-// its growth exponent (slope of log time over log size, 1x to 4x). The last
-// line is "ratio day_end = X" for the middle size: the mean ratio of the three
-// 2x suites.
+// qnl-demo suites are made at three sizes along each dimension in turn
+// (trading branches, stock items, documents per day, open days: 1x, 2x and 4x
+// a base, the others at the base), the real qnlEOD runs headless on each, and
+// in the same run the raw SQLite floor is measured: the rows that the day end
+// wrote to the company database (inserted, changed or deleted, found per table
+// by comparing it before and after the run) written again into a copy of it as
+// it was before, through one prepared statement per table and kind with bound
+// values, one transaction per table. Each size is run --repeat times (default
+// 3) and its best time kept. Each size prints its ratio (day end / floor);
+// each dimension its growth exponent (slope of log time over log size, 1x to
+// 4x), for the whole day end and for each step (its time from the run log's
+// Started and Complete lines, summed over branches and days). The last line is
+// "ratio day_end = X" for the middle size: the mean ratio of the 2x suites.
 //
-//   bench_day_end [--smoke] [--repeat N] [--items N] [--docs N] [--days N] [--branches N]
+// --size night (5 x 20,000 x 2,000 x 1) and --size large (10 x 50,000 x 2,000
+// x 1) run that one suite and print "ratio night = X" or "ratio large = X";
+// with --growth the exponents around it follow. --work adds the work floor of
+// the base suite: the statements the day end sent to the engine, traced and
+// replayed through prepared statements in the same transactions, and prints
+// "ratio work = day end / replay".
+//
+//   bench_day_end [--smoke] [--size night|large] [--growth] [--work] [--repeat N]
+//                 [--branches N] [--items N] [--docs N] [--days N]
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -24,9 +33,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "replay.h"
 #include "support/fixture.h"
 #include "support/raw_floor.h"
 #include "support/run_program.h"
@@ -41,13 +52,14 @@ using qnl::test::Written;
 double since(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
 struct Size {
-    int items, docs, days;
+    int branches, items, docs, days;
 };
 
 struct Result {
     Size size;
-    double dayEnd = 0, floor = 0;
+    double dayEnd = 0, floor = 0, replay = 0;
     Written written;
+    std::map<std::string, double> steps;  // seconds per step, of the best run
 };
 
 void copyTree(const std::string& from, const std::string& to) {
@@ -56,50 +68,124 @@ void copyTree(const std::string& from, const std::string& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
+// "[MM/DD-HH:MM:SS]" of a run-log line as seconds of its month, or -1.
+long stampSeconds(const std::string& line) {
+    const size_t at = line.find('[');
+    int mo, d, h, m, s;
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, "[%d/%d-%d:%d:%d]", &mo, &d, &h, &m, &s) != 5)
+        return -1;
+    return ((d * 24L + h) * 60 + m) * 60 + s;
+}
+
+// Each step's time from its entry's Started line to the Complete or ERROR line
+// that follows it, summed over the run; a step is named by its bracketed code.
+std::map<std::string, double> stepTimes(const std::string& runLog) {
+    std::map<std::string, double> out;
+    std::istringstream in(runLog);
+    std::string line, open;
+    long started = -1;
+    while (std::getline(in, line)) {
+        const size_t st = line.find("...Started");
+        if (st != std::string::npos) {
+            const size_t b = line.find("]  ");
+            std::string title = b == std::string::npos ? line.substr(0, st) : line.substr(b + 3, st - b - 3);
+            const size_t code = title.find("[EO");
+            if (code != std::string::npos && title.find(']', code) != std::string::npos)
+                title = title.substr(code + 1, title.find(']', code) - code - 1);
+            open = title;
+            started = stampSeconds(line);
+            continue;
+        }
+        if (started >= 0 && (line.find("...Complete") != std::string::npos || line.find("...ERROR") != std::string::npos)) {
+            const long end = stampSeconds(line);
+            if (end >= started) out[open] += static_cast<double>(end - started);
+            started = -1;
+        }
+    }
+    return out;
+}
+
+std::string folderOf(const Size& s, const std::string& work) {
+    return work + "/b" + std::to_string(s.branches) + "-i" + std::to_string(s.items) + "-d" + std::to_string(s.docs) +
+           "-n" + std::to_string(s.days);
+}
+
+std::string runCommand(const std::string& folder, const std::string& env) {
+    const std::string bin = QNL_BINARY_DIR;
+    return "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + env + " QNL_HOME=" +
+           shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " +
+           shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
+           shellQuoted(folder + "/dialogs.log");
+}
+
+void restore(const std::string& folder) {
+    copyTree(folder + ".data", folder + "/data");
+    copyTree(folder + ".home", folder + "/home");
+}
+
 // The best of `repeat` runs of the day end, each on the suite as qnl-demo made
 // it, and the best of as many floors: the machine is shared, and the least
-// disturbed run is the one that says what the program costs.
-Result measure(const Size& s, int branches, int repeat, const std::string& work) {
+// disturbed run is the one that says what the program costs. With `workFloor`
+// the day end runs once more with its statements traced, and the best of as
+// many replays of the trace is the work floor.
+Result measure(const Size& s, int repeat, const std::string& work, bool workFloor) {
     const std::string bin = QNL_BINARY_DIR;
-    const std::string folder = work + "/i" + std::to_string(s.items) + "-d" + std::to_string(s.docs) + "-n" +
-                               std::to_string(s.days);
-    const std::string make = shellQuoted(bin + "/qnl-demo") + " --branches " + std::to_string(branches) +
+    const std::string folder = folderOf(s, work);
+    const auto made = Clock::now();
+    const std::string make = shellQuoted(bin + "/qnl-demo") + " --branches " + std::to_string(s.branches) +
                              " --items " + std::to_string(s.items) + " --docs " + std::to_string(s.docs) + " --days " +
                              std::to_string(s.days) + " " + shellQuoted(folder) + " >/dev/null";
     if (qnl::test::runShell(make) != 0) {
         std::fprintf(stderr, "qnl-demo failed: %s\n", make.c_str());
         std::exit(1);
     }
+    const double makeSeconds = since(made);
     // The suite's configuration names its data folder: runs again start from copies put back in place.
     copyTree(folder + "/data", folder + ".data");
     copyTree(folder + "/home", folder + ".home");
     const std::string company = folder + "/data/QNLDEMO.db";
     const std::string before = folder + ".data/QNLDEMO.db";
-    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
-                            shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " +
-                            shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
-                            shellQuoted(folder + "/dialogs.log");
     Result r;
     r.size = s;
     for (int k = 0; k < repeat; ++k) {
-        if (k > 0) {
-            copyTree(folder + ".data", folder + "/data");
-            copyTree(folder + ".home", folder + "/home");
-        }
+        if (k > 0) restore(folder);
         const auto t0 = Clock::now();
-        const int code = qnl::test::runShell(run);
+        const int code = qnl::test::runShell(runCommand(folder, ""));
         const double t = since(t0);
         if (code != 0) std::fprintf(stderr, "warning: qnlEOD ended with %d on %s\n", code, folder.c_str());
-        if (k == 0 || t < r.dayEnd) r.dayEnd = t;
+        if (k == 0 || t < r.dayEnd) {
+            r.dayEnd = t;
+            r.steps = stepTimes(qnl::test::readWholeFile(folder + "/run.log"));
+        }
     }
     for (int k = 0; k < repeat; ++k) {
         const double f = qnl::test::rawFloor(before, company, r.written);
         if (k == 0 || f < r.floor) r.floor = f;
     }
-    std::printf("items %5d docs %4d days %3d: day end %8.3f s, floor %8.4f s (%lld rows: %lld inserted, %lld changed, "
-                "%lld deleted), ratio %.1f\n",
-                s.items, s.docs, s.days, r.dayEnd, r.floor, r.written.rows(), r.written.inserted, r.written.changed,
-                r.written.deleted, r.floor > 0 ? r.dayEnd / r.floor : 0.0);
+    long long statements = 0;
+    if (workFloor) {
+        const std::string trace = folder + ".trace";
+        restore(folder);
+        qnl::test::runShell(runCommand(folder, "QNL_SQL_TRACE=" + shellQuoted(trace)));
+        for (int k = 0; k < repeat; ++k) {
+            copyTree(folder + ".data", folder + ".replay");
+            const double t = replayTrace(trace, folder + ".replay", statements);
+            if (k == 0 || t < r.replay) r.replay = t;
+        }
+        std::error_code ec;
+        fs::remove(trace, ec);
+        fs::remove_all(folder + ".replay", ec);
+    }
+    std::printf("branches %2d items %6d docs %5d days %2d: day end %8.3f s, floor %8.4f s (%lld rows: %lld inserted, "
+                "%lld changed, %lld deleted), ratio %.2f (suite made in %.0f s)\n",
+                s.branches, s.items, s.docs, s.days, r.dayEnd, r.floor, r.written.rows(), r.written.inserted,
+                r.written.changed, r.written.deleted, r.floor > 0 ? r.dayEnd / r.floor : 0.0, makeSeconds);
+    if (workFloor)
+        std::printf("  replay of the %lld statements sent: %.3f s\n", statements, r.replay);
+    std::string steps;
+    for (const auto& [name, t] : r.steps)
+        if (t > 0) steps += " " + name + " " + std::to_string(static_cast<long>(t)) + "s";
+    std::printf("  steps:%s\n", steps.c_str());
     std::fflush(stdout);
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -108,67 +194,110 @@ Result measure(const Size& s, int branches, int repeat, const std::string& work)
     return r;
 }
 
+// Least squares over the points of log time against log size.
+double slope(const std::vector<std::pair<double, double>>& points) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [size, t] : points) {
+        const double x = std::log(size), y = std::log(std::max(t, 1e-6));
+        sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    const double n = static_cast<double>(points.size());
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool smoke = false;
-    Size base{200, 24, 8};
-    int branches = 2;
+    bool smoke = false, growthAsked = false, workFloor = false;
+    std::string named;
+    Size base{2, 200, 24, 8};
     int repeat = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
         if (a == "--smoke") smoke = true;
+        else if (a == "--size" && i + 1 < argc) {
+            named = argv[++i];
+            if (named == "night") base = {5, 20000, 2000, 1};
+            else if (named == "large") base = {10, 50000, 2000, 1};
+            else {
+                std::fprintf(stderr, "--size is night or large, not %s\n", named.c_str());
+                return 2;
+            }
+        } else if (a == "--growth") growthAsked = true;
+        else if (a == "--work") workFloor = true;
         else if (a == "--items") base.items = next();
         else if (a == "--docs") base.docs = next();
         else if (a == "--days") base.days = next();
-        else if (a == "--branches") branches = next();
+        else if (a == "--branches") base.branches = next();
         else if (a == "--repeat") repeat = std::max(1, next());
+        else {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
     }
+    // A named size alone is one suite; --growth adds the dimensions around it.
+    const bool growth = named.empty() || growthAsked;
     if (smoke) {
-        base = {5, 2, 1};
-        branches = 1;
+        base = {1, 5, 2, 1};
         repeat = 1;
+    }
+    if (base.branches < 1 || base.items < 1 || base.docs < 1 || base.days < 1) {
+        std::fprintf(stderr, "every size must be at least 1\n");
+        return 2;
     }
     if (!fs::exists(std::string(QNL_BINARY_DIR) + "/qnlEOD") || !fs::exists(std::string(QNL_BINARY_DIR) + "/qnl-demo")) {
         std::fprintf(stderr, "qnlEOD and qnl-demo must be built in %s\n", QNL_BINARY_DIR);
         return 1;
     }
     const std::string work = qnl::test::makeTempFolder("qnl-bench-dayend");
-    std::printf("base: %d items, %d documents a day, %d days, %d trading branches and the head office; best of %d runs\n",
-                base.items, base.docs, base.days, branches, repeat);
-    const Result first = measure(base, branches, repeat, work);
-    struct Dim {
-        const char* name;
-        int Size::*field;
-    } dims[] = {{"items", &Size::items}, {"documents", &Size::docs}, {"days", &Size::days}};
-    double middle = 0;
-    int middleCount = 0;
-    std::vector<std::pair<std::string, double>> exponents;
-    for (const auto& d : dims) {
-        std::vector<Result> series{first};
-        for (int k : {2, 4}) {
-            Size s = base;
-            s.*d.field = base.*d.field * k;
-            series.push_back(measure(s, branches, repeat, work));
+    std::printf("base: %d trading branches and the head office, %d items, %d documents a day, %d days; best of %d runs\n",
+                base.branches, base.items, base.docs, base.days, repeat);
+    const Result first = measure(base, repeat, work, workFloor || smoke);
+    if (!named.empty() && first.floor > 0) std::printf("ratio %s = %.2f\n", named.c_str(), first.dayEnd / first.floor);
+    if (first.replay > 0) std::printf("ratio work = %.2f\n", first.dayEnd / first.replay);
+    if (growth) {
+        struct Dim {
+            const char* name;
+            int Size::*field;
+        } dims[] = {{"branches", &Size::branches}, {"items", &Size::items}, {"documents", &Size::docs},
+                    {"days", &Size::days}};
+        double middle = 0;
+        int middleCount = 0;
+        std::vector<std::string> lines;
+        for (const auto& d : dims) {
+            std::vector<Result> series{first};
+            for (int k : {2, 4}) {
+                Size s = base;
+                s.*d.field = base.*d.field * k;
+                series.push_back(measure(s, repeat, work, false));
+            }
+            std::vector<std::pair<double, double>> whole;
+            for (const auto& r : series) whole.push_back({static_cast<double>(r.size.*d.field), r.dayEnd});
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "exponent %s = %.2f", d.name, slope(whole));
+            std::string line = buf;
+            // Steps of under 2 s at the base size are left out: the log's stamps are whole seconds.
+            for (const auto& [step, t] : first.steps) {
+                if (t < 2) continue;
+                std::vector<std::pair<double, double>> pts;
+                for (const auto& r : series) {
+                    auto it = r.steps.find(step);
+                    pts.push_back({static_cast<double>(r.size.*d.field), it == r.steps.end() ? 0.0 : it->second});
+                }
+                std::snprintf(buf, sizeof buf, "  %s %.2f", step.c_str(), slope(pts));
+                line += buf;
+            }
+            lines.push_back(line);
+            if (series[1].floor > 0) {
+                middle += series[1].dayEnd / series[1].floor;
+                ++middleCount;
+            }
         }
-        // Least squares over the three points of log time against log size.
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const auto& r : series) {
-            const double x = std::log(static_cast<double>(r.size.*d.field));
-            const double y = std::log(std::max(r.dayEnd, 1e-6));
-            sx += x, sy += y, sxx += x * x, sxy += x * y;
-        }
-        const double n = static_cast<double>(series.size());
-        exponents.push_back({d.name, (n * sxy - sx * sy) / (n * sxx - sx * sx)});
-        if (series[1].floor > 0) {
-            middle += series[1].dayEnd / series[1].floor;
-            ++middleCount;
-        }
+        for (const auto& l : lines) std::printf("%s\n", l.c_str());
+        std::printf("ratio day_end = %.2f\n", middleCount ? middle / middleCount : 0.0);
     }
-    for (const auto& [name, e] : exponents) std::printf("exponent %s = %.2f\n", name.c_str(), e);
     std::error_code ec;
     fs::remove_all(work, ec);
-    std::printf("ratio day_end = %.2f\n", middleCount ? middle / middleCount : 0.0);
     return 0;
 }

@@ -447,6 +447,7 @@ CREATE TABLE DOCHeader (
   [EMail] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
 CREATE INDEX IX_DOCHeader_CO_Branch_TxTp_DocNo ON DOCHeader ([CO], [Branch], [TxTp], [DocNo]);
+CREATE INDEX IX_DOCHeader_CO_SourceBranch_TxTp_DocNo ON DOCHeader ([CO], [SourceBranch], [TxTp], [DocNo]);
 
 CREATE TABLE ORDHeader (
   RecID INTEGER PRIMARY KEY,

@@ -245,6 +245,30 @@ bool TgData::qnl_ExecSQL(int xMemoNo) {
     }
 }
 
+bool TgData::qnl_ExecShaped(const StatementShape& xShape, const std::vector<std::vector<std::string>>& xRows) {
+    if (!gBindShapes || Quenlar.backendKind() != "sqlite") {
+        gSQL.clear();
+        for (const auto& r : xRows) sfg_AddSQL(xShape.render(r));
+        return qnl_ExecSQL(1);
+    }
+    gErrorMsg.clear();
+    gSQL.clear();
+    if (xRows.empty()) return true;
+    Quenlar.startTransaction(); // an error here goes to the caller
+    try {
+        vUpdSQL.clear();
+        for (const auto& r : xRows) Quenlar.executeShaped(xShape, r);
+        Quenlar.commit();
+        return true;
+    } catch (const std::exception& e) {
+        rollbackQuietly(Quenlar);
+        Memo batch;
+        for (const auto& r : xRows) batch.add(xShape.render(r) + " ;");
+        reportBatchFailure(gEXEPath + "SQL/SQLError-Quenlar.TXT", batch.text(), e.what());
+        return false;
+    }
+}
+
 bool TgData::qnl_ExecSQL_NoTrans(int xMemoNo) {
     gErrorMsg.clear();
     Memo& m = buffer(xMemoNo);

@@ -2,6 +2,7 @@
 // The data modules: one object per database, each with its connection and its
 // shared query objects, the connect and close routines and the batch executors.
 #include <string>
+#include <vector>
 
 #include "common/config.h"
 #include "platform/db/connection.h"
@@ -11,6 +12,9 @@ namespace qnl {
 
 // Set once the run log has said that a failure file could not be written.
 inline bool gFailureFileReported = false;
+
+// False sends shaped statements as their text on the embedded engine too (tests run both ways).
+inline bool gBindShapes = true;
 
 // Common database.
 class TcData {
@@ -63,6 +67,10 @@ public:
     bool qnl_ExecSQL_NoTrans(int xMemoNo);
     // The same on the cloud connection.
     bool rem_ExecSQL(int xMemoNo);
+    // One statement of the shape per row of values, as one batch of their texts
+    // in buffer 1 (emptied first) would run through qnl_ExecSQL (the text a server receives,
+    // the failure file and gErrorMsg alike); the embedded engine binds the values.
+    bool qnl_ExecShaped(const StatementShape& xShape, const std::vector<std::vector<std::string>>& xRows);
 };
 
 // Till database.

@@ -50,52 +50,49 @@ const std::string& columnList() {
     return cols;
 }
 
-void append(std::string& s, std::initializer_list<std::string_view> parts) {
-    for (std::string_view p : parts) s.append(p);
+// The values of an item's statement, each a quoted literal.
+enum Value : size_t { vCO, vBranch, vCode, vLink, vPeriod, vLast, vAvg, vBuy, vRebLast, vRebAvg, vZero, vEmpty, vCount };
+
+// The statement of every item of one stock branch and day: it runs to 16 KB
+// for an early day of the month, and only its values change from item to item.
+StatementShape seod_EOD010_CostsShape(int day) {
+    StatementShape s;
+    s.text("IF EXISTS ( SELECT [RecID] FROM STKDailyCosts WITH (NOLOCK) WHERE [CO] = ").value(vCO)
+        .text(" AND [Branch] = ").value(vBranch).text(" AND [StockCode] = ").value(vCode)
+        .text(" AND [LinkCode] = ").value(vLink).text(" AND [Period] = ").value(vPeriod)
+        .text(" ) UPDATE STKDailyCosts SET ");
+    for (int d = day; d <= 31; ++d) {
+        const std::string n = dd(d);
+        s.text(std::string(d > day ? "," : "") + "[LastCost" + n + "] = ").value(vLast);
+        s.text(",[AvgCost" + n + "] = ").value(vAvg).text(",[RebLast" + n + "] = ").value(vRebLast);
+        s.text(",[RebAvg" + n + "] = ").value(vRebAvg).text(",[BuyCost" + n + "] = ").value(vBuy);
+        s.text(",[BaseCost" + n + "] = ").value(vZero);
+    }
+    s.text(" WHERE CO = ").value(vCO).text(" AND Branch = ").value(vBranch).text(" AND StockCode = ").value(vCode)
+        .text(" AND LinkCode = ").value(vLink).text(" AND Period = ").value(vPeriod)
+        .text(" ELSE INSERT INTO STKDailyCosts ( " + columnList() + " ) VALUES ( ").value(vCO).text(", ").value(vBranch)
+        .text(", ").value(vCode).text(", ").value(vLink).text(", ").value(vPeriod).text(", ").value(vEmpty);
+    for (int d = 1; d <= 31; ++d)
+        for (Value v : {vLast, vZero, vAvg, vBuy, vRebLast, vRebAvg}) s.text(", ").value(v);
+    s.text(")");
+    return s;
 }
 
-// The statement runs to 16 KB for an early day of the month, once per item and
-// day: one day's assignments and one day's values are made once and copied.
-void seod_EOD010_Save_Costs(const CostRow& r, const std::string& stockBranch, int day, int period) {
-    const std::string co = wr_Quote(gCO), br = wr_Quote(stockBranch), code = wr_Quote(r.stockCode),
-                      link = wr_Quote(r.linkCode), per = wr_Quote(period);
-    const std::string last = wr_Quote(r.lastCost), avg = wr_Quote(r.avgCost), buy = wr_Quote(r.buyCost),
-                      rebLast = wr_Quote(r.rebLast), rebAvg = wr_Quote(r.rebAvg), zero = wr_Quote("0");
-
-    // One day's assignments, the day number's two digits at dayAt.
-    std::string sets;
-    size_t dayAt[6];
-    int k = 0;
-    for (auto [name, value] : {std::pair<const char*, const std::string*>{"[LastCost", &last}, {",[AvgCost", &avg},
-                               {",[RebLast", &rebLast}, {",[RebAvg", &rebAvg}, {",[BuyCost", &buy}, {",[BaseCost", &zero}}) {
-        sets += name;
-        dayAt[k++] = sets.size();
-        append(sets, {"00] = ", *value});
-    }
-    std::string values;
-    append(values, {", ", last, ", ", zero, ", ", avg, ", ", buy, ", ", rebLast, ", ", rebAvg});
-
-    std::string s;
-    s.reserve(200 + 2 * co.size() + 2 * br.size() + 3 * code.size() + 3 * link.size() + 3 * per.size() +
-              static_cast<size_t>(32 - day) * (sets.size() + 1) + columnList().size() + 31 * values.size());
-    append(s, {"IF EXISTS ( SELECT [RecID] FROM STKDailyCosts WITH (NOLOCK) WHERE [CO] = ", co, " AND [Branch] = ", br,
-               " AND [StockCode] = ", code, " AND [LinkCode] = ", link, " AND [Period] = ", per,
-               " ) UPDATE STKDailyCosts SET "});
-    for (int d = day; d <= 31; ++d) {
-        if (d > day) s += ',';
-        const size_t at = s.size();
-        s += sets;
-        for (size_t p : dayAt) {
-            s[at + p] = static_cast<char>('0' + d / 10);
-            s[at + p + 1] = static_cast<char>('0' + d % 10);
-        }
-    }
-    append(s, {" WHERE CO = ", co, " AND Branch = ", br, " AND StockCode = ", code, " AND LinkCode = ", link,
-               " AND Period = ", per, " ELSE INSERT INTO STKDailyCosts ( ", columnList(), " ) VALUES ( ", co, ", ", br,
-               ", ", code, ", ", link, ", ", per, ", ", wr_Quote("")});
-    for (int d = 1; d <= 31; ++d) s += values;
-    s += ')';
-    sfg_AddSQL(s);
+std::vector<std::string> seod_EOD010_Save_Costs(const CostRow& r, const std::string& stockBranch, int period) {
+    std::vector<std::string> v(vCount);
+    v[vCO] = wr_Quote(gCO);
+    v[vBranch] = wr_Quote(stockBranch);
+    v[vCode] = wr_Quote(r.stockCode);
+    v[vLink] = wr_Quote(r.linkCode);
+    v[vPeriod] = wr_Quote(period);
+    v[vLast] = wr_Quote(r.lastCost);
+    v[vAvg] = wr_Quote(r.avgCost);
+    v[vBuy] = wr_Quote(r.buyCost);
+    v[vRebLast] = wr_Quote(r.rebLast);
+    v[vRebAvg] = wr_Quote(r.rebAvg);
+    v[vZero] = wr_Quote("0");
+    v[vEmpty] = wr_Quote("");
+    return v;
 }
 
 // False with gErrorMsg on failure; itemsRead tells how many items the branch has.
@@ -127,24 +124,25 @@ bool seod_EOD010_Process_COSTS(const std::string& branch, const std::string& sto
     itemsRead = static_cast<int>(rows.size());
     if (rows.empty()) return true;
 
-    sfg_ClearSQL();
-    int done = 0, queued = 0;
+    const StatementShape shape = seod_EOD010_CostsShape(day);
+    std::vector<std::vector<std::string>> batch;
+    batch.reserve(kBatchItems);
+    int done = 0;
     for (const auto& r : rows) {
-        seod_EOD010_Save_Costs(r, stockBranch, day, period);
+        batch.push_back(seod_EOD010_Save_Costs(r, stockBranch, period));
         ++done;
-        if (++queued == kBatchItems) {
+        if (static_cast<int>(batch.size()) == kBatchItems) {
             logLine("Processing Daily Costs - Processed Records : " + std::to_string(done) + " / " +
                     std::to_string(itemsRead));
-            if (!gData.qnl_ExecSQL(1)) {
+            if (!gData.qnl_ExecShaped(shape, batch)) {
                 gErrorMsg = "[EOD010] " + gErrorMsg;
                 return false;
             }
-            sfg_ClearSQL();
-            queued = 0;
+            batch.clear();
         }
     }
     logLine("Processing Daily Costs - Processed Records : " + std::to_string(done));
-    if (!gData.qnl_ExecSQL(1)) {
+    if (!gData.qnl_ExecShaped(shape, batch)) {
         gErrorMsg = "[EOD010] " + gErrorMsg;
         return false;
     }

@@ -370,8 +370,14 @@ bool seod_EOD016_Process_Accounts(StepRun& run, bool& noCreditors) {
         noCreditors = true;
         return true;
     }
+    std::string previous;
     for (h.first(); !h.eof(); h.next()) {
-        seod016_Account = h.fieldByName("Account").asString();
+        // The join gives a creditor kept at several branches once per branch
+        // row: the same figures would be extracted and written again for each.
+        const std::string account = h.fieldByName("Account").asString();
+        if (!previous.empty() && account == previous) continue;
+        previous = account;
+        seod016_Account = account;
         seod016_Name = h.fieldByName("Name").asString();
         seod016_Trade = h.fieldByName("Trade").asString();
         if (trimmed(seod016_Account) == kIncomeOnlyAccount) {

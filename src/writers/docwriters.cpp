@@ -23,6 +23,8 @@ std::vector<TableSpec> TDocHeader::tableSpecs() {
     std::vector<TableSpec> out;
     for (const char* f : {"DOC", "ORD", "TMP", "PRK"})
         out.push_back({tableFor(f), columnSpecs(columns()), {}, {{"CO", "Branch", "TxTp", "DocNo"}}});
+    // The sales reports find a line's header by its number, not by a range of dates.
+    out[0].indexes.push_back({"CO", "SourceBranch", "TxTp", "DocNo"});
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/datamodules.h"
 #include "common/globals.h"
 #include "steps/eodsteps.h"
 #include "steps/step_fixture.h"
@@ -96,10 +97,44 @@ TEST(DailyCosts, BatchesOfAHundredItems) {
                                                   "Processing Daily Costs - Processed Records : 101"}));
 }
 
+// Sends the statements as text (false) or binds their values (true) while it lives.
+struct BindShapes {
+    explicit BindShapes(bool on) { gBindShapes = on; }
+    ~BindShapes() { gBindShapes = true; }
+};
+
+// The embedded engine binds the values of the statements that a server gets
+// as text: both ways write the same rows, new and existing, over two batches.
+TEST(DailyCosts, BoundValuesWriteTheRowsOfTheText) {
+    auto run = [](bool bind) {
+        BindShapes mode(bind);
+        DailyHistory f;
+        for (int i = 0; i < 120; ++i)
+            f.item({.branch = "002", .code = "I" + std::to_string(1000 + i), .link = i % 3 ? "" : "P2",
+                    .last = 1.0 + i, .avg = 0.5 * i, .buy = 2.25, .rebLast = i % 7 ? 0 : 0.1, .rebAvg = 0.05});
+        f.item({.branch = "002", .code = "Z'1", .link = "O''K", .last = 1.5, .avg = 1.25, .buy = 2});
+        f.oldCosts("002", "I1005", "", 202603, 7);
+        f.oldCosts("002", "Z''1", "OK", 202603, 8);  // written into the text as it is
+        std::vector<std::string> rows;
+        for (const char* date : {"2026/03/15", "2026/03/29"}) {
+            f.runAt("002", date);
+            EXPECT_TRUE(seod_EOD010()) << gErrorMsg;
+            for (const auto& r : f.rows("SELECT * FROM STKDailyCosts ORDER BY RecID")) rows.push_back(r);
+        }
+        return rows;
+    };
+    const auto bound = run(true);
+    EXPECT_EQ(bound.size(), 2u * 122u);
+    EXPECT_EQ(bound, run(false));
+}
+
 // The second batch is refused: the first stays committed, the branch fails
 // with the server's reason, and the failure file holds the statement as the
 // server received it.
 TEST(DailyCosts, AFailedBatchEndsTheBranchAndKeepsTheBatchesBefore) {
+  for (bool bind : {true, false}) {
+    SCOPED_TRACE(bind ? "bound" : "text");
+    BindShapes mode(bind);
     DailyHistory f;
     for (int i = 0; i < 100; ++i) f.item({.branch = "002", .code = "I" + std::to_string(1000 + i), .link = "", .last = 1});
     f.item({.branch = "002", .code = "Z'1", .link = "", .last = 1.5, .avg = 1.25, .buy = 2, .rebLast = 0.1, .rebAvg = 0.05});
@@ -128,6 +163,7 @@ TEST(DailyCosts, AFailedBatchEndsTheBranchAndKeepsTheBatchesBefore) {
     std::ifstream in(gEXEPath + "SQL/SQLError-Quenlar.TXT", std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved.substr(0, saved.find_last_not_of("\r\n") + 1), want);
+  }
 }
 
 // A head office writes each trading branch's items under that branch's stock

@@ -78,6 +78,41 @@ TEST(SupplierBudgets, SalesIncomeSharesAndHeaders) {
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM CRDBudgetDetl"), 6);
 }
 
+// A creditor kept at every branch is one creditor: its budget rows are those
+// of a creditor kept once, and its sales are asked once per branch.
+TEST(SupplierBudgets, CreditorKeptPerBranchIsProcessedOnce) {
+    auto budgetRows = [](test::MonthEndFixture& f) {
+        auto rows = f.rows("SELECT Branch, Account, BudYear, Period, CySales, CyCost, CyProfit, Cygp, CyIncome, "
+                           "CyRebates, BdSales FROM CRDBudgetDetl ORDER BY Branch, Account, BudYear, Period");
+        for (const auto& h : f.rows("SELECT Account, BudYear, CYSales, CYCost, CYProfit, CYgp, CYIncome, CYRebates, "
+                                    "CYnetgp, BDSales, CYExtDate FROM CRDBudgetHdr ORDER BY Account, BudYear"))
+            rows.push_back(h);
+        return rows;
+    };
+    std::vector<std::string> once;
+    {
+        test::MonthEndFixture f;
+        seed(f);
+        ASSERT_TRUE(seod_EOD016()) << gErrorMsg;
+        once = budgetRows(f);
+    }
+    ProcedureGuard restore;
+    int salesCalls = 0;
+    StoredProcedure real = *findStoredProcedure("SupplierSalesStats");
+    registerStoredProcedure("SupplierSalesStats", [real, &salesCalls](Connection& c, const std::vector<std::string>& a) {
+        ++salesCalls;
+        return real(c, a);
+    });
+    test::MonthEndFixture f;
+    seed(f);
+    f.execCompany("INSERT INTO CRDMaster (CO, Branch, Account, Name, Trade) VALUES ('01','001','SUP1','Supplier One','Y'),"
+                  "('01','002','SUP1','Supplier One','Y'), ('01','001','SUP2','Supplier Two','N'),"
+                  "('01','002','SUP2','Supplier Two','N') ;");
+    ASSERT_TRUE(seod_EOD016()) << gErrorMsg;
+    EXPECT_EQ(budgetRows(f), once);
+    EXPECT_EQ(salesCalls, 4);  // SUP1 and SUP2 at branches 001 and 002
+}
+
 TEST(SupplierBudgets, NoBudgetHeaderForTheYear) {
     test::MonthEndFixture f;
     f.execCompany("INSERT INTO SysBudgetPeriods (CO, ModCode, BudYear, FromAP, ToAP) VALUES ('01','CRD','2026','202601','202612') ;");

@@ -16,6 +16,9 @@ public:
     // T-SQL as the server receives it (translated when the engine is SQLite).
     virtual Dataset query(const std::string& sql, const Params& params) = 0;
     virtual void execute(const std::string& batch, const Params& params) = 0;
+    virtual void executeShaped(const StatementShape& shape, const std::vector<std::string>& values) {
+        execute(shape.render(values), {});
+    }
     // The engine's own SQL, passed through untouched (schema files, stored-procedure stand-ins).
     virtual Dataset queryNative(const std::string& sql, const Params& params) = 0;
     virtual void executeNative(const std::string& sql) = 0;

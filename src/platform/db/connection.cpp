@@ -1,5 +1,6 @@
 #include "platform/db/connection.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -228,24 +229,62 @@ Dataset Connection::query(const std::string& sql, const Params& params) {
 
 void Connection::execute(const std::string& batch) { execute(batch, Params{}); }
 
-void Connection::execute(const std::string& batch, const Params& params) {
-    QNL_GUARDED({
-        if (backend_->inTransaction()) {
-            backend_->execute(batch, params);
-        } else {
-            backend_->begin();
-            try {
-                backend_->execute(batch, params);
-                backend_->commit();
-            } catch (...) {
-                try {
-                    backend_->rollback();
-                } catch (...) {
-                }
-                throw;
-            }
+namespace {
+
+// Outside a caller's transaction the work runs in one transaction of its own.
+template <class Work> void runInTransaction(DbBackend& b, Work work) {
+    if (b.inTransaction()) {
+        work();
+        return;
+    }
+    b.begin();
+    try {
+        work();
+        b.commit();
+    } catch (...) {
+        try {
+            b.rollback();
+        } catch (...) {
         }
-    });
+        throw;
+    }
+}
+
+std::atomic<uint64_t> gNextShape{1};
+
+} // namespace
+
+void Connection::execute(const std::string& batch, const Params& params) {
+    QNL_GUARDED(runInTransaction(*backend_, [&] { backend_->execute(batch, params); }));
+}
+
+void Connection::executeShaped(const StatementShape& shape, const std::vector<std::string>& values) {
+    QNL_GUARDED(runInTransaction(*backend_, [&] { backend_->executeShaped(shape, values); }));
+}
+
+StatementShape::StatementShape() : id_(gNextShape++) { pieces_.push_back({"", std::string::npos}); }
+
+StatementShape& StatementShape::text(std::string_view fixed) {
+    pieces_.back().fixed.append(fixed);
+    return *this;
+}
+
+StatementShape& StatementShape::value(size_t index) {
+    pieces_.back().value = index;
+    pieces_.push_back({"", std::string::npos});
+    return *this;
+}
+
+std::string StatementShape::render(const std::vector<std::string>& values) const {
+    size_t n = 0;
+    for (const Piece& p : pieces_) n += p.fixed.size() + (p.value < values.size() ? values[p.value].size() : 0);
+    std::string out;
+    out.reserve(n);
+    for (const Piece& p : pieces_) {
+        out += p.fixed;
+        if (p.value != std::string::npos) out += values.at(p.value);
+    }
+    return out;
 }
 
 Dataset Connection::queryNative(const std::string& sql, const Params& params) {

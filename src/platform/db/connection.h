@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,29 @@ struct Param {
 using Params = std::vector<Param>;
 
 class DbBackend;
+
+// A statement run many times with other values: fixed text and numbered value
+// slots in turn. Each value is a quoted text literal as the statement's text
+// holds it. A server is sent that text; the embedded engine reads the
+// statement once and binds each run's values.
+class StatementShape {
+public:
+    StatementShape();
+    StatementShape& text(std::string_view fixed);
+    StatementShape& value(size_t index);
+    uint64_t id() const { return id_; }
+    // The statement as a server receives it.
+    std::string render(const std::vector<std::string>& values) const;
+    struct Piece {
+        std::string fixed;    // the text before the slot
+        size_t value = 0;     // the slot's value number; npos after the last piece
+    };
+    const std::vector<Piece>& pieces() const { return pieces_; }
+
+private:
+    uint64_t id_;
+    std::vector<Piece> pieces_;
+};
 
 // A connection to one of the suite's databases. The backend is chosen when it
 // opens, from the Server value of the connection string:
@@ -49,6 +73,8 @@ public:
     void execute(const std::string& batch, const Params& params);
     // The engine's own SQL, untouched by the T-SQL adapter: schema files and the
     // stored-procedure stand-ins. Runs in the caller's transaction, if any.
+    // One statement of a shape with these values, as execute() would run its text.
+    void executeShaped(const StatementShape& shape, const std::vector<std::string>& values);
     Dataset queryNative(const std::string& sql, const Params& params = {});
     void executeNative(const std::string& sql);
 

@@ -36,8 +36,10 @@ Dataset supplierSalesStats(const char* proc, Connection& conn, const std::vector
         "SELECT d.StockCode AS StockCode, SUM(d.SaleExcl) AS SalesExcl, SUM(d.SaleCostEx) AS CostExcl, "
         "SUM(d.RebateExcl) AS RebateExcl FROM STKDailyStats d "
         "WHERE d.CO = :CO AND d.Branch = :BRANCH AND d.Period = :PERIOD "
-        // The supplier's items first: each is then one short range of the statistics.
-        "AND d.StockCode IN (SELECT m.StockCode FROM STKMaster m WHERE m.CO = :CO AND m.Supplier = :ACCOUNT) "
+        // Each statistics row looks up its own item: a list of the supplier's
+        // items would be built from the whole company's items at every call.
+        "AND EXISTS (SELECT 1 FROM STKMaster m WHERE m.CO = d.CO AND m.StockCode = d.StockCode "
+        "AND m.Supplier = :ACCOUNT) "
         "GROUP BY d.StockCode ORDER BY d.StockCode",
         p);
 }

@@ -22,6 +22,69 @@ namespace {
 // Session numbers as a server hands them out: unique per connection in this process.
 std::atomic<int64_t> gNextSpid{51};
 
+// The statements sent to the engine, recorded for the day-end benchmark when
+// QNL_SQL_TRACE names a file: it replays them to find the engine's own share
+// of a run. Records: a kind byte, the session, then the kind's fields; a
+// statement's text is written once and named by its number after that.
+class Trace {
+public:
+    static Trace* get() {
+        static Trace* t = [] {
+            const char* path = std::getenv("QNL_SQL_TRACE");
+            return path && *path ? new Trace(path) : nullptr;
+        }();
+        return t;
+    }
+    void open(int64_t spid, const std::string& path) {
+        head('O', spid);
+        text(path);
+    }
+    void control(char kind, int64_t spid) { head(kind, spid); }
+    void exec(int64_t spid, const std::string& sql) {
+        head('E', spid);
+        text(sql);
+    }
+    // A prepared statement's run with its values in binding order.
+    template <class Values> void statement(int64_t spid, const std::string& sql, const Values& values) {
+        auto [it, added] = ids_.emplace(sql, static_cast<uint32_t>(ids_.size()));
+        if (added) {
+            head('P', spid);
+            num(it->second);
+            text(sql);
+        }
+        head('S', spid);
+        num(it->second);
+        num(static_cast<uint32_t>(values.size()));
+        for (const ParamValue* v : values) value(*v);
+    }
+
+private:
+    explicit Trace(const char* path) : f_(std::fopen(path, "wb")) {
+        if (f_) std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+    }
+    void raw(const void* p, size_t n) {
+        if (f_) std::fwrite(p, 1, n, f_);
+    }
+    void head(char kind, int64_t spid) {
+        raw(&kind, 1);
+        raw(&spid, sizeof spid);
+    }
+    void num(uint32_t n) { raw(&n, sizeof n); }
+    void text(const std::string& s) {
+        num(static_cast<uint32_t>(s.size()));
+        raw(s.data(), s.size());
+    }
+    void value(const ParamValue& v) {
+        const char type = static_cast<char>(v.index());
+        raw(&type, 1);
+        if (auto* n = std::get_if<int64_t>(&v)) raw(n, sizeof *n);
+        else if (auto* d = std::get_if<double>(&v)) raw(d, sizeof *d);
+        else if (auto* t = std::get_if<std::string>(&v)) text(*t);
+    }
+    std::FILE* f_;
+    std::unordered_map<std::string, uint32_t> ids_;
+};
+
 // A real as the program reads it: 15 significant digits, the text of "%.15g".
 // to_chars writes the same text without printf's cost, which a run pays for
 // every real it reads.
@@ -33,7 +96,10 @@ std::string realText(double d) {
 
 class SqliteBackend : public DbBackend, public tsql::Runner {
 public:
-    SqliteBackend(Connection& conn, sqlite3* db) : DbBackend(conn), db_(db), spid_(nextSessionNumber()), adapter_(conn, *this, spid_) {}
+    SqliteBackend(Connection& conn, sqlite3* db, const std::string& path)
+        : DbBackend(conn), db_(db), spid_(nextSessionNumber()), adapter_(conn, *this, spid_), trace_(Trace::get()) {
+        if (trace_) trace_->open(spid_, path);
+    }
     ~SqliteBackend() override {
         adapter_.clearCache();
         native_.clear();
@@ -50,6 +116,9 @@ public:
 
     Dataset query(const std::string& sql, const Params& params) override { return adapter_.run(sql, params, true); }
     void execute(const std::string& batch, const Params& params) override { adapter_.run(batch, params, false); }
+    void executeShaped(const StatementShape& shape, const std::vector<std::string>& values) override {
+        adapter_.runShaped(shape, values);
+    }
 
     Dataset queryNative(const std::string& sql, const Params& params) override {
         // The stand-ins of the server's procedures run the same few statements
@@ -65,6 +134,7 @@ public:
             ~Unbind() { sqlite3_clear_bindings(st); }
         } unbind{st};
         int count = sqlite3_bind_parameter_count(st);
+        std::vector<const ParamValue*> bound;
         for (int i = 1; i <= count; ++i) {
             const char* nm = sqlite3_bind_parameter_name(st, i);
             if (!nm) throw DbError("Unnamed parameter in: " + sql.substr(0, 120));
@@ -74,11 +144,14 @@ public:
                 if (strcasecmp(p.name.c_str(), name.c_str()) == 0) found = &p;
             if (!found) throw DbError("No value given for the parameter :" + name);
             bindValue(st, i, found->value);
+            bound.push_back(&found->value);
         }
+        if (trace_) trace_->statement(spid_, sql, bound);
         return stepAll(st, true, false);
     }
 
     void executeNative(const std::string& sql) override {
+        if (trace_) trace_->exec(spid_, sql);
         char* err = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
             std::string msg = err ? err : sqlite3_errmsg(db_);
@@ -114,6 +187,7 @@ public:
             else once.reset(st);
         }
         for (size_t i = 0; i < args.size(); ++i) bindValue(st, static_cast<int>(i + 1), *args[i]);
+        if (trace_) trace_->statement(spid_, part.sql, args);
         return stepAll(st, wantRows, firstRowOnly);
     }
 
@@ -133,6 +207,7 @@ private:
     // BEGIN, COMMIT and ROLLBACK are prepared once per connection: a run starts and
     // ends thousands of transactions.
     void runControl(Stmt& st, const char* sql) {
+        if (trace_) trace_->control(sql[0], spid_);
         if (!st) st.reset(prepare(sql, true));
         int rc = sqlite3_step(st.get());
         sqlite3_reset(st.get());
@@ -215,6 +290,7 @@ private:
     sqlite3* db_;
     int64_t spid_;
     tsql::Adapter adapter_;
+    Trace* trace_;
     Stmt begin_{nullptr, sqlite3_finalize}, commit_{nullptr, sqlite3_finalize}, rollback_{nullptr, sqlite3_finalize};
 };
 
@@ -243,7 +319,7 @@ std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string
     registerSqliteExtras(db);
     // WAL lets readers and one writer work side by side, as the server's sessions do.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    return std::make_unique<SqliteBackend>(conn, db);
+    return std::make_unique<SqliteBackend>(conn, db, path);
 }
 
 } // namespace qnl

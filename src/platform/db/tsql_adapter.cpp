@@ -771,6 +771,73 @@ Dataset Adapter::run(const std::string& batch, const Params& params, bool wantRo
     return c.haveResult ? std::move(c.result) : Dataset();
 }
 
+namespace {
+
+// The cache key of a shape whose every slot holds a text literal.
+std::string shapeKeyOf(const StatementShape& shape) {
+    std::string key;
+    for (const auto& p : shape.pieces()) {
+        key += p.fixed;
+        if (p.value != std::string::npos) key += "'\x01'";
+    }
+    const size_t b = key.find_first_not_of(" \t\r\n");
+    size_t e = key.find_last_not_of(" \t\r\n;");
+    return b == std::string::npos ? std::string() : key.substr(b, e + 1 - b);
+}
+
+// A quoted literal's text, its doubled quotes made single; false for anything else.
+bool literalText(const std::string& quoted, std::string& out) {
+    const size_t n = quoted.size();
+    if (n < 2 || quoted[0] != '\'' || quoted[n - 1] != '\'') return false;
+    out.clear();
+    for (size_t i = 1; i + 1 < n; ++i) {
+        out += quoted[i];
+        if (quoted[i] == '\'') {
+            if (i + 2 >= n || quoted[i + 1] != '\'') return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void Adapter::runShaped(const StatementShape& shape, const std::vector<std::string>& values) {
+    auto known = shaped_.find(shape.id());
+    if (known == shaped_.end()) {
+        run(shape.render(values), {}, false);
+        // The plan that ran the whole text became the first template; it takes
+        // the values in slot order when its key is the shape's.
+        std::shared_ptr<Plan> plan;
+        if (!recent_.empty() && recent_[0].key == shapeKeyOf(shape) &&
+            (recent_[0].plan->kind == Plan::Upsert || recent_[0].plan->kind == Plan::Sql))
+            plan = recent_[0].plan;
+        if (shaped_.size() >= kTemplates * 8) shaped_.clear();
+        shaped_.emplace(shape.id(), std::move(plan));
+        return;
+    }
+    if (!known->second) {
+        run(shape.render(values), {}, false);
+        return;
+    }
+    std::shared_ptr<Plan> plan = known->second;
+    Ctx c;
+    const auto& pieces = shape.pieces();
+    c.literals.resize(pieces.size() - 1);
+    for (size_t k = 0; k + 1 < pieces.size(); ++k)
+        if (!literalText(values.at(pieces[k].value), c.literals[k].emplace<std::string>())) {
+            run(shape.render(values), {}, false);
+            return;
+        }
+    if (plan->kind == Plan::Upsert)
+        for (auto [a, b] : plan->sameLiterals)
+            if (c.literals.at(static_cast<size_t>(a)) != c.literals.at(static_cast<size_t>(b))) {
+                run(shape.render(values), {}, false);
+                return;
+            }
+    runPlan(c, *plan, false, false);
+}
+
 std::vector<std::string> Adapter::translate(const std::string& statement) {
     auto toks = tokenize(statement);
     size_t e = toks.size() - 1;

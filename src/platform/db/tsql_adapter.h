@@ -88,10 +88,17 @@ public:
     // Runs a batch; returns the last result set that has columns.
     Dataset run(const std::string& batch, const Params& params, bool wantRows);
 
+    // One statement given as its shape and values. The first run of a shape
+    // runs its text and keeps the plan that ran it; later runs bind the values
+    // to that plan without making or reading text. A shape whose text no one
+    // plan runs, or values that plan cannot take, run as text.
+    void runShaped(const StatementShape& shape, const std::vector<std::string>& values);
+
     // The engine SQL of each part of one statement (tests, diagnostics).
     std::vector<std::string> translate(const std::string& statement);
 
     void clearCache() {
+        shaped_.clear();
         cache_.clear();
         lru_.clear();
         recent_.clear();
@@ -143,6 +150,7 @@ private:
     std::unordered_map<std::string, CacheEntry> cache_;
     std::list<const std::string*> lru_;  // most recently used first; points at cache_'s keys
     std::vector<Template> recent_;       // most recently used first
+    std::unordered_map<uint64_t, std::shared_ptr<Plan>> shaped_;  // by shape id; null: run as text
     size_t maxPlans_ = kDefaultCacheLimit;
 };
 

@@ -1,6 +1,8 @@
 // RST057 Item Movement Summary: the sales of each item over a period, from the
 // database's daily sales procedures (of one supplier's items, or of all),
 // summed per item in a work table that the template reads.
+#include <algorithm>
+
 #include "common/datamodules.h"
 #include "common/errordlg.h"
 #include "common/globals.h"
@@ -85,6 +87,11 @@ bool rep_RST057_Process() {
     // the run and dropped on every exit.
     RepTempTable work("RST057");
     if (!work.create(kColumns)) return false;
+    // Every procedure row looks up its item's row: without a key each look is a scan.
+    std::string index = "IX_" + work.name() + "_Item";
+    index.erase(std::remove(index.begin(), index.end(), '#'), index.end());
+    sfg_AddSQL("CREATE INDEX [" + index + "] ON " + work.name() + " ( [StockCode], [LinkCode] )", "NEW");
+    if (!gData.qnl_ExecSQL(1)) return false;
     const bool extracted = rep_RST057_PrintReport(work.name());
     rep_RST057_CloseQuery();
     if (!extracted) return false;

@@ -206,7 +206,9 @@ void TfrmREP000View::fitToScreen() {
     // A page at full size where the screen has room; never more than the room
     // the screen leaves beside its panels, less the window manager's frame.
     const QRect room = screen->availableGeometry();
-    const QSize fits(std::min(kWantedSize.width(), room.width() - kFrameRoom.width()),
+    // Wide enough for every tool, where the screen allows it.
+    const int wanted = std::max(kWantedSize.width(), sizeHint().width());
+    const QSize fits(std::min(wanted, room.width() - kFrameRoom.width()),
                      std::min(kWantedSize.height(), room.height() - kFrameRoom.height()));
     resize(fits);
     move(room.left() + (room.width() - fits.width()) / 2, room.top() + (room.height() - fits.height() - kFrameRoom.height()) / 2);

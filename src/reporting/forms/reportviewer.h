@@ -30,8 +30,8 @@ public:
     static constexpr int kZoomMin = 50;      // arrow-key zoom limits
     static constexpr int kZoomMax = 300;
     static constexpr int kTurnZoom = 54;     // at or below: Up/Down turn pages
-    // The size the viewer opens at when the screen has room for it, and the
-    // room left for a window manager's frame around it.
+    // The size the viewer opens at when the screen has room for it (wider when
+    // its tools need it), and the room left for a window manager's frame.
     static constexpr QSize kWantedSize{900, 1000};
     static constexpr QSize kFrameRoom{16, 40};
 

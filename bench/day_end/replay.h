@@ -1,0 +1,9 @@
+#pragma once
+// The work floor of a day end: the statements its run sent to the engine (a
+// QNL_SQL_TRACE file of the SQLite backend) replayed straight through the C
+// API on a copy of its data folder as it was before the run: each statement
+// prepared once per session and run with the recorded values, in the same
+// transactions. The seconds of the replay (the trace is read before the clock starts).
+#include <string>
+
+double replayTrace(const std::string& tracePath, const std::string& dataFolder, long long& statements);
