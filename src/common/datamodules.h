@@ -1,6 +1,7 @@
 #pragma once
 // The data modules: one object per database, each with its connection and its
 // shared query objects, the connect and close routines and the batch executors.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,17 @@ public:
     void Close_Query_Common();
     void CloseDB_Common();
     // Buffer 1 on the common connection; failure file CMNSQLError.TXT, no box.
-    bool cmn_ExecSQL();
+    [[nodiscard]] bool cmn_ExecSQL();
     // Runs a query on the common connection; a lost connection is reconnected
     // and the error still reported (the caller's operation fails).
     Dataset query(const std::string& sql);
+    // Called after the common connection was opened again: what the run held
+    // on the old one (the day-end lock on SQL Server) is taken again. False
+    // ends the run with the reason in gErrorMsg.
+    std::function<bool()> onReconnected;
 
 private:
+    bool reconnectCommon();
     std::string connStr_;
 };
 
@@ -62,15 +68,15 @@ public:
     std::string QNL_GetSPID();
 
     // Buffer xMemoNo (1: gSQL, else gSQL2) on the company connection in one transaction.
-    bool qnl_ExecSQL(int xMemoNo);
+    [[nodiscard]] bool qnl_ExecSQL(int xMemoNo);
     // The same inside the caller's transaction.
-    bool qnl_ExecSQL_NoTrans(int xMemoNo);
+    [[nodiscard]] bool qnl_ExecSQL_NoTrans(int xMemoNo);
     // The same on the cloud connection.
-    bool rem_ExecSQL(int xMemoNo);
+    [[nodiscard]] bool rem_ExecSQL(int xMemoNo);
     // One statement of the shape per row of values, as one batch of their texts
     // in buffer 1 (emptied first) would run through qnl_ExecSQL (the text a server receives,
     // the failure file and gErrorMsg alike); the embedded engine binds the values.
-    bool qnl_ExecShaped(const StatementShape& xShape, const std::vector<std::vector<std::string>>& xRows);
+    [[nodiscard]] bool qnl_ExecShaped(const StatementShape& xShape, const std::vector<std::vector<std::string>>& xRows);
 };
 
 // Till database.

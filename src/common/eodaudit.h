@@ -12,9 +12,9 @@ inline std::string seod_CO, seod_Branch, seod_RunDate, seod_FormCode, seod_FormD
 // Clears the twelve fields.
 void seod_InitAuditFields();
 // Inserts the row; false with the reason in seod_ReturnMsg.
-bool seod_Write_Audit();
+[[nodiscard]] bool seod_Write_Audit();
 // Updates the end fields of every row of CO, Branch, RunDate and FormCode;
 // false with the reason in seod_ReturnMsg.
-bool seod_Update_EODAudit();
+[[nodiscard]] bool seod_Update_EODAudit();
 
 } // namespace qnl

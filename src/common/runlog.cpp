@@ -50,9 +50,26 @@ void syss_ZQRWriteMemo(const std::string& xMessage, TLogMessageType LogMessageTy
 
 void syss_Clear_ZQRLog() { gZQRLogs.clear(); }
 
+namespace {
+
+std::string eodLogWhere(const std::string& runDate) {
+    return " WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " + sqlQuoted(gBranch) +
+           " AND [RunDate] = " + sqlQuoted(runDate);
+}
+
+bool stampSysEODLog(const std::string& runDate, const char* dateCol, const char* timeCol, const char* status,
+                    const std::string& logData) {
+    sfg_AddSQL(std::string("UPDATE SysEODLog SET [") + dateCol + "] = " + sqlQuoted(sfg_Date(0)) + ", [" + timeCol +
+                   "] = " + sqlQuoted(sfg_Time()) + ", [Status] = " + sqlQuoted(status) +
+                   ", [LogData] = " + sqlQuoted(logData) + eodLogWhere(runDate),
+               "NEW");
+    return gData.qnl_ExecSQL(1);
+}
+
+} // namespace
+
 bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xEODRunMonthEnd) {
-    const std::string where = " WHERE [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " + sqlQuoted(gBranch) +
-                              " AND [RunDate] = " + sqlQuoted(xEODRunDate);
+    const std::string where = eodLogWhere(xEODRunDate);
     // The date's own log, as its last update stores it: the row's end state is
     // the same, and a refresh costs the date's lines, not the whole run's so far.
     const std::string logs = ui::window().logText();
@@ -74,6 +91,36 @@ bool syss_Update_SysEODLog(const std::string& xEODRunDate, const std::string& xE
     sql += ")";
     sfg_AddSQL(sql, "NEW");
     return gData.qnl_ExecSQL(1);
+}
+
+bool syss_Open_SysEODLogs(const std::vector<EODLogDate>& xDates) {
+    sfg_ClearSQL();
+    const std::string blank = sqlQuoted("");
+    for (const auto& d : xDates) {
+        const std::string where = eodLogWhere(d.runDate);
+        std::string s;
+        s += "IF EXISTS ( SELECT [RecID] FROM SYSEODLog WITH (NOLOCK)" + where + " ) ";
+        s += "UPDATE SYSEODLog SET [StartDate] = " + blank + ", [StartTime] = " + blank + ", [EndDate] = " + blank +
+             ", [EndTime] = " + blank + ", " + sfg_UpdateDTO() + ", [Status] = " + sqlQuoted("0") +
+             ", [LogData] = " + blank + where;
+        s += " ELSE ";
+        s += "INSERT INTO SYSEODLog ( [CO], [Branch], [RunDate], [MonthEnd], [StartDate], [StartTime], [EndDate], "
+             "[EndTime], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [Status], [LogData] ) VALUES ( ";
+        s += sqlQuoted(gCO) + "," + sqlQuoted(gBranch) + "," + sqlQuoted(d.runDate) + "," + sqlQuoted(d.monthEnd) +
+             "," + blank + "," + blank + "," + blank + "," + blank + "," + sqlQuoted(sfg_Date(0)) + "," +
+             sqlQuoted(sfg_Time()) + "," + sqlQuoted(gUserCode) + "," + sqlQuoted(gPCName) + "," + sqlQuoted("0") +
+             "," + blank + ")";
+        sfg_AddSQL(s);
+    }
+    return gData.qnl_ExecSQL(1);
+}
+
+bool syss_Start_SysEODLog(const std::string& xEODRunDate, const std::string& xLogData) {
+    return stampSysEODLog(xEODRunDate, "StartDate", "StartTime", "1", xLogData);
+}
+
+bool syss_Close_SysEODLog(const std::string& xEODRunDate, const std::string& xLogData) {
+    return stampSysEODLog(xEODRunDate, "EndDate", "EndTime", "9", xLogData);
 }
 
 bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate,

@@ -1,5 +1,7 @@
 #include "common/steppattern.h"
 
+#include <algorithm>
+
 #include "common/datamodules.h"
 #include "common/eodaudit.h"
 #include "common/errordlg.h"
@@ -30,6 +32,77 @@ bool auditFailed(const StepInfo& step, bool atStart) {
     return false;
 }
 
+// The rows opened inside step_Run or a fan-out's branch and not yet closed,
+// so that what a step throws still closes them. Rows opened outside (the
+// control's own) are not kept: nothing would close them.
+struct OpenRow {
+    std::string co, branch, runDate, formCode, formDesc, startDate, startTime;
+};
+std::vector<OpenRow> gOpenRows;
+int gGuards = 0;
+
+// Closes the rows opened since `depth` with "5" and the reason; the reason
+// with the audit's own fault when a row could not be closed.
+std::string abandonOpenRows(size_t depth, std::string reason) {
+    while (gOpenRows.size() > depth) {
+        const OpenRow r = gOpenRows.back();
+        gOpenRows.pop_back();
+        seod_InitAuditFields();
+        seod_CO = r.co;
+        seod_Branch = r.branch;
+        seod_RunDate = r.runDate;
+        seod_FormCode = r.formCode;
+        seod_FormDesc = r.formDesc;
+        seod_StartDate = r.startDate;
+        seod_StartTime = r.startTime;
+        seod_EndDate = sfg_Date(0);
+        seod_EndTime = sfg_Time();
+        seod_Status = "5";
+        seod_Notes = reason;
+        seod_ReturnMsg = reason;
+        try {
+            if (!seod_Update_EODAudit()) reason += " / " + seod_ReturnMsg;
+        } catch (const std::exception& e) {
+            reason += " / " + std::string(e.what());
+        }
+    }
+    return reason;
+}
+
+// Runs body with the open rows kept; what it throws closes them and fails
+// with "[CODE] " + its text.
+bool guarded(const std::string& code, const std::function<bool()>& body) {
+    const size_t depth = gOpenRows.size();
+    ++gGuards;
+    try {
+        const bool ok = body();
+        --gGuards;
+        gOpenRows.resize(std::min(depth, gOpenRows.size()));
+        return ok;
+    } catch (const std::exception& e) {
+        sfg_ClearSQL();
+        const std::string why = abandonOpenRows(depth, e.what());
+        --gGuards;
+        return step_Fail(code, why);
+    }
+}
+
+// The company's trading branches that are not head offices, in branch order.
+bool readTradingBranches(const std::string& code, std::vector<std::string>& out) {
+    out.clear();
+    try {
+        Dataset q = gData.Quenlar.query(step_TradingBranchSQL(gCO));
+        for (q.first(); !q.eof(); q.next()) out.push_back(q.fieldByName("Branch").asString());
+        return true;
+    } catch (const DbError& e) {
+        const std::string reason = e.what();
+        step_SQLErrorDlg(code, "Process_EOD", "SYSBranch", reason);
+        // Reported as a failure, not as a finished step: no branch was worked on.
+        gErrorMsg = "[" + code + "] SQL Error on Table: SYSBranch :- " + reason;
+        return false;
+    }
+}
+
 } // namespace
 
 bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes) {
@@ -44,6 +117,9 @@ bool step_StartAudit(const StepInfo& step, const std::string& branch, const std:
     seod_Status = "0";
     seod_Notes = notes;
     if (!seod_Write_Audit()) return auditFailed(step, true);
+    if (gGuards > 0)
+        gOpenRows.push_back({seod_CO, seod_Branch, seod_RunDate, seod_FormCode, seod_FormDesc, seod_StartDate,
+                             seod_StartTime});
     return true;
 }
 
@@ -52,6 +128,14 @@ bool step_EndAudit(const StepInfo& step, const std::string& status, const std::s
     seod_EndTime = sfg_Time();
     seod_Status = status;
     seod_Notes = notes;
+    // Closed or not, the row is no longer this run's to close.
+    for (size_t i = gOpenRows.size(); i-- > 0;) {
+        const OpenRow& r = gOpenRows[i];
+        if (r.co == seod_CO && r.branch == seod_Branch && r.runDate == seod_RunDate && r.formCode == seod_FormCode) {
+            gOpenRows.erase(gOpenRows.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
     if (!seod_Update_EODAudit()) return auditFailed(step, false);
     return true;
 }
@@ -59,6 +143,13 @@ bool step_EndAudit(const StepInfo& step, const std::string& status, const std::s
 bool step_Fail(const std::string& code, const std::string& reason) {
     gErrorMsg = "[" + code + "] " + reason;
     return false;
+}
+
+bool step_FailAudit(const StepInfo& step, const std::string& reason, const std::string& notes,
+                    const std::string& status) {
+    seod_ReturnMsg = reason;
+    if (step_EndAudit(step, status, notes)) return step_Fail(step.code, reason);
+    return step_Fail(step.code, reason + " / " + seod_ReturnMsg);
 }
 
 void step_SQLErrorDlg(const std::string& program, const std::string& routine, const std::string& table,
@@ -77,49 +168,27 @@ std::string step_TradingBranchSQL(const std::string& co) {
     return s;
 }
 
-bool step_ReadTradingBranches(const std::string& code, std::vector<TradingBranch>& out) {
-    out.clear();
-    try {
-        Dataset q = gData.Quenlar.query(step_TradingBranchSQL(gCO));
-        for (q.first(); !q.eof(); q.next())
-            out.push_back({q.fieldByName("Branch").asString(), q.fieldByName("BRName").asString()});
-        return true;
-    } catch (const DbError& e) {
-        const std::string reason = e.what();
-        step_SQLErrorDlg(code, "Process_EOD", "SYSBranch", reason);
-        // Reported as a failure, not as a finished step: no branch was worked on.
-        gErrorMsg = "[" + code + "] SQL Error on Table: SYSBranch :- " + reason;
+bool step_FanOut(const std::string& code,
+                 const std::function<BranchResult(const std::string& branch, bool headOffice)>& work,
+                 const char* noBranches) {
+    auto one = [&](const std::string& branch, bool headOffice) {
+        BranchResult r = BranchResult::Ok;
+        if (!guarded(code, [&] { return (r = work(branch, headOffice)) == BranchResult::Ok; }) &&
+            r == BranchResult::Ok)
+            r = BranchResult::Failed;  // it threw
+        return r;
+    };
+    if (gBRCategory != "H") return one(gBranch, false) == BranchResult::Ok;
+    std::vector<std::string> branches;
+    if (!readTradingBranches(code, branches)) return false;
+    if (branches.empty() && noBranches) {
+        gErrorMsg = noBranches;
         return false;
     }
-}
-
-bool step_ForEachBranch(const std::string& code,
-                        const std::function<bool(const std::string& branch, const std::string& name)>& work,
-                        bool goOnAfterFailure) {
-    if (gBRCategory != "H") return work(gBranch, "");
-    std::vector<TradingBranch> branches;
-    if (!step_ReadTradingBranches(code, branches)) return false;
     bool allOk = true;
     std::string firstReason;
     for (const auto& b : branches) {
-        if (work(b.branch, b.name)) continue;
-        if (!goOnAfterFailure) return false;
-        if (allOk) firstReason = gErrorMsg;
-        allOk = false;
-    }
-    if (!allOk) gErrorMsg = firstReason;
-    return allOk;
-}
-
-bool step_FanOut(const std::string& code,
-                 const std::function<BranchResult(const std::string& branch, bool headOffice)>& work) {
-    if (gBRCategory != "H") return work(gBranch, false) == BranchResult::Ok;
-    std::vector<TradingBranch> branches;
-    if (!step_ReadTradingBranches(code, branches)) return false;
-    bool allOk = true;
-    std::string firstReason;
-    for (const auto& b : branches) {
-        const BranchResult r = work(b.branch, true);
+        const BranchResult r = one(b, true);
         if (r == BranchResult::Ok) continue;
         if (r == BranchResult::Stop) return false;
         if (allOk) firstReason = gErrorMsg;
@@ -129,13 +198,7 @@ bool step_FanOut(const std::string& code,
     return allOk;
 }
 
-bool step_Guarded(const std::string& code, const std::function<bool()>& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        return step_Fail(code, e.what());
-    }
-}
+bool step_Run(const std::string& code, const std::function<bool()>& routine) { return guarded(code, routine); }
 
 ShareBranches step_ShareBranches(const std::string& co, const std::string& branch) {
     ShareBranches out{branch, branch, branch};

@@ -1,7 +1,8 @@
 #pragma once
 // The pattern that every day-end and month-end step follows: its audit row
 // (opened before the work, closed after it), the fan-out over the trading
-// branches of a head office, and the forms in which a step reports failure.
+// branches of a head office, the catch around a step, and the forms in which
+// a step reports failure.
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,52 +27,48 @@ struct StepInfo {
 // Clears the audit fields and writes the step's opening row (status "0") for
 // the branch worked on. False when the row was not written: gErrorMsg (or the
 // dialog) then carries the reason in the step's style.
-bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes);
+[[nodiscard]] bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes);
 // Sets the end date and time, the status and the notes and updates the rows
 // of the current audit fields. False (reason as above) when the update failed.
-bool step_EndAudit(const StepInfo& step, const std::string& status, const std::string& notes);
+[[nodiscard]] bool step_EndAudit(const StepInfo& step, const std::string& status, const std::string& notes);
 
 // gErrorMsg := "[CODE] " + reason; false.
-bool step_Fail(const std::string& code, const std::string& reason);
+[[nodiscard]] bool step_Fail(const std::string& code, const std::string& reason);
+
+// A step that fails after its row was opened: the row gets the status and
+// the notes, ReturnMsg the reason; false with gErrorMsg "[CODE] " + reason,
+// and the audit's own fault added when the row could not be closed.
+[[nodiscard]] bool step_FailAudit(const StepInfo& step, const std::string& reason, const std::string& notes,
+                                  const std::string& status = "5");
 
 // The numbered error dialog of a step's own query: "SQL Error on Table: " +
 // table + " :-" + CR + the server's message.
 void step_SQLErrorDlg(const std::string& program, const std::string& routine, const std::string& table,
                       const std::string& serverMessage, const std::string& errorNo = "999999");
 
-struct TradingBranch {
-    std::string branch;
-    std::string name;
-};
-
-// The company's trading branches that are not head offices, in branch order.
-// A read error shows error 999999 (routine "Process_EOD") and returns false
-// with the reason in gErrorMsg, prefixed with the step code.
-bool step_ReadTradingBranches(const std::string& code, std::vector<TradingBranch>& out);
-
-// Runs work once per branch: at a head office (gBRCategory "H") for every
-// trading branch, elsewhere for gBranch only. A failing branch ends the fan-out
-// with false unless goOnAfterFailure; then the result is false when any failed.
-bool step_ForEachBranch(const std::string& code,
-                        const std::function<bool(const std::string& branch, const std::string& name)>& work,
-                        bool goOnAfterFailure = false);
-
 // One branch of a fan-out: done, failed (the fan-out goes on with the next
 // branch), or failed so that the fan-out stops (an audit row not written).
 enum class BranchResult { Ok, Failed, Stop };
 
-// Like step_ForEachBranch, with the work told whether it runs for a head
-// office; a failed branch does not stop the others unless it says Stop. The
-// result is false with the first reason when any branch failed.
-bool step_FanOut(const std::string& code,
-                 const std::function<BranchResult(const std::string& branch, bool headOffice)>& work);
+// Runs work once per branch: at a head office (gBRCategory "H") for every
+// trading branch that is not a head office, in branch order, told so,
+// elsewhere for gBranch only. An unreadable branch list shows error 999999
+// (routine "Process_EOD") and fails with "[CODE] " + the reason. A failed branch does
+// not stop the others unless it says Stop; what a branch throws fails that
+// branch (its open audit rows get "5"). The result is false with the first
+// reason when any branch failed. With noBranches, a head office without
+// trading branches fails with that text as gErrorMsg.
+[[nodiscard]] bool step_FanOut(const std::string& code,
+                               const std::function<BranchResult(const std::string& branch, bool headOffice)>& work,
+                               const char* noBranches = nullptr);
 
 // The SELECT of the trading branches (kept in one place).
 std::string step_TradingBranchSQL(const std::string& co);
 
-// Runs a step's body so that nothing it throws ends the run: an exception
-// fails the step with "[CODE] " + its text.
-bool step_Guarded(const std::string& code, const std::function<bool()>& body);
+// Runs a step so that nothing it throws ends the run: an exception fails the
+// step with "[CODE] " + its text, and every audit row that the step opened and
+// left open is closed with "5" and that text.
+[[nodiscard]] bool step_Run(const std::string& code, const std::function<bool()>& routine);
 
 // The branches whose stock and creditor data a branch uses (SysBRShare, the
 // branch itself where no row or a blank column says otherwise). Raises DbError

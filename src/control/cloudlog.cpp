@@ -11,17 +11,12 @@
 #include "common/lookups.h"
 #include "common/routines.h"
 #include "common/runlog.h"
+#include "common/steppattern.h"
 #include "platform/raised_error.h"
-#include "platform/ui/window.h"
 
 namespace qnl {
 
 namespace {
-
-void logLine(const std::string& s) {
-    syss_WriteMemo(s, lmtInformation, ldNone);
-    ui::window().processEvents();
-}
 
 // Closes the cloud connection on every way out of the upload.
 struct RemoteCloser {
@@ -64,21 +59,10 @@ bool seodl_CloudLogs() {
 
 bool seodl_CloudConnect() {
     logLine("Cloud Process: Connecting to Cloud");
-    seod_InitAuditFields();
-    seod_ReturnMsg = "Connected";
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = gEODRunDate;
-    seod_FormCode = "EOD900";
-    seod_FormDesc = "Connecting to Cloud";
-    seod_Notes = "Connecting to Cloud - Start";
-    seod_StartDate = sfg_Date(0);
-    seod_StartTime = sfg_Time();
-    seod_Status = "0";
-    if (!seod_Write_Audit()) {
-        gErrorMsg = "[EOD900] " + seod_ReturnMsg;
+    if (!step_StartAudit({"EOD900", "Connecting to Cloud", StepAuditStyle::Bracketed, "", "seodl_CloudConnect"},
+                         gBranch, "Connecting to Cloud - Start"))
         return false;
-    }
+    seod_ReturnMsg = "Connected";
 
     bool result = false;
     if (slc_GetControlSettings("CLOUDSVR")) {
@@ -169,17 +153,8 @@ bool seod1_Find_Customer() {
 
 bool seodl_Update_EODLogs() {
     logLine("Cloud Process: [EOD901] Updating EOD Logs.. Started");
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = gEODRunDate;
-    seod_FormCode = "EOD998";
-    seod_FormDesc = "Updating Cloud EOD Logs";
-    seod_Notes = "Updating Cloud EOD Logs";
-    seod_StartDate = sfg_Date(0);
-    seod_StartTime = sfg_Time();
-    seod_Status = "0";
-    if (!seod_Write_Audit()) {
+    if (!step_StartAudit({"EOD998", "Updating Cloud EOD Logs", StepAuditStyle::Bracketed, "", "seodl_Update_EODLogs"},
+                         gBranch, "Updating Cloud EOD Logs")) {
         gErrorMsg = "[EOD901] " + seod_ReturnMsg;
         return false;
     }

@@ -25,8 +25,6 @@ namespace qnl {
 
 namespace {
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 TfrmMAIN000& form() { return frmMAIN000; }
 
 std::string servicesSelect() { return "SELECT * FROM vcServices WITH (NOLOCK)\r\n"; }
@@ -256,17 +254,19 @@ bool Load_EOD_RunDates() {
     sfg_ClearGrid(grdEODDates, false, false);
     const std::string endDate = sfg_Date(-1);
 
-    const std::string sql = "SELECT MAX([RunDate]) AS RunDate \r\n"
+    const std::string sql = "SELECT MAX([RunDate]) AS RunDate, COUNT(*) AS Closed \r\n"
                             " FROM SYSEODLog WITH (NOLOCK) \r\n"
                             " WHERE [CO] = " + sqlQuoted(gCO) + "\r\n" +
                             "   AND [Branch] = " + sqlQuoted(gBranch) + "\r\n" +
                             "   AND [EndDate] > " + sqlQuoted("");
     std::string last;
+    long long closedRows = 0;
     try {
         gData.vLoadQuery1 = gData.Quenlar.query(sql);
         if (!gData.vLoadQuery1.isEmpty()) {
             gData.vLoadQuery1.first();
             last = gData.vLoadQuery1.fieldByName("RunDate").asString();
+            closedRows = gData.vLoadQuery1.fieldByName("Closed").asInteger();
         }
         gData.vLoadQuery1.clear();
     } catch (const DbError& e) {
@@ -275,9 +275,6 @@ bool Load_EOD_RunDates() {
                      "Load_EOD_RunDates");
         return false;
     }
-    gEODLastClosed = trimmed(last).empty() ? std::string() : last;
-    if (trimmed(last).empty()) last = sfg_Date(-2);
-
     // A stored date that cannot be right skips the branch with the reason,
     // rather than queueing tens of thousands of days or never running again.
     const std::string today = sfg_Date(0);
@@ -286,6 +283,14 @@ bool Load_EOD_RunDates() {
         syss_WriteMemo("-->> ERROR : The last closed Day-End date " + why + ": the branch is skipped", lmtError, ldNone);
         return false;
     };
+    gEODLastClosed.clear();
+    // Closed rows without a date were not written by a day end: taking the branch
+    // for a new one would leave its open dates behind unseen.
+    if (trimmed(last).empty() && closedRows > 0)
+        return skip(which.substr(1) + " is missing (" + std::to_string(closedRows) + " closed SYSEODLog row" +
+                    (closedRows == 1 ? "" : "s") + " without a RunDate)");
+    gEODLastClosed = trimmed(last).empty() ? std::string() : last;
+    if (trimmed(last).empty()) last = sfg_Date(-2);
     int y = 0, m = 0, d = 0;
     if (!os::parseDate(last, y, m, d)) return skip("'" + last + "'" + which + " is not a valid date");
     if (last > today) return skip(last + which + " lies after today (" + today + ")");
@@ -320,35 +325,24 @@ bool Load_EOD_RunDates() {
     return true;
 }
 
-void Write_EODLogs() {
-    sfg_ClearSQL();
+bool Write_EODLogs() {
+    std::vector<EODLogDate> dates;
     for (int row = 1; row < grdEODDates.rowCount(); ++row) {
         const std::string date = grdEODDates.cell(0, row);
-        if (trimmed(date).empty()) continue;
-        const std::string where = " WHERE [CO] = " + sqlQuoted(gCO) + "   AND [Branch] = " + sqlQuoted(gBranch) +
-                                  "   AND [RunDate] = " + sqlQuoted(date);
-        const std::string blank = sqlQuoted("");
-        std::string s;
-        s += "IF EXISTS ( SELECT [RecID] FROM SYSEODLog WITH (NOLOCK)" + where + " ) ";
-        s += "UPDATE SYSEODLog SET [StartDate] = " + blank + ", [StartTime] = " + blank + ", [EndDate] = " + blank +
-             ", [EndTime] = " + blank + ", " + sfg_UpdateDTO() + ", [Status] = " + sqlQuoted("0") +
-             ", [LogData] = " + blank + where;
-        s += " ELSE ";
-        s += "INSERT INTO SYSEODLog ( [CO], [Branch], [RunDate], [MonthEnd], [StartDate], [StartTime], [EndDate], "
-             "[EndTime], [DTODate], [DTOTime], [DTOUser], [DTOMacID], [Status], [LogData] ) VALUES ( ";
-        s += sqlQuoted(gCO) + "," + sqlQuoted(gBranch) + "," + sqlQuoted(date) + "," +
-             sqlQuoted(grdEODDates.cell(1, row)) + "," + blank + "," + blank + "," + blank + "," + blank + "," +
-             sqlQuoted(sfg_Date(0)) + "," + sqlQuoted(sfg_Time()) + "," + sqlQuoted(gUserCode) + "," +
-             sqlQuoted(gPCName) + "," + sqlQuoted("0") + "," + blank + ")";
-        sfg_AddSQL(s);
+        if (!trimmed(date).empty()) dates.push_back({date, grdEODDates.cell(1, row)});
     }
-    gData.qnl_ExecSQL(1);
+    return syss_Open_SysEODLogs(dates);
 }
 
 void Process_DayEnds() {
     auto& w = ui::window();
     w.setLabelVisible("lblEODDay", true);
-    Write_EODLogs();
+    if (!Write_EODLogs()) {
+        logLine("-->> ERROR : The Day-End log rows were not written: " + gErrorMsg);
+        logLine("-->> ERROR : No date is processed; the dates are listed again by the next run");
+        gRunIncomplete = true;
+        return;
+    }
 
     bool anyDone = false;
     bool stopped = false;
@@ -366,30 +360,36 @@ void Process_DayEnds() {
         if (gEODRunMonthEnd == "Y") logLine(">> Month-End will run after Day-End");
         logLine(" ");
 
-        sfg_AddSQL("UPDATE SysEODLog SET [StartDate] = " + sqlQuoted(sfg_Date(0)) +
-                       ", [StartTime] = " + sqlQuoted(sfg_Time()) + ", [Status] = " + sqlQuoted("1") +
-                       ", [LogData] = " + sqlQuoted(w.logText()) + logRowWhere(date),
-                   "NEW");
-        gData.qnl_ExecSQL(1);
-
-        seodc_EOD_Control();
-
-        if (!seodc_Started) {
-            // No step ran: the date stays open ("1", no EndDate) so that the next run
-            // lists it again. Later dates wait too, or closing them would hide it.
-            logLine("-->> ERROR : Day End NOT started for : " + date + " - " + gErrorMsg);
+        // A date that does not start, does not end its sequence or does not close
+        // stays open (no EndDate) so that the next run lists it again. Later
+        // dates wait too, or closing them would hide it.
+        auto leaveOpen = [&](const std::string& what) {
+            logLine("-->> ERROR : " + what + date + " - " + gErrorMsg);
             logLine("-->> ERROR : The date and the later dates are left open for the next run");
-            syss_Update_SysEODLog(date, gEODRunMonthEnd);
+            if (!syss_Update_SysEODLog(date, gEODRunMonthEnd))
+                logLine("-->> ERROR : The Day-End log of " + date + " was not stored: " + gErrorMsg);
             stopped = true;
             gRunIncomplete = true;
+        };
+        if (!syss_Start_SysEODLog(date, w.logText())) {
+            leaveOpen("Day End NOT started (its log row was not updated) for : ");
             break;
         }
 
-        sfg_AddSQL("UPDATE SysEODLog SET [EndDate] = " + sqlQuoted(sfg_Date(0)) +
-                       ", [EndTime] = " + sqlQuoted(sfg_Time()) + ", [Status] = " + sqlQuoted("9") +
-                       ", [LogData] = " + sqlQuoted(w.logText()) + logRowWhere(date),
-                   "NEW");
-        gData.qnl_ExecSQL(1);
+        const bool controlled = seodc_EOD_Control();
+
+        if (!seodc_Started) {
+            leaveOpen("Day End NOT started for : ");  // no step ran
+            break;
+        }
+        if (!controlled) {
+            leaveOpen("Day End NOT closed (its closing audit row was not written) for : ");
+            break;
+        }
+        if (!syss_Close_SysEODLog(date, w.logText())) {
+            leaveOpen("Day End NOT closed (its log row was not updated) for : ");
+            break;
+        }
         anyDone = true;
         lastDone = takeSnapshot();
     }
@@ -413,6 +413,7 @@ void resetCompanyLoopState() {
     gEODAPTo.clear();
     gRunEndedByError = false;
     gRunIncomplete = false;
+    gRunStepFailed = false;
     seodc_Started = false;
 }
 

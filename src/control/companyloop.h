@@ -29,8 +29,8 @@ bool GetDBSettings();
 bool Process_Company();
 // The open business days of gCO, gBranch into grdEODDates; false when its query failed.
 bool Load_EOD_RunDates();
-// Lists every run date in SYSEODLog with status "0".
-void Write_EODLogs();
+// Lists every run date in SYSEODLog with status "0"; false when the batch failed.
+[[nodiscard]] bool Write_EODLogs();
 // Runs every listed date, then the cloud upload.
 void Process_DayEnds();
 

@@ -9,10 +9,12 @@
 #include "common/params.h"
 #include "common/routines.h"
 #include "common/runlog.h"
+#include "common/steppattern.h"
 #include "steps/eodsteps.h"
 #include "platform/raised_error.h"
 #include "writers/svrtrig.h"
 #include "common/text.h"
+#include "control/startup.h"
 
 namespace qnl {
 
@@ -20,22 +22,21 @@ namespace {
 
 const char* kUnit = "SysEODControl";
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 const std::string& param(const TParamArray& a, int n) {
     static const std::string blank;
     return (n >= 1 && n <= 300) ? a[static_cast<size_t>(n)] : blank;
 }
 
-EodEntry entry(int no, const std::string& title, const char* name, bool (*routine)(), EodGate gate, int p,
-               bool refresh = true) {
-    return EodEntry{no, title, name, routine, gate, p, refresh, title + "...Complete", title + "...ERROR: ", no >= 19};
+EodEntry entry(int no, const std::string& code, const std::string& title, const char* name, bool (*routine)(),
+               EodGate gate, int p, bool refresh = true) {
+    return EodEntry{no, code, title, name, routine, gate, p, refresh, title + "...Complete", title + "...ERROR: ",
+                    no >= 19};
 }
 
 // Two blanks after the bracketed code in the lines after the call.
 EodEntry wideEntry(int no, const std::string& code, const std::string& rest, const char* name, bool (*routine)(),
                    EodGate gate, int p) {
-    EodEntry e = entry(no, "[" + code + "] " + rest, name, routine, gate, p);
+    EodEntry e = entry(no, code, "[" + code + "] " + rest, name, routine, gate, p);
     e.completeLine = "[" + code + "]  " + rest + "...Complete";
     e.errorPrefix = "[" + code + "]  " + rest + "...ERROR: ";
     return e;
@@ -43,35 +44,35 @@ EodEntry wideEntry(int no, const std::string& code, const std::string& rest, con
 
 std::vector<EodEntry> buildSequence() {
     std::vector<EodEntry> s;
-    s.push_back(entry(1, "Upload to Head Office - Sales Stats [Create Trigger]", "seodc_EOD_Write_STKDailyStats_Trigger",
+    s.push_back(entry(1, "EOD992", "Upload to Head Office - Sales Stats [Create Trigger]", "seodc_EOD_Write_STKDailyStats_Trigger",
                       &seodc_EOD_Write_STKDailyStats_Trigger, EodGate::SysYNotHO, 119));
-    s.push_back(entry(2, "Upload Branch Costs", "seodc_EOD_Write_STKCosts_Trigger", &seodc_EOD_Write_STKCosts_Trigger,
+    s.push_back(entry(2, "EOD991", "Upload Branch Costs", "seodc_EOD_Write_STKCosts_Trigger", &seodc_EOD_Write_STKCosts_Trigger,
                       EodGate::SysYNotHO, 116));
-    s.push_back(entry(3, "[EOD010] Updating Daily Costs", "seod_EOD010", &seod_EOD010, EodGate::Always, 0));
-    EodEntry e11 = entry(4, "[EOD011] Daily Stock Balances", "seod_EOD011", &seod_EOD011, EodGate::Always, 0);
+    s.push_back(entry(3, "EOD010", "[EOD010] Updating Daily Costs", "seod_EOD010", &seod_EOD010, EodGate::Always, 0));
+    EodEntry e11 = entry(4, "EOD011", "[EOD011] Daily Stock Balances", "seod_EOD011", &seod_EOD011, EodGate::Always, 0);
     e11.completeLine = "[EOD011] Daily Stock Balances......Complete";
     s.push_back(e11);
-    EodEntry e19 = entry(5, "Recalculate Pur/Order Qty on STKBalance", "seod_EOD019", &seod_EOD019, EodGate::SysY, 114);
+    EodEntry e19 = entry(5, "EOD019", "Recalculate Pur/Order Qty on STKBalance", "seod_EOD019", &seod_EOD019, EodGate::SysY, 114);
     e19.errorPrefix = "Recalculate Pur/Order Qty on STKBalance...ERROR";
     s.push_back(e19);
-    s.push_back(entry(6, "Upload Branch STKBalance", "seodc_EOD_Write_STKBalance_Trigger",
+    s.push_back(entry(6, "EOD990", "Upload Branch STKBalance", "seodc_EOD_Write_STKBalance_Trigger",
                       &seodc_EOD_Write_STKBalance_Trigger, EodGate::SysY, 115));
-    s.push_back(entry(7, "[EOD012] Apply Price Changes", "seod_EOD012", &seod_EOD012, EodGate::SysY, 4));
-    s.push_back(entry(8, "[EOD013] Stock Item Pending Delete", "seod_EOD013", &seod_EOD013, EodGate::Always, 0));
-    s.push_back(entry(9, "[EOD014] Update POS Daily Stats", "seod_EOD014", &seod_EOD014, EodGate::Always, 0));
-    s.push_back(entry(10, "[EOD015] Update Items Average Sales Stats", "seod_EOD015", &seod_EOD015, EodGate::SysY, 7));
-    s.push_back(entry(11, "[EOD016] Calculate Global Budgets", "seod_EOD016", &seod_EOD016, EodGate::SysY, 8));
-    s.push_back(entry(12, "[EOD017] Housekeeping & Data Cleanup", "seod_EOD017", &seod_EOD017, EodGate::Always, 0));
-    s.push_back(entry(13, "[EOD018] Recurring Invoice - AutoGenerate", "seod_EOD018", &seod_EOD018, EodGate::SysY, 10));
+    s.push_back(entry(7, "EOD012", "[EOD012] Apply Price Changes", "seod_EOD012", &seod_EOD012, EodGate::SysY, 4));
+    s.push_back(entry(8, "EOD013", "[EOD013] Stock Item Pending Delete", "seod_EOD013", &seod_EOD013, EodGate::Always, 0));
+    s.push_back(entry(9, "EOD014", "[EOD014] Update POS Daily Stats", "seod_EOD014", &seod_EOD014, EodGate::Always, 0));
+    s.push_back(entry(10, "EOD015", "[EOD015] Update Items Average Sales Stats", "seod_EOD015", &seod_EOD015, EodGate::SysY, 7));
+    s.push_back(entry(11, "EOD016", "[EOD016] Calculate Global Budgets", "seod_EOD016", &seod_EOD016, EodGate::SysY, 8));
+    s.push_back(entry(12, "EOD017", "[EOD017] Housekeeping & Data Cleanup", "seod_EOD017", &seod_EOD017, EodGate::Always, 0));
+    s.push_back(entry(13, "EOD018", "[EOD018] Recurring Invoice - AutoGenerate", "seod_EOD018", &seod_EOD018, EodGate::SysY, 10));
     s.push_back(wideEntry(14, "EOD021", "Calculate Global Item Costs", "seod_EOD021", &seod_EOD021, EodGate::SysY, 120));
     s.push_back(wideEntry(15, "EOD024", "Process Promotions", "seod_EOD024", &seod_EOD024, EodGate::Always, 0));
     s.push_back(wideEntry(16, "EOD025", "Process Global Promotions", "seod_EOD025", &seod_EOD025, EodGate::SysY, 124));
     s.push_back(wideEntry(17, "EOD026", "Process Auto Reports", "seod_EOD026", &seod_EOD026, EodGate::SysTrimmedY, 125));
-    s.push_back(entry(18, "[EOD027] Process Infinity Recon", "seod_EOD027", &seod_EOD027, EodGate::CoTrimmedY, 93, false));
-    s.push_back(entry(19, "[EOM010] Debtors Balance Aging", "seom_EOM010", &seom_EOM010, EodGate::MonthEnd, 0));
-    s.push_back(entry(20, "[EOM011] Creditors Balance Aging", "seom_EOM011", &seom_EOM011, EodGate::MonthEnd, 0));
-    s.push_back(entry(21, "[EOM012] Stock Balance History Update", "seom_EOM012", &seom_EOM012, EodGate::MonthEnd, 0));
-    s.push_back(entry(22, "[EOM013] Stock Miminum/Maximum Levels", "seom_EOM013", &seom_EOM013, EodGate::MonthEndSysY, 54));
+    s.push_back(entry(18, "EOD027", "[EOD027] Process Infinity Recon", "seod_EOD027", &seod_EOD027, EodGate::CoTrimmedY, 93, false));
+    s.push_back(entry(19, "EOM010", "[EOM010] Debtors Balance Aging", "seom_EOM010", &seom_EOM010, EodGate::MonthEnd, 0));
+    s.push_back(entry(20, "EOM011", "[EOM011] Creditors Balance Aging", "seom_EOM011", &seom_EOM011, EodGate::MonthEnd, 0));
+    s.push_back(entry(21, "EOM012", "[EOM012] Stock Balance History Update", "seom_EOM012", &seom_EOM012, EodGate::MonthEnd, 0));
+    s.push_back(entry(22, "EOM013", "[EOM013] Stock Miminum/Maximum Levels", "seom_EOM013", &seom_EOM013, EodGate::MonthEndSysY, 54));
     return s;
 }
 
@@ -79,27 +80,21 @@ std::vector<EodEntry> buildSequence() {
 void runEntry(const EodEntry& e) {
     if (!seodc_GateOpen(e)) return;
     logLine(e.title + "...Started");
-    const bool ok = e.routine();
+    // The one place where what a step throws is caught: it fails that step.
+    const bool ok = step_Run(e.code, e.routine);
     if (ok) logLine(e.completeLine);
-    else logLine(e.errorPrefix + gErrorMsg);
+    else {
+        logLine(e.errorPrefix + gErrorMsg);
+        gRunStepFailed = true;
+    }
     logLine(" ");
-    if (e.refresh) syss_Update_SysEODLog(gEODRunDate, gEODRunMonthEnd);
+    // A refresh stores the lines so far; the date's closing update stores them all.
+    if (e.refresh && !syss_Update_SysEODLog(gEODRunDate, gEODRunMonthEnd))
+        logLine("-->> ERROR : The Day-End log of " + gEODRunDate + " was not refreshed: " + gErrorMsg);
 }
 
 bool writeControlAudit(const std::string& desc) {
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = gEODRunDate;
-    seod_FormCode = "EOD000";
-    seod_FormDesc = desc;
-    seod_StartDate = sfg_Date(0);
-    seod_StartTime = sfg_Time();
-    seod_Status = "0";
-    seod_Notes = desc;
-    if (seod_Write_Audit()) return true;
-    gErrorMsg = "[EOD000] " + seod_ReturnMsg;
-    return false;
+    return step_StartAudit({"EOD000", desc, StepAuditStyle::Bracketed, "", "seodc_EOD_Control"}, gBranch, desc);
 }
 
 // True when a trigger of gCO, gBranch, the kind and the period is still pending.
@@ -116,34 +111,13 @@ bool pendingTrigger(const std::string& txTp, const std::string& period) {
     }
 }
 
-bool closeTriggerAudit(const std::string& prefix) {
-    seod_Status = "9";
-    seod_EndDate = sfg_Date(0);
-    seod_EndTime = sfg_Time();
-    if (!seod_Update_EODAudit()) {
-        gErrorMsg = prefix + seod_ReturnMsg;
-        return false;
-    }
-    return true;
-}
-
 // The shape shared by the three upload triggers.
 bool writeTrigger(const std::string& formCode, const std::string& formDesc, const std::string& txTp, bool withPeriod) {
     const std::string prefix = "[" + formCode + "] ";
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = gEODRunDate;
-    seod_FormCode = formCode;
-    seod_FormDesc = formDesc;
-    seod_StartDate = sfg_Date(0);
-    seod_StartTime = sfg_Time();
-    seod_Status = "0";
-    seod_Notes = formDesc;
-    if (!seod_Write_Audit()) {
-        gErrorMsg = prefix + seod_ReturnMsg;
-        return false;
-    }
+    const StepInfo step{formCode, formDesc, StepAuditStyle::Bracketed, "", "seodc_EOD_Control"};
+    // The row keeps the notes of its opening.
+    auto closeTriggerAudit = [&] { return step_EndAudit(step, "9", formDesc); };
+    if (!step_StartAudit(step, gBranch, formDesc)) return false;
     int ap = 0;
     if (withPeriod) {
         try {
@@ -161,27 +135,18 @@ bool writeTrigger(const std::string& formCode, const std::string& formDesc, cons
 
     // A pending trigger of this branch, kind and period asks for the same upload:
     // a re-run of the date (or the next date of a catch-up) adds no second one.
-    if (pendingTrigger(txTp, period)) return closeTriggerAudit(prefix);
+    if (pendingTrigger(txTp, period)) return closeTriggerAudit();
 
     TSvrTrig trig(&gData.Quenlar);
-    trig.Prepare();
-    trig.CO = gCO;
-    trig.Branch = gBranch;
-    trig.TxTp = txTp;
-    if (withPeriod) trig.StockCode = period;
-    trig.CreateDate = sfg_Date(0);
-    trig.CreateTime = sfg_Time();
-    trig.CreateUser = gUserCode;
-    trig.CreateMacID = gPCName;
-    std::string result;
-    trig.GenerateSQL(result);
+    std::string sql;
+    const std::string result = wr_DayEndTrigger(trig, gBranch, txTp, period, "", sql);
     if (result != "0") {
         gErrorMsg = prefix + result;
         return false;
     }
-    sfg_AddSQL(trig.ReturnSQL(), "NEW");
+    sfg_AddSQL(sql, "NEW");
     if (!gData.qnl_ExecSQL(1)) return false;
-    return closeTriggerAudit(prefix);
+    return closeTriggerAudit();
 }
 
 } // namespace
@@ -246,7 +211,8 @@ bool seodc_EOD_Control() {
     for (const auto& e : seq)
         if (!e.monthEnd) runEntry(e);
 
-    seodc_Clear_OnlineSvrTrigs();
+    if (!seodc_Clear_OnlineSvrTrigs())
+        logLine("-->> ERROR : The processed online triggers were not cleared: " + gErrorMsg);
     gEODEnd = sfg_Time();
     logLine(" ");
     logLine("** Day-End Complete for : " + gEODRunDate);
@@ -294,7 +260,8 @@ bool seodc_Delete_VATIncrease_Rate() {
         if (!scheduled) return false;
 
         sfg_AddSQL("DELETE FROM SysTax WHERE [TaxCode] = " + S + " AND [FromDate] > " + blank, "NEW");
-        gData.qnl_ExecSQL(1);
+        // A refused batch has shown its box; the rates stay as they were.
+        if (!gData.qnl_ExecSQL(1)) return false;
 
         gData.vLoadQuery1 = gData.Quenlar.query("SELECT [RecID] FROM SysTax WITH (NOLOCK) "
                                                 " WHERE [TaxCode] = " + S + " AND [ToDate] > " + blank);
@@ -302,7 +269,7 @@ bool seodc_Delete_VATIncrease_Rate() {
         gData.vLoadQuery1.clear();
         if (ended) {
             sfg_AddSQL("UPDATE SysTax SET  [ToDate] = " + blank + "WHERE [TaxCode] = " + S, "NEW");
-            gData.qnl_ExecSQL(1);
+            if (!gData.qnl_ExecSQL(1)) return false;
         }
     } catch (const DbError& e) {
         gData.vLoadQuery1.clear();

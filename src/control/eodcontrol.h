@@ -28,6 +28,7 @@ enum class EodGate {
 
 struct EodEntry {
     int no;                    // 1..22
+    std::string code;          // "EOD010": prefixes the failure of what the step throws
     std::string title;         // T of the log lines
     std::string routineName;
     std::function<bool()> routine;  // the step routine itself, called directly
@@ -50,9 +51,9 @@ void seodc_ReplaceRoutine(int no, std::function<bool()> routine);
 void seodc_RestoreRoutines();
 
 // Runs the whole day end (and month end) of gCO, gBranch, gEODRunDate. True when
-// both EOD000 rows were written; false with the reason in gErrorMsg. Errors that
-// a step raises leave it at once.
-bool seodc_EOD_Control();
+// both EOD000 rows were written; false with the reason in gErrorMsg. An error
+// that a step raises fails that step only.
+[[nodiscard]] bool seodc_EOD_Control();
 
 bool seodc_EOD_Write_STKDailyStats_Trigger();  // EOD992, STKDST
 bool seodc_EOD_Write_STKCosts_Trigger();       // EOD991, STKCOS
@@ -64,6 +65,6 @@ int seodc_TriggerPeriod();
 // Always false (the result is not used).
 bool seodc_Delete_VATIncrease_Rate();
 // Deletes the processed online triggers of gCO and gBranch.
-bool seodc_Clear_OnlineSvrTrigs();
+[[nodiscard]] bool seodc_Clear_OnlineSvrTrigs();
 
 } // namespace qnl

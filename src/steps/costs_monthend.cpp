@@ -29,26 +29,9 @@ bool StepRun::finish(const std::string& doneNotes, const std::string& doneStatus
 bool StepRun::fail(const std::string& reason, const std::string& status) {
     failed(reason);
     const std::string why = firstFailure_;
-    if (open_) {
-        open_ = false;
-        seod_ReturnMsg = why;
-        step_EndAudit(info_, status, why);
-    }
-    return step_Fail(info_.code, why);
-}
-
-bool step_Guarded(StepRun& run, const std::function<bool()>& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        const std::string why = e.what();
-        try {
-            return run.fail(why);
-        } catch (const std::exception& e2) {
-            // Not even the audit row could be closed.
-            return step_Fail(run.code(), why + " / " + e2.what());
-        }
-    }
+    if (!open_) return step_Fail(info_.code, why);
+    open_ = false;
+    return step_FailAudit(info_, why, why, status);
 }
 
 bool step_RoundFinite(double value, int decimals, double& out) {

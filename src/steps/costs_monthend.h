@@ -1,7 +1,6 @@
 #pragma once
 // What the global-cost, supplier-budget and month-end steps share: one audit
-// row followed from its opening to its close, with the failures met on the way,
-// and a guard that turns an error raised inside a step into that step's failure.
+// row followed from its opening to its close, with the failures met on the way.
 #include <functional>
 #include <string>
 
@@ -37,11 +36,6 @@ private:
     bool open_ = false;
     std::string firstFailure_;
 };
-
-// Runs a step's body. An error raised inside it (a period look-up, the server's
-// date, a refused statement) fails the step with the error's text instead of
-// ending the run.
-bool step_Guarded(StepRun& run, const std::function<bool()>& body);
 
 // sfg_RoundTo for finite values; false (and v untouched) for infinity or NaN.
 bool step_RoundFinite(double value, int decimals, double& out);

@@ -29,8 +29,6 @@ namespace {
 const StepInfo kStep{"EOD010", "Update Daily Costs", StepAuditStyle::Bracketed, "", ""};
 constexpr int kBatchItems = 100;
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 std::string dd(int day) { return (day < 10 ? "0" : "") + std::to_string(day); }
 
 // The unit state of the item being saved.
@@ -173,7 +171,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
         failure = std::string("[EOD010] ") + e.what();
     }
     if (!failure.empty()) {
-        step_EndAudit(kStep, "5", failure);
+        if (!step_EndAudit(kStep, "5", failure)) failure += " / " + seod_ReturnMsg;
         gErrorMsg = failure;
         return BranchResult::Failed;
     }
@@ -192,7 +190,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
 } // namespace
 
 bool seod_EOD010() {
-    return step_Guarded(kStep.code, [] { return step_FanOut(kStep.code, processBranch); });
+    return step_FanOut(kStep.code, processBranch);
 }
 
 } // namespace qnl

@@ -35,26 +35,24 @@ bool seod_EOD011_Process_Balances(int day) {
 } // namespace
 
 bool seod_EOD011() {
-    return step_Guarded(kStep.code, [] {
-        if (!step_StartAudit(kStep, gBranch, kStep.desc)) {
-            gErrorMsg = "[EOD011] Audit Error [Start]: " + seod_ReturnMsg;
-            return false;
-        }
-        const int day = step_DayOfMonth(gEODRunDate);
-        std::string failure;
-        if (day == 0) failure = "[EOD011] Run date " + gEODRunDate + " has no day of the month";
-        else if (!seod_EOD011_Process_Balances(day)) failure = "[EOD011] " + gErrorMsg;
-        if (!failure.empty()) {
-            step_EndAudit(kStep, "5", failure);
-            gErrorMsg = failure;
-            return false;
-        }
-        if (!step_EndAudit(kStep, "9", kStep.desc + " - Completed")) {
-            gErrorMsg = "[EOD011] Audit Error [Update]: " + seod_ReturnMsg;
-            return false;
-        }
-        return true;
-    });
+    if (!step_StartAudit(kStep, gBranch, kStep.desc)) {
+        gErrorMsg = "[EOD011] Audit Error [Start]: " + seod_ReturnMsg;
+        return false;
+    }
+    const int day = step_DayOfMonth(gEODRunDate);
+    std::string failure;
+    if (day == 0) failure = "[EOD011] Run date " + gEODRunDate + " has no day of the month";
+    else if (!seod_EOD011_Process_Balances(day)) failure = "[EOD011] " + gErrorMsg;
+    if (!failure.empty()) {
+        if (!step_EndAudit(kStep, "5", failure)) failure += " / " + seod_ReturnMsg;
+        gErrorMsg = failure;
+        return false;
+    }
+    if (!step_EndAudit(kStep, "9", kStep.desc + " - Completed")) {
+        gErrorMsg = "[EOD011] Audit Error [Update]: " + seod_ReturnMsg;
+        return false;
+    }
+    return true;
 }
 
 } // namespace qnl

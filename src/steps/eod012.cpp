@@ -33,13 +33,7 @@ const char* kCode = "EOD012";
 const StepInfo kCostPart{"EOD012-A", "Price Changes : Cost Prices", StepAuditStyle::Bracketed, "", ""};
 const StepInfo kSellPart{"EOD012-B", "Price Changes : Selling Prices", StepAuditStyle::Bracketed, "", ""};
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 MaintAuditRow auditRow(const StepInfo& info) { return MaintAuditRow(info, kCode, "[EOD012] ", "[EOD012] "); }
-
-void sqlErrorDlg(const std::string& routine, const std::string& table, const std::string& message) {
-    step_SQLErrorDlg(kCode, routine, table, message);
-}
 
 struct Header {
     int64_t recID = 0;
@@ -60,7 +54,8 @@ bool readHeaders(const std::string& branch, const std::string& due, bool cost, s
             out.push_back({q.fieldByName("RecID").asInteger(), q.fieldByName("PrChgNo").asString()});
         return true;
     } catch (const DbError& e) {
-        sqlErrorDlg(cost ? "Process_Cost_Price_Changes" : "Process_Sell_Price_Changes", "STKPrChgHdr", e.what());
+        step_SQLErrorDlg(kCode, cost ? "Process_Cost_Price_Changes" : "Process_Sell_Price_Changes", "STKPrChgHdr",
+                         e.what());
         why = std::string("SQL Error on Table: STKPrChgHdr :- ") + e.what();
         return false;
     }
@@ -103,7 +98,7 @@ bool seod_EOD012_Update_Parent_Costs(const CostLine& l, const std::string& branc
             return false;
         }
     } catch (const DbError& e) {
-        sqlErrorDlg("Update_Parent_Costs", "STKMaster", e.what());
+        step_SQLErrorDlg(kCode, "Update_Parent_Costs", "STKMaster", e.what());
         why = std::string("SQL Error on Table: STKMaster :- ") + e.what();
         return false;
     }
@@ -175,7 +170,7 @@ bool seod_EOD012_Update_Cost_Prices(const Header& h, const std::string& branch, 
             lines.push_back(std::move(l));
         }
     } catch (const DbError& e) {
-        sqlErrorDlg("Update_Cost_Prices", "STKPrChgDet", e.what());
+        step_SQLErrorDlg(kCode, "Update_Cost_Prices", "STKPrChgDet", e.what());
         why = std::string("SQL Error on Table: STKPrChgDet :- ") + e.what();
         return false;
     }
@@ -320,7 +315,7 @@ bool seod_EOD012_Apply_SellingPrices(const Header& h, const std::string& branch,
                 prices.push_back(std::move(p));
             }
     } catch (const DbError& e) {
-        sqlErrorDlg("Apply_SellingPrices", "STKPrChgDet", e.what());
+        step_SQLErrorDlg(kCode, "Apply_SellingPrices", "STKPrChgDet", e.what());
         why = std::string("SQL Error on Table: STKPrChgDet :- ") + e.what();
         return false;
     }
@@ -365,20 +360,15 @@ bool seod_EOD012_Process_Sell_Price_Changes(const std::string& branch, const std
 } // namespace
 
 bool seod_EOD012() {
-    return step_Guarded(kCode, [] {
-        std::string due;
-        if (!maint_AddDays(gEODRunDate, 1, due)) return step_Fail(kCode, "Run date " + gEODRunDate + " is not a date");
-        // A stuck cost change holds up neither the selling prices nor the other branches.
-        return step_ForEachBranch(
-            kCode,
-            [&due](const std::string& branch, const std::string&) {
-                const bool cost = seod_EOD012_Process_Cost_Price_Changes(branch, due);
-                const std::string costReason = gErrorMsg;
-                const bool sell = seod_EOD012_Process_Sell_Price_Changes(branch, due);
-                if (!cost) gErrorMsg = costReason;
-                return cost && sell;
-            },
-            true);
+    std::string due;
+    if (!maint_AddDays(gEODRunDate, 1, due)) return step_Fail(kCode, "Run date " + gEODRunDate + " is not a date");
+    // A stuck cost change holds up neither the selling prices nor the other branches.
+    return step_FanOut(kCode, [&due](const std::string& branch, bool) {
+        const bool cost = seod_EOD012_Process_Cost_Price_Changes(branch, due);
+        const std::string costReason = gErrorMsg;
+        const bool sell = seod_EOD012_Process_Sell_Price_Changes(branch, due);
+        if (!cost) gErrorMsg = costReason;
+        return cost && sell ? BranchResult::Ok : BranchResult::Failed;
     });
 }
 

@@ -82,28 +82,16 @@ double seod_EOD013_ValidateOnHand(BranchRun& r, const Item& it, bool& ok) {
 bool seod_EOD013_Write_EOD_Trigger(BranchRun& r, const Item& it, const std::string& txTp, std::string& sql) {
     sql.clear();
     if (gBRCategory == "T") return true;
-    TSvrTrig& t = r.trigger;
-    t.Prepare();
-    t.CO = gCO;
-    t.Branch = r.branch;
-    t.TxTp = txTp;
-    t.StockCode = it.stockCode;
-    t.LinkCode = it.linkCode;
-    t.CreateDate = sfg_Date(0);
-    t.CreateTime = sfg_Time();
-    t.CreateUser = gUserCode;
-    t.CreateMacID = gPCName;
-    std::string result;
-    t.GenerateSQL(result);
+    std::string result = wr_DayEndTrigger(r.trigger, r.branch, txTp, it.stockCode, it.linkCode, sql);
     if (result == "0" && gMaintTriggerRefusal) {
         const std::string refused = gMaintTriggerRefusal(txTp, it.stockCode);
         if (!refused.empty()) result = refused;
     }
     if (result != "0") {
+        sql.clear();
         if (r.triggerRefusal.empty()) r.triggerRefusal = "Error Writing Trigger : " + result;
         return false;
     }
-    sql = t.ReturnSQL();
     return true;
 }
 
@@ -213,7 +201,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
 } // namespace
 
 bool seod_EOD013() {
-    return step_Guarded(kStep.code, [] { return step_FanOut(kStep.code, processBranch); });
+    return step_FanOut(kStep.code, processBranch);
 }
 
 } // namespace qnl

@@ -141,7 +141,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
         failure = std::string("[EOD014] ") + e.what();
     }
     if (!failure.empty()) {
-        step_EndAudit(kStep, "5", failure);
+        if (!step_EndAudit(kStep, "5", failure)) failure += " / " + seod_ReturnMsg;
         gErrorMsg = failure;
         return BranchResult::Failed;
     }
@@ -263,17 +263,7 @@ bool seos_DailyStats() {
 }
 
 bool seod_EOD014() {
-    return step_Guarded(kStep.code, [] {
-        if (gBRCategory == "H") {
-            std::vector<TradingBranch> branches;
-            if (!step_ReadTradingBranches(kStep.code, branches)) return false;
-            if (branches.empty()) {
-                gErrorMsg = "EOD014 : No Branch records FOUND";
-                return false;
-            }
-        }
-        return step_FanOut(kStep.code, processBranch);
-    });
+    return step_FanOut(kStep.code, processBranch, "EOD014 : No Branch records FOUND");
 }
 
 } // namespace qnl

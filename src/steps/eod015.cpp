@@ -26,8 +26,6 @@ namespace {
 const StepInfo kStep{"EOD015", "Update Item Sales Stats", StepAuditStyle::Bracketed, "", ""};
 const char* kQueryModule = "DataUQNL";
 
-void logLine(const std::string& s) { syss_WriteMemo(s, lmtInformation, ldNone); }
-
 // A whole number of days from a stored parameter; false when it is none.
 bool wholeDays(const std::string& text, int& out) {
     const std::string t = trimmed(text);
@@ -155,7 +153,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
         failure = std::string("[EOD015] ") + e.what();
     }
     if (!failure.empty()) {
-        step_EndAudit(kStep, "5", failure);
+        if (!step_EndAudit(kStep, "5", failure)) failure += " / " + seod_ReturnMsg;
         gErrorMsg = failure;
         return BranchResult::Failed;
     }
@@ -166,7 +164,7 @@ BranchResult processBranch(const std::string& branch, bool headOffice) {
 } // namespace
 
 bool seod_EOD015() {
-    return step_Guarded(kStep.code, [] { return step_FanOut(kStep.code, processBranch); });
+    return step_FanOut(kStep.code, processBranch);
 }
 
 } // namespace qnl

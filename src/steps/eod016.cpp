@@ -400,19 +400,17 @@ bool seod_EOD016_Process_Accounts(StepRun& run, bool& noCreditors) {
 
 bool seod_EOD016() {
     StepRun run(kStep);
-    return step_Guarded(run, [&run] {
-        seod016_grdSummary.clear();
-        if (!run.start(gBranch, kStartNotes)) return false;
-        seod016_AP = sld_GetPeriod(gEODRunDate);
-        seod016_BudgetYear = gEODRunDate.substr(0, 4);
-        std::string why;
-        if (!seod_EOD016_Read_Branches(why)) return run.fail(why);
-        bool noCreditors = false;
-        if (!seod_EOD016_Process_Accounts(run, noCreditors)) return false;
-        const bool ok = run.finish(std::string(kStartNotes) + " - Completed");
-        if (ok && noCreditors) gErrorMsg = "No Creditors : Found to Process";
-        return ok;
-    });
+    seod016_grdSummary.clear();
+    if (!run.start(gBranch, kStartNotes)) return false;
+    seod016_AP = sld_GetPeriod(gEODRunDate);
+    seod016_BudgetYear = gEODRunDate.substr(0, 4);
+    std::string why;
+    if (!seod_EOD016_Read_Branches(why)) return run.fail(why);
+    bool noCreditors = false;
+    if (!seod_EOD016_Process_Accounts(run, noCreditors)) return false;
+    const bool ok = run.finish(std::string(kStartNotes) + " - Completed");
+    if (ok && noCreditors) gErrorMsg = "No Creditors : Found to Process";
+    return ok;
 }
 
 } // namespace qnl

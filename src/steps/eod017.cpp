@@ -158,16 +158,14 @@ BranchResult seod_EOD017_Clear_Data(const std::string& branch, const Ages& ages)
 } // namespace
 
 bool seod_EOD017() {
-    return step_Guarded(kStep.code, [] {
-        Ages ages;
-        ages.orders = ageOf(71);
-        ages.quotes = ageOf(72);
-        ages.parked = ageOf(73);
-        ages.dispatch = ageOf(74);
-        ages.triggers = ageOf(146);
-        return step_FanOut(kStep.code, [&ages](const std::string& branch, bool) {
-            return seod_EOD017_Clear_Data(branch, ages);
-        });
+    Ages ages;
+    ages.orders = ageOf(71);
+    ages.quotes = ageOf(72);
+    ages.parked = ageOf(73);
+    ages.dispatch = ageOf(74);
+    ages.triggers = ageOf(146);
+    return step_FanOut(kStep.code, [&ages](const std::string& branch, bool) {
+        return seod_EOD017_Clear_Data(branch, ages);
     });
 }
 

@@ -597,7 +597,7 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch) {
 bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& out) {
     std::vector<Eod018Template> templates;
     if (!readTemplates(templates, out)) return false;
-    if (templates.empty()) return false;
+    if (templates.empty()) return true;
 
     sfg_ClearSQL();
     const InvoiceDay day = invoiceDay();
@@ -652,47 +652,26 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& ou
 }
 
 bool seod_EOD018() {
-    bool allOk = true;
-    std::string firstFailure;
-    auto branchWork = [&](const std::string& branch) -> bool {
-        if (!step_StartAudit(kStep, branch, kStep.desc)) return false;
+    return step_FanOut(kStep.code, [](const std::string& branch, bool) {
+        if (!step_StartAudit(kStep, branch, kStep.desc)) return BranchResult::Stop;
         BranchOutcome out;
+        bool processed = false;
         try {
-            seod_EOD018_Process_Documents(branch, out);
+            processed = seod_EOD018_Process_Documents(branch, out);
         } catch (const std::exception& e) {
             out.fail(e.what());
         }
         sfg_ClearSQL();
+        if (!processed && out.failed == 0) out.fail(gErrorMsg);
         // The same notes whether this run or an earlier one made the documents,
         // so a re-run after an interruption leaves what an uninterrupted run leaves.
-        if (out.failed == 0) {
-            step_EndAudit(kStep, "9", kStep.desc + " - Complete");
-            return true;
-        }
+        if (out.failed == 0)
+            return step_EndAudit(kStep, "9", kStep.desc + " - Complete") ? BranchResult::Ok : BranchResult::Failed;
         const std::string reason = std::to_string(out.failed) + " recurring invoice(s) NOT created (" +
                                    std::to_string(out.written) + " created): " + out.firstReason;
-        seod_ReturnMsg = reason;
-        step_EndAudit(kStep, "5", reason);
-        if (allOk) firstFailure = reason;
-        allOk = false;
-        return true;
-    };
-
-    try {
-        if (gBRCategory != "H") {
-            if (!branchWork(gBranch)) return false;
-        } else {
-            std::vector<TradingBranch> branches;
-            if (!step_ReadTradingBranches(kStep.code, branches)) return false;
-            for (const auto& b : branches)
-                if (!branchWork(b.branch)) return false;
-        }
-    } catch (const std::exception& e) {
-        sfg_ClearSQL();
-        return step_Fail(kStep.code, e.what());
-    }
-    if (!allOk) return step_Fail(kStep.code, firstFailure);
-    return true;
+        (void)step_FailAudit(kStep, reason, reason);  // gErrorMsg carries the reason
+        return BranchResult::Failed;
+    });
 }
 
 } // namespace qnl

@@ -82,24 +82,20 @@ bool seod019_Calculate_OrderQty(const std::string& xWH, std::string& why) {
 
 bool seod_EOD019() {
     MaintAuditRow row(kStep, kStep.code, "[EOD019] Audit Error [Start]: ", "[EOD019] Audit Error [Update]: ");
-    try {
-        if (!row.start(gBranch, kStep.desc)) return false;
-        std::vector<std::string> warehouses;
-        std::string why;
-        if (!seod_EOD019_Read_Warehouses(warehouses, why)) return row.fail(why);
-        if (warehouses.empty()) return row.fail("No warehouses defined for branch " + gBranch);
-        // A warehouse this step leaves alone (branch parameter 3).
-        const std::string skip = sfqnl_GetParam("BRANCH", 3);
-        std::string firstFailure;
-        for (const auto& wh : warehouses) {
-            if (wh == skip) continue;
-            if (!seod019_Calculate_OrderQty(wh, why) && firstFailure.empty()) firstFailure = why;
-        }
-        if (!firstFailure.empty()) return row.fail(firstFailure);
-        return row.finish("ReCalc P/Order Qty on STKBalance Complete");
-    } catch (const std::exception& e) {
-        return row.fail(e.what());
+    if (!row.start(gBranch, kStep.desc)) return false;
+    std::vector<std::string> warehouses;
+    std::string why;
+    if (!seod_EOD019_Read_Warehouses(warehouses, why)) return row.fail(why);
+    if (warehouses.empty()) return row.fail("No warehouses defined for branch " + gBranch);
+    // A warehouse this step leaves alone (branch parameter 3).
+    const std::string skip = sfqnl_GetParam("BRANCH", 3);
+    std::string firstFailure;
+    for (const auto& wh : warehouses) {
+        if (wh == skip) continue;
+        if (!seod019_Calculate_OrderQty(wh, why) && firstFailure.empty()) firstFailure = why;
     }
+    if (!firstFailure.empty()) return row.fail(firstFailure);
+    return row.finish("ReCalc P/Order Qty on STKBalance Complete");
 }
 
 } // namespace qnl

@@ -45,10 +45,6 @@ struct Skipped {
     }
 };
 
-void sqlErrorDlg(const std::string& what, const std::string& routine, const std::string& message) {
-    sfg_ErrorDlg("999999", what + " :-\r" + message, kStep.code, routine);
-}
-
 // The branch values of the item: false after a read error (reason in `why`);
 // `found` false when no branch holds it.
 bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
@@ -75,7 +71,7 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
         q = gData.Quenlar.query(sql);
     } catch (const DbError& e) {
         q.clear();
-        sqlErrorDlg("SQL Error on Table: STKMaster", "seod_EOD021_Read_STKMaster", e.what());
+        step_SQLErrorDlg(kStep.code, "seod_EOD021_Read_STKMaster", "STKMaster", e.what());
         why = "SQL Error on Table: STKMaster (" + seod021_StockCode + ") :- " + e.what();
         return false;
     }
@@ -101,7 +97,7 @@ bool seod_EOD021_OtherLinkCodes(bool& other, std::string& why) {
         other = !q.isEmpty() && q.fieldByName("AllRows").asInteger() > 0 && q.fieldByName("OwnRows").asInteger() == 0;
         return true;
     } catch (const DbError& e) {
-        sqlErrorDlg("SQL Error on Table: STKMaster", "seod_EOD021_OtherLinkCodes", e.what());
+        step_SQLErrorDlg(kStep.code, "seod_EOD021_OtherLinkCodes", "STKMaster", e.what());
         why = "SQL Error on Table: STKMaster (link codes of " + seod021_StockCode + ") :- " + e.what();
         return false;
     }
@@ -142,7 +138,7 @@ bool seod_EOD021_Parent_Items(std::string& why) {
                                 wr_Quote(seod021_StockCode) + " AND StockType = " + wr_Quote("C"));
     } catch (const DbError& e) {
         q.clear();
-        sqlErrorDlg("SQL Error on Table: GSMMaster", "seod_EOD021_Parent_Items", e.what());
+        step_SQLErrorDlg(kStep.code, "seod_EOD021_Parent_Items", "GSMMaster", e.what());
         why = "SQL Error on Table: GSMMaster (cases of " + seod021_StockCode + ") :- " + e.what();
         return false;
     }
@@ -165,7 +161,8 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
                                     wr_Quote("K") + ") AND Status <> " + wr_Quote("X") + " ORDER BY StockCode ");
     } catch (const DbError& e) {
         items.clear();
-        sqlErrorDlg("SQL Error on Procedure : GSMMaster", "seod_EOD021_Process_GSMMaster", e.what());
+        sfg_ErrorDlg("999999", std::string("SQL Error on Procedure : GSMMaster :-\r") + e.what(), kStep.code,
+                     "seod_EOD021_Process_GSMMaster");
         run.failed(std::string("SQL Error on Procedure : GSMMaster :- ") + e.what());
         return true;
     }
@@ -220,7 +217,7 @@ void seod_EOD021_ReCalc_KITItems(StepRun& run) {
                                    "WHERE T0.StockType = " + wr_Quote("K") + " ORDER BY T0.StockCode ");
     } catch (const DbError& e) {
         kits.clear();
-        sqlErrorDlg("SQL Error on Table: GSMMaster", "seod_EOD021_Read_KITItems", e.what());
+        step_SQLErrorDlg(kStep.code, "seod_EOD021_Read_KITItems", "GSMMaster", e.what());
         run.failed(std::string("SQL Error on Table: GSMMaster (kits) :- ") + e.what());
         return;
     }
@@ -247,12 +244,10 @@ void seod_EOD021_ReCalc_KITItems(StepRun& run) {
 
 bool seod_EOD021() {
     StepRun run(kStep);
-    return step_Guarded(run, [&run] {
-        if (!run.start(gBranch, kStep.desc)) return false;
-        if (!seod_EOD021_Process_GSMMaster(run)) return run.fail("Cost update batch failed: " + gErrorMsg);
-        seod_EOD021_ReCalc_KITItems(run);
-        return run.finish(kStep.desc + " - Completed");
-    });
+    if (!run.start(gBranch, kStep.desc)) return false;
+    if (!seod_EOD021_Process_GSMMaster(run)) return run.fail("Cost update batch failed: " + gErrorMsg);
+    seod_EOD021_ReCalc_KITItems(run);
+    return run.finish(kStep.desc + " - Completed");
 }
 
 } // namespace qnl

@@ -379,8 +379,8 @@ bool seod_EOD027_ValidateReconRun(std::string& xReason) {
 // The step has its start row: it fails with "5" and the reason.
 bool failStarted(const std::string& reason) {
     seod_ReturnMsg = reason;
-    step_EndAudit(kStep, "5", "Infinity Recon - Failed");
-    gErrorMsg = reason;
+    const bool closed = step_EndAudit(kStep, "5", "Infinity Recon - Failed");
+    gErrorMsg = closed ? reason : reason + " / " + seod_ReturnMsg;
     return false;
 }
 

@@ -71,16 +71,14 @@ using Ageing = bool (*)(int ap, int nextAP, std::string& why);
 
 bool runAgeing(const StepInfo& step, const std::string& branch, Ageing age, const std::string& doneNotes) {
     StepRun run(step);
-    return step_Guarded(run, [&] {
-        if (!run.start(branch, step.desc)) return false;
-        const int ap = sld_GetPeriod(gEODRunDate);
-        if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
-        const int nextAP = sld_GetNextAP(ap);
-        if (nextAP == 0) return run.fail("No accounting period after " + std::to_string(ap) + ": balances not aged");
-        std::string why;
-        if (!age(ap, nextAP, why)) return run.fail(why);
-        return run.finish(doneNotes);
-    });
+    if (!run.start(branch, step.desc)) return false;
+    const int ap = sld_GetPeriod(gEODRunDate);
+    if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
+    const int nextAP = sld_GetNextAP(ap);
+    if (nextAP == 0) return run.fail("No accounting period after " + std::to_string(ap) + ": balances not aged");
+    std::string why;
+    if (!age(ap, nextAP, why)) return run.fail(why);
+    return run.finish(doneNotes);
 }
 
 } // namespace

@@ -70,22 +70,13 @@ int triggerPeriod() {
 
 bool seom_EOM012_Write_EOD_Trigger(const std::string& txTp, const std::string& branch, std::string& why) {
     TSvrTrig trig(&gData.Quenlar);
-    trig.Prepare();
-    trig.CO = gCO;
-    trig.Branch = branch;
-    trig.TxTp = txTp;
-    trig.StockCode = std::to_string(triggerPeriod());
-    trig.CreateDate = sfg_Date(0);
-    trig.CreateTime = sfg_Time();
-    trig.CreateUser = gUserCode;
-    trig.CreateMacID = gPCName;
-    std::string result;
-    trig.GenerateSQL(result);
+    std::string sql;
+    const std::string result = wr_DayEndTrigger(trig, branch, txTp, std::to_string(triggerPeriod()), "", sql);
     if (result != "0") {
         why = "Error Writing Trigger : " + result;
         return false;
     }
-    sfg_AddSQL(trig.ReturnSQL(), "NEW");
+    sfg_AddSQL(sql, "NEW");
     if (gData.qnl_ExecSQL(1)) return true;
     why = "Error Writing Trigger : " + gErrorMsg;
     return false;
@@ -94,17 +85,15 @@ bool seom_EOM012_Write_EOD_Trigger(const std::string& txTp, const std::string& b
 // One branch with its own audit row.
 bool snapshotBranch(const std::string& branch) {
     StepRun run(kStep);
-    return step_Guarded(run, [&] {
-        if (!run.start(branch, kStep.desc)) return false;
-        const int ap = sld_GetPeriod(gEODRunDate);
-        if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
-        std::string why;
-        if (!seom_EOM012_Write_STKBalHist(branch, ap, why)) return run.fail(why);
-        // Only a branch working for itself asks for the upload (never a head office).
-        if ((gBRCategory == "C" || gBRCategory == "R") && !seom_EOM012_Write_EOD_Trigger("STKBLH", branch, why))
-            return run.fail(why, "2");
-        return run.finish(kStep.desc + " - Completed");
-    });
+    if (!run.start(branch, kStep.desc)) return false;
+    const int ap = sld_GetPeriod(gEODRunDate);
+    if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
+    std::string why;
+    if (!seom_EOM012_Write_STKBalHist(branch, ap, why)) return run.fail(why);
+    // Only a branch working for itself asks for the upload (never a head office).
+    if ((gBRCategory == "C" || gBRCategory == "R") && !seom_EOM012_Write_EOD_Trigger("STKBLH", branch, why))
+        return run.fail(why, "2");
+    return run.finish(kStep.desc + " - Completed");
 }
 
 } // namespace
@@ -112,9 +101,9 @@ bool snapshotBranch(const std::string& branch) {
 // At a head office every trading branch is done, each with its own audit row;
 // a failed branch does not stop the others.
 bool seom_EOM012() {
-    return step_ForEachBranch(kStep.code, [](const std::string& branch, const std::string&) {
-        return snapshotBranch(branch);
-    }, true);
+    return step_FanOut(kStep.code, [](const std::string& branch, bool) {
+        return snapshotBranch(branch) ? BranchResult::Ok : BranchResult::Failed;
+    });
 }
 
 } // namespace qnl

@@ -44,11 +44,6 @@ bool parseNumber(const std::string& text, double& out) {
     return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(out);
 }
 
-void sqlErrorDlg(const std::string& table, const std::string& program, const std::string& routine,
-                 const std::string& message) {
-    sfg_ErrorDlg("999999", "SQL Error on Table: " + table + " :-\r" + message, program, routine);
-}
-
 std::string readError(const std::string& table, const std::string& account, const std::string& message) {
     return "SQL Error on Table: " + table + " (" + account + ") :- " + message;
 }
@@ -74,7 +69,7 @@ int seom_EOM013_Count_Items(const std::string& account, std::string& why) {
                                         " AND Supplier = " + wr_Quote(account) + " AND Status <> " + wr_Quote("X"));
         return r.isEmpty() ? 0 : static_cast<int>(r.fieldByName("ItemCnt").asInteger());
     } catch (const DbError& e) {
-        sqlErrorDlg("STKMaster", kModule, "Count_Items", e.what());
+        step_SQLErrorDlg(kModule, "Count_Items", "STKMaster", e.what());
         why = readError("STKMaster", account, e.what());
         return -1;
     }
@@ -87,7 +82,7 @@ bool seom_EOM013_GetBranchInfo(const std::string& account, CoverSettings& s, std
         r = gData.Quenlar.query("SELECT * FROM CRDBranchInfo WITH (NOLOCK)  WHERE CO = " + wr_Quote(gCO) +
                                 " AND Branch = " + wr_Quote(gBranch) + " AND Account = " + wr_Quote(account));
     } catch (const DbError& e) {
-        sqlErrorDlg("CRDBranchInfo", kModule, "GetBranchInfo", e.what());
+        step_SQLErrorDlg(kModule, "GetBranchInfo", "CRDBranchInfo", e.what());
         why = readError("CRDBranchInfo", account, e.what());
         return false;
     }
@@ -108,7 +103,7 @@ bool seom_EOM013_Read_Periods(const std::string& account, int64_t months, int ap
         r = gData.Quenlar.query("SELECT TOP(" + std::to_string(months) + ") * FROM SYSAP WITH (NOLOCK)  WHERE CO = " +
                                 wr_Quote(gCO) + " AND AP <= " + wr_Quote(ap) + " ORDER BY AP DESC ");
     } catch (const DbError& e) {
-        sqlErrorDlg("SYSAP", kModule, "Read_Periods", e.what());
+        step_SQLErrorDlg(kModule, "Read_Periods", "SYSAP", e.what());
         why = readError("SYSAP", account, e.what());
         return false;
     }
@@ -133,7 +128,7 @@ bool seom_EOM013_Read_SalesStats(const std::string& stockCode, int64_t fromAP, i
         sold = r.isEmpty() ? 0 : r.fieldByName("SaleQty").asFloat();
         return true;
     } catch (const DbError& e) {
-        sqlErrorDlg("STKDailyStats", kModule, "Read_SalesStats", e.what());
+        step_SQLErrorDlg(kModule, "Read_SalesStats", "STKDailyStats", e.what());
         why = readError("STKDailyStats", stockCode, e.what());
         return false;
     }
@@ -148,7 +143,7 @@ void seom_EOM013_Process_Items(const std::string& account, const CoverSettings& 
                                     " AND Branch = " + wr_Quote(gStkBranch) + " AND Supplier = " + wr_Quote(account) +
                                     " AND StockType <> " + wr_Quote("C") + " ORDER BY StockCode ");
     } catch (const DbError& e) {
-        sqlErrorDlg("STKMaster", kStep.code, "Process_Sales", e.what());
+        step_SQLErrorDlg(kStep.code, "Process_Sales", "STKMaster", e.what());
         run.failed(readError("STKMaster", account, e.what()));
         return;
     }
@@ -190,7 +185,7 @@ bool seom_EOM013_Calculate_MinMax(int ap, StepRun& run, std::string& why) {
                                         " ORDER BY Account ");
     } catch (const DbError& e) {
         creditors.clear();
-        sqlErrorDlg("CRDMaster", kModule, "Calculate_MinMax", e.what());
+        step_SQLErrorDlg(kModule, "Calculate_MinMax", "CRDMaster", e.what());
         why = std::string("SQL Error on Table: CRDMaster :- ") + e.what();
         return false;
     }
@@ -245,15 +240,13 @@ bool seom_EOM013_Calculate_MinMax(int ap, StepRun& run, std::string& why) {
 
 bool seom_EOM013() {
     StepRun run(kStep);
-    return step_Guarded(run, [&run] {
-        const int ap = sld_GetPeriod(gEODRunDate);
-        if (gBRCategory == "H") return true;
-        if (!run.start(gBranch, kStep.desc)) return false;
-        if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
-        std::string why;
-        if (!seom_EOM013_Calculate_MinMax(ap, run, why)) return run.fail(why);
-        return run.finish(kStep.desc + " - Completed");
-    });
+    const int ap = sld_GetPeriod(gEODRunDate);
+    if (gBRCategory == "H") return true;
+    if (!run.start(gBranch, kStep.desc)) return false;
+    if (ap == 0) return run.fail("No accounting period for " + gEODRunDate);
+    std::string why;
+    if (!seom_EOM013_Calculate_MinMax(ap, run, why)) return run.fail(why);
+    return run.finish(kStep.desc + " - Completed");
 }
 
 } // namespace qnl

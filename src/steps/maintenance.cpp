@@ -63,13 +63,13 @@ bool MaintAuditRow::finish(const std::string& notes, const std::string& status) 
 }
 
 bool MaintAuditRow::fail(const std::string& reason, const std::string& status) {
-    const std::string why = reason.empty() ? std::string("failed") : reason;
+    std::string why = reason.empty() ? std::string("failed") : reason;
     reason_ = why;
     if (open_) {
         open_ = false;
         restore();
         seod_ReturnMsg = why;
-        step_EndAudit(info_, status, why);
+        if (!step_EndAudit(info_, status, why)) why += " / " + seod_ReturnMsg;
     }
     return step_Fail(stepCode_, why);
 }
@@ -148,15 +148,11 @@ bool maint_ProcessPromotions(const PromotionKind& kind, bool global, std::string
 
 bool maint_PromotionStep(const StepInfo& step, bool global, const std::string& notes, const std::string& doneNotes) {
     MaintAuditRow row(step, step.code, "[" + step.code + "] ", "[" + step.code + "] ");
-    try {
-        if (!row.start(gBranch, notes)) return false;
-        std::string why;
-        for (const auto& k : maint_PromotionKinds())
-            if (!maint_ProcessPromotions(k, global, why)) return row.fail(why);
-        return row.finish(doneNotes);
-    } catch (const std::exception& e) {
-        return row.fail(e.what());
-    }
+    if (!row.start(gBranch, notes)) return false;
+    std::string why;
+    for (const auto& k : maint_PromotionKinds())
+        if (!maint_ProcessPromotions(k, global, why)) return row.fail(why);
+    return row.finish(doneNotes);
 }
 
 bool maint_AddDays(const std::string& date, int days, std::string& out) {

@@ -1,5 +1,10 @@
 #include "writers/svrtrig.h"
 
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/routines.h"
+#include "common/steppattern.h"
+
 namespace qnl {
 
 const std::vector<Column<TSvrTrig>>& TSvrTrig::columns() {
@@ -84,14 +89,9 @@ bool TSvrTrig::Build() {
         zReturnSQL = Build_Insert_SQL(Branch);
         return true;
     }
-    const std::string sql = "SELECT [Branch] FROM SYSBranch WITH (NOLOCK) \n"
-                            " WHERE [CO] = " + wr_Quote(CO) + "\n"
-                            "   AND [TradingBranch] = " + wr_Quote("Y") + "\n"
-                            "   AND [BranchCategory] <> " + wr_Quote("H") + "\n"
-                            " ORDER BY [Branch]";
     Dataset ds;
     std::string err;
-    if (!lookup(sql, ds, err)) {
+    if (!lookup(step_TradingBranchSQL(CO), ds, err)) {
         setError("9", "SQL Error on Table: SYSBranch:-\r" + err);
         return false;
     }
@@ -104,6 +104,25 @@ bool TSvrTrig::Build() {
     }
     zReturnSQL = std::move(out);
     return true;
+}
+
+std::string wr_DayEndTrigger(TSvrTrig& t, const std::string& branch, const std::string& txTp,
+                             const std::string& stockCode, const std::string& linkCode, std::string& sql) {
+    sql.clear();
+    t.Prepare();
+    t.CO = gCO;
+    t.Branch = branch;
+    t.TxTp = txTp;
+    t.StockCode = stockCode;
+    t.LinkCode = linkCode;
+    t.CreateDate = sfg_Date(0);
+    t.CreateTime = sfg_Time();
+    t.CreateUser = gUserCode;
+    t.CreateMacID = gPCName;
+    std::string result;
+    t.GenerateSQL(result);
+    if (result == "0") sql = t.ReturnSQL();
+    return result;
 }
 
 } // namespace qnl

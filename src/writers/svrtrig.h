@@ -44,4 +44,9 @@ private:
     std::string zWriteBranch;   // the branch being written
 };
 
+// A trigger of gCO for the branch, stamped now by the run's user and machine:
+// "0" with its insert in `sql`, or the writer's refusal (`sql` blank).
+std::string wr_DayEndTrigger(TSvrTrig& t, const std::string& branch, const std::string& txTp,
+                             const std::string& stockCode, const std::string& linkCode, std::string& sql);
+
 } // namespace qnl

@@ -35,6 +35,7 @@ TEST(RunDates, FollowTheLastClosedDay) {
         {"an open row does not count", {{"2026/03/12", "2026/03/12", "9"}, {"2026/03/13", "", "1"}},
          {"2026/03/13/N", "2026/03/14/N"}},
         {"any EndDate closes, whatever the status", {{"2026/03/13", "2026/03/13", "1"}}, {"2026/03/14/N"}},
+        {"an open row without a date is no closed row", {{"", "", "1"}}, {"2026/03/14/N"}},
         {"a period end", {{"2026/02/26", "2026/02/26", "9"}},
          {"2026/02/27/N", "2026/02/28/Y", "2026/03/01/N", "2026/03/02/N", "2026/03/03/N", "2026/03/04/N",
           "2026/03/05/N", "2026/03/06/N", "2026/03/07/N", "2026/03/08/N", "2026/03/09/N", "2026/03/10/N",
@@ -85,6 +86,18 @@ TEST(RunDates, AnImpossibleLastClosedDateSkipsTheBranch) {
         EXPECT_FALSE(Load_EOD_RunDates());
         EXPECT_TRUE(ControlFixture::listedDates().empty());
         EXPECT_EQ(f.messages().back(), c.line);
+    }
+    // Closed rows that all lack a date: no new branch, whose first run would be yesterday only.
+    for (const char* runDate : {"", "   "}) {
+        SCOPED_TRACE(runDate);
+        ControlFixture f;
+        f.seedLog(ControlFixture::kBranch, runDate, "2026/03/01", "9");
+        f.seedLog("002", "2026/03/12", "2026/03/12", "9");  // another branch's date is not this one's
+        ASSERT_TRUE(f.logIn());
+        EXPECT_FALSE(Load_EOD_RunDates());
+        EXPECT_TRUE(ControlFixture::listedDates().empty());
+        EXPECT_EQ(f.messages().back(), "-->> ERROR : The last closed Day-End date of 01 / 001 is missing (1 closed SYSEODLog "
+                                       "row without a RunDate): the branch is skipped");
     }
     // The bound itself is still taken.
     ControlFixture f;
@@ -146,6 +159,55 @@ TEST(DayEndLogRows, AnOpeningAuditRowThatCannotBeWrittenLeavesTheDatesOpen) {
     EXPECT_TRUE(reported);
     ASSERT_TRUE(Load_EOD_RunDates());
     EXPECT_EQ(ControlFixture::listedDates(), (Rows{"2026/03/13/N", "2026/03/14/N"}));
+}
+
+// A date whose log rows or closing rows cannot be written is not counted
+// done: it stays open, later dates wait, and the run says it is incomplete.
+TEST(DayEndLogRows, ARowThatCannotBeWrittenLeavesTheDateOpenAndTheRunIncomplete) {
+    struct Case {
+        const char* name;
+        const char* trigger;  // refuses the write
+        Rows rows;            // SYSEODLog of branch 001 afterwards
+        int stepRuns;         // times the first step ran
+        const char* error;    // start of the run-log line that says why
+    };
+    const Case cases[] = {
+        {"the dates' rows", "BEFORE INSERT ON SYSEODLog", {"2026/03/12:9"}, 0,
+         "-->> ERROR : The Day-End log rows were not written: "},
+        {"the date's start", "BEFORE UPDATE OF [Status] ON SYSEODLog WHEN NEW.[Status] = '1'",
+         {"2026/03/12:9", "2026/03/13:0", "2026/03/14:0"}, 0,
+         "-->> ERROR : Day End NOT started (its log row was not updated) for : 2026/03/13 - "},
+        {"the date's close", "BEFORE UPDATE OF [Status] ON SYSEODLog WHEN NEW.[Status] = '9'",
+         {"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}, 1,
+         "-->> ERROR : Day End NOT closed (its log row was not updated) for : 2026/03/13 - "},
+        {"the closing audit row", "BEFORE INSERT ON SysEODAudit WHEN NEW.[Notes] = 'DayEnd Process - END'",
+         {"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}, 1,
+         "-->> ERROR : Day End NOT closed (its closing audit row was not written) for : 2026/03/13 - [EOD000] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFixture f;
+        f.seedLog(ControlFixture::kBranch, "2026/03/12", "2026/03/12", "9");
+        f.company().executeNative(std::string("CREATE TRIGGER refuse ") + c.trigger +
+                                  " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        f.commandLine("", "01", "001");
+        int runs = 0;
+        seodc_ReplaceRoutine(3, [&] { return ++runs > 0; });
+        Start_End_of_Day();
+
+        EXPECT_FALSE(gRunEndedByError);
+        EXPECT_TRUE(gRunIncomplete);
+        EXPECT_EQ(runs, c.stepRuns);
+        EXPECT_EQ(f.logRows(ControlFixture::kBranch), c.rows);
+        const Rows m = f.messages();
+        EXPECT_TRUE(std::any_of(m.begin(), m.end(), [&](const std::string& s) { return s.rfind(c.error, 0) == 0; }))
+            << c.error;
+        EXPECT_EQ(std::find(m.begin(), m.end(), "*****   Day End Process COMPLETE   *****"), m.end());
+        f.company().executeNative("DROP TRIGGER refuse");
+        ASSERT_TRUE(f.logIn());
+        ASSERT_TRUE(Load_EOD_RunDates());
+        EXPECT_EQ(ControlFixture::listedDates(), (Rows{"2026/03/13/N", "2026/03/14/N"}));
+    }
 }
 
 TEST(CategoryMode, AFailedLogInInTheMiddleIsSkipped) {
@@ -249,12 +311,13 @@ TEST(CompanyMode, NoOpenDayLeavesTheConnectionOpenAndWritesNoRow) {
 
 // A database that fails under one company (locked by another program, lost)
 // fails that company; the next one runs, and the run says it is incomplete.
+// A step's own errors fail only that step: the loss shows after it.
 TEST(CategoryMode, AnErrorOnOneCompanysDatabaseSkipsOnlyThatCompany) {
     ControlFixture f;
     for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/12", "2026/03/12", "9");
     f.commandLine("NIGHT");
     seodc_ReplaceRoutine(3, []() -> bool {
-        if (gBranch == "000") throw DbError("database is locked");
+        if (gBranch == "000") gData.Quenlar.close();
         return true;
     });
     Start_End_of_Day();
@@ -268,7 +331,7 @@ TEST(CategoryMode, AnErrorOnOneCompanysDatabaseSkipsOnlyThatCompany) {
     const Rows m = f.messages();
     EXPECT_NE(std::find(m.begin(), m.end(),
                         "-->> ERROR : Company/Branch 01 / 000 FAILED on database " +
-                            std::string(ControlFixture::kCompanyDB) + ": database is locked"),
+                            std::string(ControlFixture::kCompanyDB) + ": Connection is not open (Quenlar)"),
               m.end());
 }
 
@@ -276,16 +339,20 @@ TEST(TopLevel, ARaisedErrorInCompanyModeEndsTheRunAndLeavesTheDateRunning) {
     ControlFixture f;
     f.seedLog("001", "2026/03/12", "2026/03/12", "9");
     f.commandLine("", "01", "001");
-    seodc_ReplaceRoutine(3, []() -> bool { throw DbError("connection lost"); });
+    // Lost during a step: the control's next write raises.
+    seodc_ReplaceRoutine(3, []() -> bool {
+        gData.Quenlar.close();
+        return true;
+    });
     Start_End_of_Day();
 
     EXPECT_TRUE(gRunEndedByError);
     EXPECT_FALSE(f.window().closed);
     EXPECT_FALSE(f.window().closeButton);
     ASSERT_FALSE(f.window().dialogs.empty());
-    EXPECT_EQ(f.window().dialogs.back().text, "connection lost");
+    EXPECT_EQ(f.window().dialogs.back().text, "Connection is not open (Quenlar)");
     EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
-    EXPECT_EQ(f.messages().back(), "-->> ERROR : connection lost");
+    EXPECT_EQ(f.messages().back(), "-->> ERROR : Connection is not open (Quenlar)");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The control sequence: gates, log lines, triggers, VAT withdrawal, purge, month end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,8 @@
 #include "common/params.h"
 #include "control/eodcontrol.h"
 #include "control_fixture.h"
+#include "platform/raised_error.h"
+#include "common/steppattern.h"
 #include "platform/os/clock.h"
 
 namespace qnl::test {
@@ -145,6 +148,50 @@ TEST(Sequence, LogLinesAndTheirWrittenExceptions) {
               "DayEnd Process - END");
 }
 
+// Whatever a step throws fails that step alone: its error line, its open
+// audit row closed "5", and the next step runs.
+TEST(Sequence, WhatAnyStepThrowsFailsThatStepOnly) {
+    struct Case {
+        int no;
+        const char* code;
+        const char* errorLine;
+    };
+    const Case cases[] = {
+        {1, "EOD992", "Upload to Head Office - Sales Stats [Create Trigger]...ERROR: [EOD992] lost"},
+        {3, "EOD010", "[EOD010] Updating Daily Costs...ERROR: [EOD010] lost"},
+        {5, "EOD019", "Recalculate Pur/Order Qty on STKBalance...ERROR[EOD019] lost"},
+        {15, "EOD024", "[EOD024]  Process Promotions...ERROR: [EOD024] lost"},
+        {16, "EOD025", "[EOD025]  Process Global Promotions...ERROR: [EOD025] lost"},
+        {17, "EOD026", "[EOD026]  Process Auto Reports...ERROR: [EOD026] lost"},
+        {18, "EOD027", "[EOD027] Process Infinity Recon...ERROR: [EOD027] lost"},
+        {22, "EOM013", "[EOM013] Stock Miminum/Maximum Levels...ERROR: [EOM013] lost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ControlRun f(ControlFixture::kBranch, "2026/02/28", "Y");
+        for (int p : {114, 115, 116, 119, 124, 125, 54}) gParam_SYS[static_cast<size_t>(p)] = "Y";
+        gParam_CO[93] = "Y";
+        for (const auto& e : seodc_Sequence()) seodc_ReplaceRoutine(e.no, [] { return true; });
+        const StepInfo step{c.code, "Thrower", StepAuditStyle::Bracketed, "", "test"};
+        seodc_ReplaceRoutine(c.no, [&step]() -> bool {
+            if (!step_StartAudit(step, gBranch, "Started")) return false;
+            throw DbError("lost");
+        });
+        ASSERT_TRUE(seodc_EOD_Control());
+        const Rows m = f.messages();
+        EXPECT_NE(std::find(m.begin(), m.end(), c.errorLine), m.end());
+        EXPECT_EQ(f.companyValue("SELECT [Status] || ':' || [Notes] FROM SysEODAudit WHERE [FormCode] = '" +
+                                 std::string(c.code) + "'"),
+                  "5:lost");
+        // The next entry ran and the run reached its end.
+        if (c.no < 22) {
+            const auto& next = seodc_Sequence().at(static_cast<size_t>(c.no));
+            EXPECT_NE(std::find(m.begin(), m.end(), next.title + "...Started"), m.end()) << next.title;
+        }
+        EXPECT_EQ(m.at(m.size() - 2), "** END OF MONTH COMPLETE **");
+    }
+}
+
 TEST(Sequence, TheLogRowIsRefreshedAfterEachStepButNotAfterEOD027) {
     ControlRun f;
     gParam_CO[93] = "Y";
@@ -260,7 +307,7 @@ TEST(OnlineTriggers, OnlyProcessedRowsOfTheBranchArePurged) {
     ControlRun f;
     f.execCompany("INSERT INTO OnlineSVRTrig ([CO], [Branch], [TxTp], [Status]) VALUES "
                   "('01', '001', 'A', '9'), ('01', '001', 'B', '0'), ('01', '002', 'C', '9'), ('02', '001', 'D', '9') ;");
-    seodc_Clear_OnlineSvrTrigs();
+    ASSERT_TRUE(seodc_Clear_OnlineSvrTrigs());
     Dataset d = f.company().query("SELECT [TxTp] FROM OnlineSVRTrig ORDER BY [TxTp]");
     Rows left;
     for (d.first(); !d.eof(); d.next()) left.push_back(d.fieldByName("TxTp").asString());

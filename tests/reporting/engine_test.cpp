@@ -402,7 +402,7 @@ TEST(Layout, LandscapePagesAndGroupPageBreaks) {
     EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
     // A folder that is not there is a clear failure.
     EXPECT_FALSE(pl.writePdf(folder + "/missing/x.pdf", error));
-    EXPECT_EQ(error, "Cannot write the PDF file: " + folder + "/missing/x.pdf");
+    EXPECT_EQ(error, "Cannot write the PDF file: The folder " + folder + "/missing cannot be opened: No such file or directory");
     fs::remove_all(folder);
 }
 
@@ -452,6 +452,31 @@ TEST(Layout, ContentLargerThanAPageStillFlows) {
     ReportEngine c(crowded);
     c.setDataset("SQL01", &ds);
     EXPECT_EQ(c.layout().pageCount(), 200) << "one row per page when the header fills it";
+}
+
+TEST(Layout, TheTotalsAfterTheLastRowNeverStandAloneOnAPage) {
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "groups": [{"name": "G", "breakOn": "Code",
+                    "footer": {"height": 7, "elements": [{"type": "label", "text": "Group total", "w": 30, "h": 4}]}}],
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Line", "w": 30, "h": 4}]},
+        "summary": {"height": 9, "elements": [{"type": "label", "text": "Report total", "w": 30, "h": 4}]}})",
+                                 reportFunctions());
+    // Every count of rows around a page's end: the page of the totals holds a row too.
+    for (int n = 40; n <= 120; ++n) {
+        SCOPED_TRACE(n);
+        Dataset ds({"Code", "Line"});
+        for (int i = 0; i < n; ++i) ds.addRow({"A", "L" + std::to_string(i)});
+        ReportEngine e(t);
+        e.setDataset("SQL01", &ds);
+        PageList pl = e.layout();
+        const int last = pl.pageCount() - 1;
+        ASSERT_TRUE(pageHas(pl, last, "Report total"));
+        EXPECT_TRUE(pageHas(pl, last, "Group total"));
+        EXPECT_TRUE(pageHas(pl, last, "L" + std::to_string(n - 1)));
+        EXPECT_EQ(countText(pl, "L" + std::to_string(n - 1)), 1);
+        // The row taken over leaves no gap in the rows.
+        for (int i = 0; i < n; i += 7) EXPECT_EQ(countText(pl, "L" + std::to_string(i)), 1);
+    }
 }
 
 TEST(Layout, NestedGroupsResetTheirTotals) {

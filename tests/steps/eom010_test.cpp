@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/globals.h"
+#include "common/steppattern.h"
 #include "steps/costs_monthend.h"
 #include "steps/monthend_fixture.h"
 
@@ -78,8 +79,9 @@ TEST(MonthEndAgeing, FailuresWriteNothingAndSay5) {
         test::MonthEndFixture f;
         seed(f);
         c.arrange(f);
-        for (auto step : {&seom_EOM010, &seom_EOM011}) {
-            EXPECT_FALSE(step());
+        // As the control runs them: what a step raises fails it.
+        for (const auto& [code, step] : {std::pair{"EOM010", &seom_EOM010}, std::pair{"EOM011", &seom_EOM011}}) {
+            EXPECT_FALSE(step_Run(code, step));
             EXPECT_NE(gErrorMsg.find(c.reason), std::string::npos) << gErrorMsg;
         }
         EXPECT_EQ(f.audit("EOM010", "001").substr(0, 2), "5|");

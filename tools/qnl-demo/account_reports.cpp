@@ -73,6 +73,7 @@ void printReportsAccount(Connection& company, const Layout& L) {
     std::cout << "\nMails received by the local mail server (" << folder << "): " << summaries.size() << "\n";
     std::string firstPdf;
     std::map<std::string, int> pdfs;  // "ZQR_RPS004" -> mails that carried it
+    std::map<std::string, std::string> texts;  // "RPS004" -> the text of the first PDF of it
     for (const auto& s : summaries) {
         std::ifstream f(s);
         std::string rcpt, subject, attachment, saved;
@@ -91,7 +92,11 @@ void printReportsAccount(Connection& company, const Layout& L) {
         // pdftotext ends every page with a form feed.
         const std::string text = saved.empty() ? std::string() : pdfText(saved);
         const long pages = std::count(text.begin(), text.end(), '\f');
-        if (!saved.empty()) ++pdfs[attachment.substr(0, attachment.find('-'))];
+        if (!saved.empty()) {
+            const std::string name = attachment.substr(0, attachment.find('-'));
+            ++pdfs[name];
+            if (name.rfind("ZQR_", 0) == 0) texts.emplace(name.substr(4), text);
+        }
         std::cout << "  " << fs::path(s).stem().string() << "  to " << std::left << std::setw(48) << rcpt << " \""
                   << subject << "\"  " << attachment
                   << (saved.empty() ? std::string() : ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages"))
@@ -108,6 +113,7 @@ void printReportsAccount(Connection& company, const Layout& L) {
     }
     std::cout << "\nCatalogue reports mailed: " << produced << " of " << members
               << (missing.empty() ? std::string() : "; not mailed:" + missing) << "\n";
+    printFigureChecks(company, texts);
     if (!firstPdf.empty()) {
         std::cout << "\nText of the first mailed PDF (pdftotext " << firstPdf << "):\n";
         const std::string text = pdfText(firstPdf);

@@ -118,6 +118,7 @@ void fillCommon(Context& x) {
         {"C", "", 32, "Currency code", ""},
         {"C", "", 40, "Cost decimals", "2"},
         {"C", "", 93, "Loyalty reconciliation", "N"},
+        {"B", "", 6, "Selling price code", "RETAIL"},
     };
     for (const auto& d : defs)
         batch += "INSERT INTO vcSysParmControl ( [Suite], [ParmType], [ModCode], [ParmNo], [ParmName], [DefaultValue] ) "

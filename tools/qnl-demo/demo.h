@@ -2,6 +2,7 @@
 // The demo suite: a program home, the configuration file and installation
 // settings below a system root, and SQLite common, company, till and control
 // databases built from schema/ and filled with a small but real suite.
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ std::string weekdayOf(const std::string& date);
 bool pointMailAt(const std::string& folder, const std::string& port, const std::string& password);
 // The scheduled reports' part of the account: log rows, mails received, one PDF's text.
 void printReportsAccount(Connection& company, const Layout& L);
+// One figure of each mailed catalogue report (code -> its PDF text) against the demo's rows.
+void printFigureChecks(Connection& company, const std::map<std::string, std::string>& pdfTextByCode);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 

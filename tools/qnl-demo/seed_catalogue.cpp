@@ -31,19 +31,17 @@ std::string weekly(const std::string& column, int day) {
 }
 
 void tills(Connection& c) {
-    // Each till's cash-up of each trading day: the day's cash sales taken as
-    // cash (70%) and cards, the float of 500 kept, the cash above it picked up
-    // in hundreds, and a small over or under on some days.
+    // Each till's cash-up of each trading day: the cash and card takings of
+    // its cash sales, the float of 500 kept, the cash above it picked up in
+    // hundreds, and a small over or under on some days.
+    const std::string overUnder = "CASE " + dayOf("TranDate") + " % 4 WHEN 0 THEN -1.50 WHEN 2 THEN 0.80 ELSE 0 END";
     c.executeNative(
         "INSERT INTO POSTillHistory (CO, Branch, TillNo, CashupDate, CashupNumber, Name, AdminTill, OpenFloat, Cash, "
         "CreditCards, PickUps, CloseFloat, OverUnder, CashCount, CreditCardsCount, DTODate, DTOTime, DTOUser, DTOMacID) "
         "SELECT CO, Branch, TillNo, TranDate, TillNo || '-' || REPLACE(TranDate, '/', ''), 'Cashier ' || TillNo, 'N', "
-        "500, ROUND(SUM(TotalIncl) * 0.7, 2), ROUND(SUM(TotalIncl), 2) - ROUND(SUM(TotalIncl) * 0.7, 2), "
-        "CAST(SUM(TotalIncl) * 0.7 / 100 AS INTEGER) * 100, 500, "
-        "CASE " + dayOf("TranDate") + " % 4 WHEN 0 THEN -1.50 WHEN 2 THEN 0.80 ELSE 0 END, "
-        "ROUND(SUM(TotalIncl) * 0.7, 2) + CASE " + dayOf("TranDate") + " % 4 WHEN 0 THEN -1.50 WHEN 2 THEN 0.80 "
-        "ELSE 0 END, ROUND(SUM(TotalIncl), 2) - ROUND(SUM(TotalIncl) * 0.7, 2), TranDate, '18:00:00', 'SYSTEM', "
-        "'DEMO' FROM DOCHeader WHERE CO = " + q(kCompany) + " AND TxTp = 'POSCSH' "
+        "500, ROUND(SUM(Cash), 2), ROUND(SUM(CreditCards), 2), CAST(SUM(Cash) / 100 AS INTEGER) * 100, 500, " +
+        overUnder + ", ROUND(SUM(Cash), 2) + " + overUnder + ", ROUND(SUM(CreditCards), 2), TranDate, '18:00:00', "
+        "'SYSTEM', 'DEMO' FROM DOCHeader WHERE CO = " + q(kCompany) + " AND TxTp = 'POSCSH' "
         "GROUP BY CO, Branch, TillNo, TranDate");
     // A disbursement from every till each day, a replenishment every third day.
     c.executeNative(
@@ -127,7 +125,8 @@ void lines(Connection& c) {
     // seventh line carries a 5% line discount, taken off its total already.
     const std::string co = "CO = " + q(kCompany);
     c.executeNative("UPDATE DOCDetails SET Price = PriceIncl, BasePrice = PriceIncl WHERE " + co);
-    c.executeNative("UPDATE DOCDetails SET BasePrice = ROUND(PriceIncl / 0.9, 2), Supervisor2 = 'MGR' WHERE " + co +
+    c.executeNative("UPDATE DOCDetails SET BasePrice = ROUND(PriceIncl / 0.9, 2), Supervisor = 'MGR', "
+                    "Supervisor2 = 'MGR' WHERE " + co +
                     " AND TxTp = 'POSCSH' AND RecID % 9 = 4");
     c.executeNative("UPDATE DOCDetails SET Price = ROUND(PriceIncl / 0.95, 2), BasePrice = ROUND(PriceIncl / 0.95, 2), "
                     "DiscountType = 'P', DiscountValue = 5, LineDiscount = ROUND(ROUND(PriceIncl / 0.95, 2) * Quantity "
@@ -209,7 +208,7 @@ void seedCatalogue(Context& x) {
         {"RST033", {br, "D", "A", "*ALL*", from, to}},
         {"RST037", {br, "*ALL*", "*ALL*", from, to}},
         {"RST052", {br, "Y", "A", "N", from, to}},
-        {"RST053", {br, "D", "*ALL*", "Y", "*ALL*", "A", from, to}},
+        {"RST053", {br, "D", "*ALL*", "D", "N", "*ALL*", from, to}},
         {"RST057", {br, "D", from, to, ""}},
         {"RST062", {br, from, to, "*ALL*", "D", "Y", "*ALL*"}},
         {"RCR013", {br, from, to, "*ALL*", "D", "N", "N"}},

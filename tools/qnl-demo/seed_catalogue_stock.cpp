@@ -96,6 +96,13 @@ void seedCatalogueStock(Context& x) {
                     "ELSE 'FD' END, SubDept = CASE CAST(SUBSTR(StockCode, 4) AS INTEGER) % 3 WHEN 0 THEN 'CL' "
                     "WHEN 1 THEN 'FR' ELSE 'DR' END "
                     "WHERE CO = " + q(kCompany) + " AND DeptCode = ''");
+    // A sale's line carries its item's department, as the tills write it.
+    for (const char* col : {"Dept", "SubDept"})
+        c.executeNative(std::string("UPDATE DOCDetails SET ") + col + " = COALESCE((SELECT M." +
+                        (std::string(col) == "Dept" ? "DeptCode" : "SubDept") +
+                        " FROM STKMaster M WHERE M.CO = DOCDetails.CO AND M.Branch = DOCDetails.SourceBranch AND "
+                        "M.StockCode = DOCDetails.StockCode AND M.LinkCode = DOCDetails.LinkCode), '') WHERE CO = " +
+                        q(kCompany) + " AND " + col + " = ''");
     c.executeNative("UPDATE STKMaster SET Barcode = '600' || SUBSTR('0000000000' || CAST(SUBSTR(StockCode, 4) AS INTEGER), -10), "
                     "SuppCode = Supplier || '-' || StockCode WHERE CO = " + q(kCompany) + " AND Barcode = ''");
     dispatches(c);

@@ -167,9 +167,9 @@ public:
         for (int n = 0; n < docs; ++n) {
             const int roll = dice_.between(1, 100);
             const char* type = roll <= 55 ? "POSCSH" : roll <= 80 ? "POSASL" : roll <= 90 ? "POSCSR" : "POSART";
-            const Cents incl = document(type);
-            if (std::string(type) == "POSCSH") cashTaken += incl;
-            if (std::string(type) == "POSCSR") cashTaken -= incl;
+            const Cents cash = document(type);
+            if (std::string(type) == "POSCSH") cashTaken += cash;
+            if (std::string(type) == "POSCSR") cashTaken -= cash;
         }
         const int receipts = 1 + docs / 6;
         for (int n = 0; n < receipts; ++n) receipt(n % 3 == 2 ? "DEBPMX" : "DEBPMT");
@@ -195,6 +195,12 @@ public:
                                           {"Status", it.status}, {"BuyCostExcl", money(it.cost * p.units)},
                                           {"RebateAvgExcl", money(it.rebate * p.units)},
                                           {"RebateLastExcl", money(it.rebate * p.units)}});
+            // The shelf prices under the branch's selling price code.
+            for (const auto& p : it.packs)
+                b += insert("STKPRICE", {{"CO", kCompany}, {"Branch", branch_}, {"StockCode", it.code},
+                                         {"LinkCode", p.link}, {"PriceCode", "RETAIL"}, {"Description", "Shelf price"},
+                                         {"Excl", money(exclOf(p.priceIncl, it.vatCode))},
+                                         {"Incl", money(p.priceIncl)}});
             b += insert("STKBalance", {{"CO", kCompany}, {"Branch", branch_}, {"StockCode", it.code}, {"WH", kWH},
                                        {"Onhand", num(it.onhand)}, {"LastCostExcl", money(it.cost)},
                                        {"DTODate", x_.lastClosed}, {"DTOTime", "07:00:00"}, {"DTOUser", kUser},
@@ -245,7 +251,7 @@ private:
                                          dto()));
     }
 
-    // A sale or return slip with its lines; returns its total including VAT.
+    // A sale or return slip with its lines; returns the cash it took or paid out.
     Cents document(const std::string& type) {
         const bool sale = type == "POSCSH" || type == "POSASL";
         const bool account = type == "POSASL" || type == "POSART";
@@ -285,7 +291,7 @@ private:
                                    {"TotalCostIncl", money(inclOf(lineCost, it.vatCode))},
                                    {"Profit", money(lineExcl - lineCost)}, {"RebAmnt", money(lineReb)},
                                    {"Units", std::to_string(p.units)}, {"StockType", it.type}, {"AP", ap_},
-                                   {"Wh", kWH}},
+                                   {"Wh", kWH}, {"DrCr", sale ? "D" : "C"}, {"VATIndicator", "I"}},
                                   {}));
             stockTxan(it, p, type, docNo, l, qty, lineExcl, !sale);
             DayStats& s = stat(it, p);
@@ -302,9 +308,11 @@ private:
                 s.returnExcl += lineExcl;
             }
         }
-        // Cash slips are paid to the ten cents; the difference is the rounding.
+        // Every third cash sale is paid by card, to the cent; cash slips are paid
+        // to the ten cents, the difference being the rounding.
+        const bool card = type == "POSCSH" && (docNo.back() - '0') % 3 == 0;
         Cents roundDown = 0, roundUp = 0;
-        if (!account) {
+        if (!account && !card) {
             const Cents r = incl % 10;
             if (r >= 5) roundUp = 10 - r;
             else roundDown = r;
@@ -320,11 +328,12 @@ private:
                                {"TotalCostExcl", money(costEx)}, {"TotalCostIncl", money(costIn)},
                                {"Profit", money(excl - costEx)}, {"TotalRebAmnt", money(rebate)},
                                {"RoundingDown", money(roundDown)}, {"RoundingUp", money(roundUp)},
-                               {"Cash", account ? "0" : money(paid)}, {"Tendered", account ? "0" : money(paid)},
+                               {"Cash", account || card ? "0" : money(paid)},
+                               {"CreditCards", card ? money(paid) : "0"}, {"Tendered", account ? "0" : money(paid)},
                                {"DetailLines", std::to_string(lines)}, {"DrCr", sale ? "D" : "C"},
                                {"Status", "9"}, {"WH", kWH}},
                               dto()));
-        return paid;
+        return card ? 0 : paid;
     }
 
     void receipt(const std::string& type) {

@@ -444,6 +444,24 @@ private:
         return h;
     }
 
+    // The bands that follow the section's last row: its group footers, its
+    // footer and, after the last section, the report's summary.
+    double trailingHeight(const Section& s) {
+        double h = 0;
+        for (size_t j = s.groups.size(); j-- > 0;) h += bandHeight(s.groups[j].footer);
+        h += bandHeight(s.footer);
+        const bool last = t_.subReports.empty() ? &s == &t_.main : &s == &t_.subReports.back();
+        if (last) h += bandHeight(t_.summary);
+        return h;
+    }
+    // True when the last row fits on this page but the totals after it would
+    // go to the next page alone: the row then goes with them.
+    bool totalsWouldStandAlone(const Section& s, double rowHeight) {
+        if (atFresh() || pendingBreak_) return false;
+        const double tail = trailingHeight(s);
+        return tail > 0 && y_ + rowHeight + tail > bottomLimit_ + 0.01 && rowHeight + tail <= bottomLimit_ - freshY_;
+    }
+
     void runSection(const Section& s) {
         std::string savedCurrent = current_;
         current_ = upper(s.dataset);
@@ -484,7 +502,7 @@ private:
                 accumulate(s.dataset);
                 if (s.detail && visible(s.detail->visible)) {
                     BandOut b = render(*s.detail);
-                    if (needsBreak(b.height)) {
+                    if (needsBreak(b.height) || (row == n - 1 && totalsWouldStandAlone(s, b.height))) {
                         // The page's totals end with the row before this one.
                         totals_ = saved;
                         newPage();

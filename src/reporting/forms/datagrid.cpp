@@ -24,6 +24,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/text.h"
+#include "platform/os/folders.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
 #include "reporting/forms/columnchooser.h"
@@ -407,11 +408,11 @@ void sfqnl_SaveGrids(const std::string& xName, const std::string& xLayoutText) {
     }
 }
 
-void sfqnl_DeleteGrids(const std::string& xName) {
+bool sfqnl_DeleteGrids(const std::string& xName) {
     sfg_AddSQL(std::string("DELETE FROM SysSaveGrids ") + " WHERE CO = " + sqlQuoted(gCO) + " AND UserCode = " +
                    sqlQuoted(gUserCode) + " AND ScreenID = " + sqlQuoted(xName),
                "NEW");
-    gData.qnl_ExecSQL(1);
+    return gData.qnl_ExecSQL(1);
 }
 
 void sfqnl_GridCustom(TQnlGrid* xGrid, const std::string& xName) {
@@ -437,7 +438,7 @@ void sfqnl_GridCustom(TQnlGrid* xGrid, const std::string& xName) {
         for (const auto& e : entries) xGrid->setColumnVisible(e.column, e.ticked);
     }
     if (form.xSave) sfqnl_SaveGrids(xName, grid_LayoutToText(xGrid->layout()));
-    if (form.xDelete) sfqnl_DeleteGrids(xName);
+    if (form.xDelete) (void)sfqnl_DeleteGrids(xName);  // a failure has shown its box
 }
 
 // ---- export ----
@@ -458,13 +459,17 @@ bool rep_OpenDocument(const std::string& xPath) {
 }
 
 std::string sfqnl_ExportExcell(TQnlGrid* xGrid, const std::string& xName) {
-    namespace fs = std::filesystem;
     if (!xGrid) return "";
     const std::string folder = gEXEPath + "TEMP";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    os::makeDir(folder);
     const std::string file = folder + "/" + rep_SafeFileNamePart(xName + "-" + sfg_TempFileName()) + ".xlsx";
-    lxw_workbook* wb = workbook_new(file.c_str());
+    // The writer opens by name: it gets a new private file that is renamed into place.
+    os::NewFileBeside out(file);
+    if (!out.ok()) {
+        gErrorMsg = "The spreadsheet " + file + " could not be created: " + out.error();
+        return "";
+    }
+    lxw_workbook* wb = workbook_new(out.name().c_str());
     if (!wb) {
         gErrorMsg = "The spreadsheet " + file + " could not be created";
         return "";
@@ -494,7 +499,11 @@ std::string sfqnl_ExportExcell(TQnlGrid* xGrid, const std::string& xName) {
         gErrorMsg = "The spreadsheet " + file + " could not be written: " + lxw_strerror(err);
         return "";
     }
-    if (fs::exists(file)) rep_OpenDocument(file);
+    if (!out.commit()) {
+        gErrorMsg = out.error();
+        return "";
+    }
+    rep_OpenDocument(file);
     return file;
 }
 

@@ -124,8 +124,8 @@ void sfqnl_LoadSavedGrid(TQnlGrid* xGrid, const std::string& xName);
 // Stores the layout text for the user. Raises RaisedError
 // "DataUQNL.sgrd_SaveGrids - Failed to save grid layout for "NAME". Reason: ...".
 void sfqnl_SaveGrids(const std::string& xName, const std::string& xLayoutText);
-// Deletes the user's saved layout.
-void sfqnl_DeleteGrids(const std::string& xName);
+// Deletes the user's saved layout; false (the error box shown) when it stays.
+bool sfqnl_DeleteGrids(const std::string& xName);
 // The column chooser; applies, saves or deletes the layout.
 void sfqnl_GridCustom(TQnlGrid* xGrid, const std::string& xName);
 

@@ -326,8 +326,8 @@ void TfrmQNL150::DeleteFilter() {
     const std::string id = q.value(r, q.columnIndex("GridID"));
     if (!sfg_QuestionDlg("DELETE", "Delete Filter ?" + std::string("\r") + desc)) return;
     sfg_AddSQL(std::string("DELETE FROM SysGridFilter ") + " WHERE [GridID] = " + sqlQuoted(id), "NEW");
-    gData.qnl_ExecSQL(1);
-    BuildGrid();
+    // A failure has shown its box; the list stays as it was.
+    if (gData.qnl_ExecSQL(1)) BuildGrid();
 }
 
 bool sfqnl_Display_GridFilter(const std::string& xFormCode, const std::string& xFormName, const std::string& xSubKey,

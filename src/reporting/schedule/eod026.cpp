@@ -497,9 +497,8 @@ bool seod_EOD026() {
     try {
         date = today();
     } catch (const std::exception& e) {
-        seod_ReturnMsg = std::string("the server date could not be read: ") + e.what();
-        step_EndAudit(kStep, "5", "Processing Auto Reports Status - Failed");
-        return step_Fail(kStep.code, seod_ReturnMsg);
+        return step_FailAudit(kStep, std::string("the server date could not be read: ") + e.what(),
+                              "Processing Auto Reports Status - Failed");
     }
 
     const std::string last = lastListedRunDate();
@@ -524,9 +523,7 @@ bool seod_EOD026() {
         std::string why = std::to_string(gProblems.reasons.size()) + " problem(s) in " +
                           std::to_string(gProblems.reports) + " scheduled report(s): ";
         for (size_t i = 0; i < gProblems.reasons.size(); ++i) why += (i ? "; " : "") + gProblems.reasons[i];
-        seod_ReturnMsg = why;
-        step_EndAudit(kStep, "5", "Processing Auto Reports Status - Failed");
-        return step_Fail(kStep.code, why);
+        return step_FailAudit(kStep, why, "Processing Auto Reports Status - Failed");
     }
     return step_EndAudit(kStep, "9", "Processing Auto Reports Status - Completed");
 }

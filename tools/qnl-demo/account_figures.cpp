@@ -1,0 +1,237 @@
+// The account's check of the mailed catalogue reports: for each, one figure
+// of its PDF against the same figure worked out here from the demo's own rows,
+// with SQL of the account's own and never through the report's routine.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "demo.h"
+#include "reporting/catalogue/catalogue.h"
+
+namespace qnl::demo {
+
+namespace {
+
+// An amount as the templates print it: two decimals, blanks between thousands.
+std::string printed(double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.2f", std::fabs(v));
+    const std::string digits = b;
+    const size_t dot = digits.find('.');
+    std::string out;
+    for (size_t i = 0; i < dot; ++i) {
+        if (i && (dot - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return (v <= -0.005 ? "-" : "") + out + digits.substr(dot);
+}
+
+// The figure as a word of the text, not the tail of a longer number: a blank
+// between digits is a thousands blank ("1 500.00" in "11 500.00" is not it).
+bool printedIn(const std::string& text, const std::string& figure) {
+    auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(text[i])) != 0; };
+    for (size_t at = text.find(figure); at != std::string::npos; at = text.find(figure, at + 1)) {
+        const size_t end = at + figure.size();
+        const bool startOk = at == 0 || text[at - 1] == '\n' || (text[at - 1] == ' ' && !(at >= 2 && digit(at - 2)));
+        const bool endOk = end == text.size() || text[end] == ' ' || text[end] == '\n';
+        if (startOk && endOk) return true;
+    }
+    return false;
+}
+
+// The period and branch of a report, from its selection lines.
+struct Selection {
+    std::string branch = "B01", from, to;
+};
+
+Selection selectionOf(const std::string& text) {
+    Selection s;
+    std::istringstream lines(text);
+    static const std::regex label(R"(^\s*([A-Za-z/ ]+?)\.{2,}: ?(.*)$)");
+    static const std::regex date(R"(\d{4}/\d{2}/\d{2})");
+    static const std::regex branch(R"(^(\w+) - )");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, label)) continue;
+        const std::string name = m[1], value = m[2];
+        std::smatch b;
+        if (name.find("Branch") != std::string::npos && std::regex_search(value, b, branch)) s.branch = b[1];
+        if (name.find("Date") == std::string::npos) continue;
+        for (std::sregex_iterator it(value.begin(), value.end(), date), end; it != end; ++it) {
+            const std::string d = it->str();
+            if (s.from.empty() || d < s.from) s.from = d;
+            if (s.to.empty() || d > s.to) s.to = d;
+        }
+    }
+    return s;
+}
+
+double sumOf(Connection& c, const std::string& sql) {
+    Dataset d = c.query(sql);
+    d.first();
+    return d.eof() ? 0 : d.field(0).asFloat();
+}
+
+struct Check {
+    const char* what;
+    std::function<double(Connection&, const Selection&)> figure;
+};
+
+std::string docs(const Selection& s, const char* table = "DOCDetails") {
+    return std::string(" FROM ") + table + " WHERE CO = " + q(kCompany) + " AND SourceBranch = " + q(s.branch) +
+           " AND TranDate >= " + q(s.from) + " AND TranDate <= " + q(s.to);
+}
+std::string between(const char* column, const Selection& s) {
+    return std::string(" AND ") + column + " >= " + q(s.from) + " AND " + column + " <= " + q(s.to);
+}
+
+// Sales less returns, excluding VAT, of the period's point-of-sale lines.
+double netSales(Connection& c, const Selection& s) {
+    return sumOf(c, "SELECT SUM(CASE WHEN TxTp IN ('POSCSH', 'POSASL') THEN LineTotalExcl ELSE -LineTotalExcl END)" +
+                        docs(s) + " AND TxTp IN ('POSCSH', 'POSASL', 'POSCSR', 'POSART') AND StockType <> 'H'");
+}
+
+// Units found less units missing in the period's stock counts.
+double countedUnits(Connection& c, const Selection& s) {
+    return sumOf(c, "SELECT SUM(CASE WHEN DrCr = 'C' THEN -Qty ELSE Qty END) FROM STKTxan WHERE CO = " + q(kCompany) +
+                        " AND Branch = " + q(s.branch) + " AND TxTp IN ('STKADC', 'STKADD')" + between("TranDate", s));
+}
+
+// The sales of the items whose net GP over the period is above 25 %, per
+// sale type as the report groups them.
+double salesAboveGP(Connection& c, const Selection& s) {
+    Dataset d = c.query("SELECT TxTp, StockCode, LinkCode, LineTotalExcl, Profit, RebAvgAmnt, Quantity" + docs(s) +
+                        " AND TxTp IN ('POSCSH', 'POSASL')");
+    std::map<std::string, std::pair<double, double>> items;  // sales, net profit
+    for (d.first(); !d.eof(); d.next()) {
+        auto& [sales, net] = items[d.fieldByName("TxTp").asString() + "|" + d.fieldByName("StockCode").asString() +
+                                   "|" + d.fieldByName("LinkCode").asString()];
+        sales += d.fieldByName("LineTotalExcl").asFloat();
+        net += d.fieldByName("Profit").asFloat() + d.fieldByName("RebAvgAmnt").asFloat() * d.fieldByName("Quantity").asFloat();
+    }
+    double total = 0;
+    for (const auto& [key, v] : items)
+        if (v.first != 0 && std::round(v.second / v.first * 10000) / 100 > 25) total += v.first;
+    return total;
+}
+
+const std::map<std::string, Check>& checks() {
+    static const std::map<std::string, Check> all = {
+        {"RPS001", {"account sales incl of the slips", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(TotalIncl)" + docs(s, "DOCHeader") + " AND TxTp = 'POSASL'"); }}},
+        {"RPS003", {"cash taken on the sales slips", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(Cash)" + docs(s, "DOCHeader") + " AND TxTp IN ('POSCSH', 'POSASL')"); }}},
+        {"RPS004", {"sales less returns excl of the lines", netSales}},
+        {"RPS005", {"account sales excl of the lines", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(LineTotalExcl)" + docs(s) + " AND TxTp = 'POSASL' AND StockType <> 'H'"); }}},
+        {"RPS006", {"cash sales excl of the lines", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(LineTotalExcl)" + docs(s) + " AND TxTp = 'POSCSH' AND StockType <> 'H'"); }}},
+        {"RPS008", {"sales less returns excl of the lines", netSales}},
+        {"RPS014", {"incl total of the lines with a line discount", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(LineTotalIncl)" + docs(s) +
+                                 " AND TxTp IN ('POSCSH', 'POSASL') AND DiscountType = 'P'"); }}},
+        {"RPS033", {"card takings of the cash slips", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(CreditCards)" + docs(s, "DOCHeader") + " AND TxTp = 'POSCSH'"); }}},
+        {"RPS038", {"till disbursements paid", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(Amount) FROM POSPayOuts WHERE CO = " + q(kCompany) + " AND Branch = " +
+                                 q(s.branch) + " AND TxTp = 'POSDBP'" + between("PayDate", s)); }}},
+        {"RPS039", {"price below list times quantity", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM((Price - BasePrice) * Quantity)" + docs(s) +
+                                 " AND TxTp IN ('POSCSH', 'POSASL') AND BasePrice <> Price AND BasePrice <> 0"); }}},
+        {"RPS042", {"value of the lay-byes begun", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(TotalIncl) FROM POSLBHeader WHERE CO = " + q(kCompany) + " AND Branch = " +
+                                 q(s.branch) + between("TranDate", s)); }}},
+        {"RPS056", {"cash taken on the cash slips", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(Cash)" + docs(s, "DOCHeader") + " AND TxTp = 'POSCSH'"); }}},
+        {"RPS059", {"card takings of the day's sales", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(CreditCards)" + docs(s, "DOCHeader") + " AND TxTp IN ('POSCSH', 'POSASL')"); }}},
+        {"RPS060", {"sales excl of the items above 25 % net GP", salesAboveGP}},
+        {"RPS062", {"incl total of the returned lines", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(LineTotalIncl)" + docs(s) + " AND TxTp IN ('POSCSR', 'POSART')"); }}},
+        {"RST033", {"goods received incl", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(GRVTotalIncl) FROM STKGRVHead WHERE CO = " + q(kCompany) + " AND Branch = " +
+                                 q(s.branch) + " AND TxTp = 'STKGRV'" + between("GRVDate", s)); }}},
+        {"RST037", {"value of the transfers sent", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(TotalExcl) FROM STKDocHdr WHERE CO = " + q(kCompany) + " AND Branch = " +
+                                 q(s.branch) + " AND TxTp = 'STKIBO'" + between("TranDate", s)); }}},
+        {"RST052", {"units found less units missing in the counts", countedUnits}},
+        {"RST053", {"units found less units missing in the counts", countedUnits}},
+        {"RST057", {"sales less returns excl of the lines", netSales}},
+        {"RST062", {"units dispatched", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(D.DispatchQty) FROM DEBDispDet D JOIN DEBDispHdr H ON H.CO = D.CO AND "
+                             "H.Branch = D.Branch AND H.TxTp = D.TxTp AND H.DocNo = D.DocNo AND H.DispatchNo = "
+                             "D.DispatchNo WHERE D.CO = " + q(kCompany) + " AND D.Branch = " + q(s.branch) +
+                                 between("H.DispDate", s)); }}},
+        {"RCR013", {"creditor credit journals", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(Amount) FROM CRDTxans WHERE CO = " + q(kCompany) + " AND Branch = " +
+                                 q(s.branch) + " AND TxTp = 'CRDJCR'" + between("TranDate", s)); }}},
+        {"RDR008", {"account sales incl of the slips", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(TotalIncl)" + docs(s, "DOCHeader") + " AND TxTp = 'POSASL'"); }}},
+        {"RDR009", {"debtor payments taken at the tills", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(TotalIncl)" + docs(s, "DOCHeader") + " AND TxTp = 'DEBPMT'"); }}},
+        {"RDR010", {"debtor settlement discounts", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(Amount) FROM DEBTxan WHERE CO = " + q(kCompany) + " AND Branch = " +
+                                 q(s.branch) + " AND TxTp = 'DEBJCR'" + between("TranDate", s)); }}},
+        {"COF400", {"cash office payments", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(Amount) FROM POSCOFPayOuts WHERE CO = " + q(kCompany) + " AND Branch = " +
+                                 q(s.branch) + between("PayDate", s)); }}},
+        {"GLG412", {"ledger journal debits", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT SUM(Debit) FROM GLGAccTxans WHERE CO = " + q(kCompany) +
+                                 " AND TxTp = 'GLGJNL'" + between("TranDate", s)); }}},
+    };
+    return all;
+}
+
+} // namespace
+
+void printFigureChecks(Connection& company, const std::map<std::string, std::string>& pdfTextByCode) {
+    std::cout << "\nOne figure of each mailed catalogue report, worked out from the demo's rows:\n";
+    // A report that prints no dates (RST057) ran over the week the others print.
+    Selection week;
+    for (const auto& [code, text] : pdfTextByCode) {
+        const Selection s = selectionOf(text);
+        if (s.from < s.to && (week.from.empty() || s.to > week.to || (s.to == week.to && s.from < week.from))) week = s;
+    }
+    int members = 0, checked = 0;
+    std::string wrong;
+    for (const auto& e : rep_Catalogue()) {
+        if (e.kind != CatalogueEntryKind::Report) continue;
+        ++members;
+        auto text = pdfTextByCode.find(e.code);
+        auto check = checks().find(e.code);
+        std::cout << "  " << std::left << std::setw(8) << e.code;
+        if (text == pdfTextByCode.end() || check == checks().end()) {
+            std::cout << (text == pdfTextByCode.end() ? "not mailed" : "no check") << "\n";
+            wrong += " " + e.code;
+            continue;
+        }
+        Selection s = selectionOf(text->second);
+        if (s.from.empty()) {
+            s.from = week.from;
+            s.to = week.to;
+        }
+        std::string figure;
+        try {
+            figure = printed(check->second.figure(company, s));
+        } catch (const std::exception& ex) {
+            std::cout << "cannot work the figure out: " << ex.what() << "\n";
+            wrong += " " + e.code;
+            continue;
+        }
+        const bool found = printedIn(text->second, figure);
+        std::cout << std::setw(48) << check->second.what << std::right << std::setw(13) << figure << "  " << s.from
+                  << (s.to == s.from ? "" : " - " + s.to) << "  " << (found ? "in the PDF" : "NOT IN THE PDF") << "\n";
+        if (found) ++checked;
+        else wrong += " " + e.code;
+    }
+    std::cout << "\nCatalogue figures checked: " << checked << " of " << members
+              << (wrong.empty() ? std::string() : "; not matched:" + wrong) << "\n";
+}
+
+} // namespace qnl::demo
