@@ -19,7 +19,7 @@ date's loyalty rows, EOD027 audit rows and EOD027 log lines are left out of the
 comparison, and its requests may be missing. Some kill points fall right after
 an "Uploading" or "Sending Report To" line, inside the uploads and the mailing.
 
-    kill_rerun.py --bin BUILD [--points N] [--seed S] [--days D] [--branches B] [--keep]
+    kill_rerun_test.py --bin BUILD [--points N] [--seed S] [--days D] [--branches B] [--keep]
 """
 import argparse
 import collections
