@@ -249,7 +249,7 @@ TEST_F(ExampleReport, LayoutRules) {
 TEST(TemplateFormat, RefusesWhatIsNotItsOwn) {
     rep_RegisterFunctions();
     struct Case { std::string blob, error; } cases[] = {
-        {std::string("TPF0\x0bTppReport\x0appReport1", 26), "not in the qnlEOD report format"},
+        {std::string("TPF0\x0bTppReport\x0appReport1", 24), "not in the qnlEOD report format"},
         {"<?xml version=\"1.0\"?><report/>", "not in the qnlEOD report format"},
         {"", "not in the qnlEOD report format"},
         {"{\"name\": \"x\", \"format\": \"qnl-report\", \"version\": 1}", "not in the qnlEOD report format"},
