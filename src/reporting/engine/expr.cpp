@@ -1,4 +1,5 @@
 #include "reporting/engine/expr.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <cmath>
@@ -8,10 +9,6 @@
 namespace qnl::report {
 
 namespace {
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 } // namespace
 
 bool parseNumber(const std::string& text, double& out) {

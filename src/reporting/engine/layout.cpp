@@ -11,6 +11,7 @@
 #include "reporting/engine/engine.h"
 #include "reporting/engine/fonts.h"
 #include "reporting/engine/format.h"
+#include "platform/text.h"
 
 namespace qnl::report {
 
@@ -18,11 +19,6 @@ namespace {
 constexpr double kMM = 72.0 / 25.4;          // points per millimetre
 constexpr double kRefDpi = 1200.0;           // text is measured at the PDF's resolution
 constexpr double kRefScale = kRefDpi / 72.0; // reference device units per point
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // CR LF, CR and LF all break a line.
 std::vector<QString> splitLines(const QString& text) {
