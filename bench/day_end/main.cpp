@@ -283,9 +283,12 @@ int main(int argc, char** argv) {
                 std::vector<std::pair<double, double>> pts;
                 for (const auto& r : series) {
                     auto it = r.steps.find(step);
-                    pts.push_back({static_cast<double>(r.size.*d.field), it == r.steps.end() ? 0.0 : it->second});
+                    if (it != r.steps.end() && it->second > 0)
+                        pts.push_back({static_cast<double>(r.size.*d.field), it->second});
                 }
-                std::snprintf(buf, sizeof buf, "  %s %.2f", step.c_str(), slope(pts));
+                // A step the log shows as under a second at some size has no slope to tell.
+                if (pts.size() == series.size()) std::snprintf(buf, sizeof buf, "  %s %.2f", step.c_str(), slope(pts));
+                else std::snprintf(buf, sizeof buf, "  %s -", step.c_str());
                 line += buf;
             }
             lines.push_back(line);

@@ -57,6 +57,9 @@ const KeyDef kKeys[] = {
     {"HelpDevice", "BDActive ", "N"}, {"HelpDevice", "BDDeviceCode", ""}, {"HelpDevice", "BDDeviceName", ""},
 };
 
+// The working folders of the program home.
+constexpr const char* kWorkFolders[] = {"TEMP", "SQL", "LOGS", "PDF", "Upgrades", "Session"};
+
 } // namespace
 
 std::string SysRegValues::value(const std::string& section, const std::string& key) const {
@@ -83,7 +86,22 @@ void sfg_InitGlobalVars() {
     gMemo.clear();
     gFailureFileReported = false;
     // A folder that cannot be created is left out; a later write into it fails there.
-    for (const char* f : {"TEMP", "SQL", "LOGS", "PDF", "Upgrades", "Session"}) os::makeDir(gEXEPath + f);
+    for (const char* f : kWorkFolders) os::makeDir(gEXEPath + f);
+}
+
+bool sfg_ReportUnsafeFolders() {
+    bool safe = true;
+    std::vector<std::string> folders{gEXEPath};
+    for (const char* f : kWorkFolders) folders.push_back(gEXEPath + f);
+    for (const auto& folder : folders) {
+        const std::string why = os::folderProblem(folder);
+        if (why.empty()) continue;
+        safe = false;
+        syss_WriteMemo("-->> ERROR : " + why + ": nothing is written into it in this run (it must belong to the run's "
+                       "user and be writable by nobody else, for example mode 0700)",
+                       lmtError, ldNone);
+    }
+    return safe;
 }
 
 void sfqnl_InitSystem() {

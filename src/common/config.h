@@ -61,6 +61,9 @@ inline std::string gConfigFolder;
 
 // Fills the start-up globals, creates the working folders and empties the buffers.
 void sfg_InitGlobalVars();
+// Says once in the run log each of the program home and its working folders
+// that nothing may be written into (see os::folderProblem); false when any.
+bool sfg_ReportUnsafeFolders();
 // Creates the hidden work tables.
 void sfqnl_InitSystem();
 // Finds and reads the configuration file; false when it is missing (nothing is read).

@@ -103,6 +103,12 @@ bool TcData::ConnectDB_Common() {
     }
 }
 
+bool TcData::reconnectCommon() {
+    if (!reconnect(QuenlarCommon, connStr_)) return false;
+    if (onReconnected && !onReconnected()) throw RaisedError("DataUCMN.CommonConnect - " + gErrorMsg);
+    return true;
+}
+
 void TcData::Close_Query_Common() {
     for (Dataset* d : {&vcUpdSQL, &vcLoadQuery1, &vcQuery1, &vcQuery2, &vcQuery3, &qryServices, &vcImages,
                        &vcUpdTemplate})
@@ -116,7 +122,7 @@ Dataset TcData::query(const std::string& sql) {
         return QuenlarCommon.query(sql);
     } catch (const DbError&) {
         // Lost while opening: reconnect, and the interrupted query still fails.
-        reconnect(QuenlarCommon, connStr_);
+        reconnectCommon();
         throw;
     }
 }
@@ -130,12 +136,20 @@ bool TcData::cmn_ExecSQL() {
             QuenlarCommon.execute(batch);
         } catch (const DbError&) {
             // Lost while executing: reconnect and execute once more.
-            if (!reconnect(QuenlarCommon, connStr_)) throw;
+            if (!reconnectCommon()) throw;
             QuenlarCommon.startTransaction();
             QuenlarCommon.execute(batch);
         }
         QuenlarCommon.commit();
         return true;
+    } catch (const DbError&) {
+        rollbackQuietly(QuenlarCommon);
+        saveFailureFile(gEXEPath + "CMNSQLError.TXT", batch);
+        return false;
+    } catch (const RaisedError&) {
+        // The run may not go on (its lock went with the connection).
+        rollbackQuietly(QuenlarCommon);
+        throw;
     } catch (const std::exception&) {
         rollbackQuietly(QuenlarCommon);
         saveFailureFile(gEXEPath + "CMNSQLError.TXT", batch);

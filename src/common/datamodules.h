@@ -1,6 +1,7 @@
 #pragma once
 // The data modules: one object per database, each with its connection and its
 // shared query objects, the connect and close routines and the batch executors.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,13 @@ public:
     // Runs a query on the common connection; a lost connection is reconnected
     // and the error still reported (the caller's operation fails).
     Dataset query(const std::string& sql);
+    // Called after the common connection was opened again: what the run held
+    // on the old one (the day-end lock on SQL Server) is taken again. False
+    // ends the run with the reason in gErrorMsg.
+    std::function<bool()> onReconnected;
 
 private:
+    bool reconnectCommon();
     std::string connStr_;
 };
 

@@ -254,17 +254,19 @@ bool Load_EOD_RunDates() {
     sfg_ClearGrid(grdEODDates, false, false);
     const std::string endDate = sfg_Date(-1);
 
-    const std::string sql = "SELECT MAX([RunDate]) AS RunDate \r\n"
+    const std::string sql = "SELECT MAX([RunDate]) AS RunDate, COUNT(*) AS Closed \r\n"
                             " FROM SYSEODLog WITH (NOLOCK) \r\n"
                             " WHERE [CO] = " + sqlQuoted(gCO) + "\r\n" +
                             "   AND [Branch] = " + sqlQuoted(gBranch) + "\r\n" +
                             "   AND [EndDate] > " + sqlQuoted("");
     std::string last;
+    long long closedRows = 0;
     try {
         gData.vLoadQuery1 = gData.Quenlar.query(sql);
         if (!gData.vLoadQuery1.isEmpty()) {
             gData.vLoadQuery1.first();
             last = gData.vLoadQuery1.fieldByName("RunDate").asString();
+            closedRows = gData.vLoadQuery1.fieldByName("Closed").asInteger();
         }
         gData.vLoadQuery1.clear();
     } catch (const DbError& e) {
@@ -273,9 +275,6 @@ bool Load_EOD_RunDates() {
                      "Load_EOD_RunDates");
         return false;
     }
-    gEODLastClosed = trimmed(last).empty() ? std::string() : last;
-    if (trimmed(last).empty()) last = sfg_Date(-2);
-
     // A stored date that cannot be right skips the branch with the reason,
     // rather than queueing tens of thousands of days or never running again.
     const std::string today = sfg_Date(0);
@@ -284,6 +283,14 @@ bool Load_EOD_RunDates() {
         syss_WriteMemo("-->> ERROR : The last closed Day-End date " + why + ": the branch is skipped", lmtError, ldNone);
         return false;
     };
+    gEODLastClosed.clear();
+    // Closed rows without a date were not written by a day end: taking the branch
+    // for a new one would leave its open dates behind unseen.
+    if (trimmed(last).empty() && closedRows > 0)
+        return skip(which.substr(1) + " is missing (" + std::to_string(closedRows) + " closed SYSEODLog row" +
+                    (closedRows == 1 ? "" : "s") + " without a RunDate)");
+    gEODLastClosed = trimmed(last).empty() ? std::string() : last;
+    if (trimmed(last).empty()) last = sfg_Date(-2);
     int y = 0, m = 0, d = 0;
     if (!os::parseDate(last, y, m, d)) return skip("'" + last + "'" + which + " is not a valid date");
     if (last > today) return skip(last + which + " lies after today (" + today + ")");
@@ -406,6 +413,7 @@ void resetCompanyLoopState() {
     gEODAPTo.clear();
     gRunEndedByError = false;
     gRunIncomplete = false;
+    gRunStepFailed = false;
     seodc_Started = false;
 }
 

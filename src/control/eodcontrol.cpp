@@ -15,6 +15,7 @@
 #include "platform/raised_error.h"
 #include "writers/svrtrig.h"
 #include "common/text.h"
+#include "control/startup.h"
 
 namespace qnl {
 
@@ -84,7 +85,10 @@ void runEntry(const EodEntry& e) {
     // The one place where what a step throws is caught: it fails that step.
     const bool ok = step_Run(e.code, e.routine);
     if (ok) logLine(e.completeLine);
-    else logLine(e.errorPrefix + gErrorMsg);
+    else {
+        logLine(e.errorPrefix + gErrorMsg);
+        gRunStepFailed = true;
+    }
     logLine(" ");
     // A refresh stores the lines so far; the date's closing update stores them all.
     if (e.refresh && !syss_Update_SysEODLog(gEODRunDate, gEODRunMonthEnd))

@@ -28,6 +28,16 @@ std::string charsFrom(const std::string& s, size_t from, size_t count) {
     if (start == std::string::npos) return "";
     return s.substr(start, i - start);
 }
+
+// A run that may not start: it says why and ends.
+void refuseRun() {
+    syss_WriteMemo("-->> ERROR : " + gErrorMsg + ": this run ends without processing", lmtError, ldNone);
+    // Held by another run: 7. A lock that cannot be taken at all is an error of the installation.
+    frmMAIN000.exitCode = gRunLockBusy ? kExitLocked : kExitRaisedError;
+    if (!gRunLockBusy) ui::window().messageBox(gErrorMsg, "qnlEOD", ui::MessageIcon::Error);
+    ui::exitApplication(frmMAIN000.exitCode);
+}
+
 } // namespace
 
 void TfrmMAIN000::FormCreate() {
@@ -57,6 +67,15 @@ void TfrmMAIN000::FormShow() {
     // The process's own formats; the machine-wide locale is left alone on this platform.
     os::setDayEndFormats();
     sfg_InitGlobalVars();
+    // Without a home to write into, every report and failure file of the night would be lost.
+    if (const std::string why = os::homeProblem(gEXEPath); !why.empty()) {
+        syss_WriteMemo("-->> ERROR : " + why + ": the day end cannot run", lmtError, ldNone);
+        ui::window().messageBox(why + ": the day end cannot run", "qnlEOD", ui::MessageIcon::Error);
+        exitCode = kExitRaisedError;
+        ui::exitApplication(exitCode);
+        return;
+    }
+    sfg_ReportUnsafeFolders();
     sfqnl_InitSystem();
     ui::window().setStatusPanel(2, "Version: " + gVersion);
     ui::window().setCloseButtonVisible(false);
@@ -77,21 +96,22 @@ void TfrmMAIN000::FormShow() {
     }
     // Before anything is read or written: a second run of the same suite leaves.
     if (!eod_AcquireRunLock()) {
-        if (os::dirExists(gEXEPath + "Session")) {
-            syss_WriteMemo("-->> ERROR : " + gErrorMsg + ": this run ends without processing", lmtError, ldNone);
-            exitCode = kExitLocked;
-            ui::exitApplication(exitCode);
-            return;
-        }
-        // No Session folder to lock in (a home that cannot be written): run unguarded and say so.
-        syss_WriteMemo("-->> WARNING : " + gErrorMsg + ": the run goes on without its lock", lmtWarning, ldNone);
+        refuseRun();
+        return;
     }
-    if (cData.ConnectDB_Common()) {
-        ui::setMainTimer(100, true);
-    } else {
+    if (!cData.ConnectDB_Common()) {
         exitCode = kExitNoCommonDB;
         ui::exitApplication(exitCode);
+        return;
     }
+    // On SQL Server the suite's lock lives on the common connection itself.
+    if (!eod_AcquireServerLock()) {
+        refuseRun();
+        return;
+    }
+    // A dropped connection drops the server's lock with it.
+    cData.onReconnected = [] { return eod_AcquireServerLock(); };
+    ui::setMainTimer(100, true);
 }
 
 void TfrmMAIN000::MainTimerTimer() {

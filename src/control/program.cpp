@@ -49,6 +49,7 @@ int runProgram(int argc, char** argv) {
         gTerminateRequested = false;
         gRunEndedByError = false;
         gRunIncomplete = false;
+        gRunStepFailed = false;
         if (!gStartEndOfDay) companyloop_Install();
         rep_InstallReportViewer();
         for (int i = 1; i < argc; ++i) frmMAIN000.args.push_back(argv[i] ? argv[i] : "");
@@ -66,8 +67,10 @@ int runProgram(int argc, char** argv) {
         };
         ev.onClose = [] { guarded([] { frmMAIN000.FormClose(); }); };
         const int code = ui::runMainWindow(argc, argv, ev);
-        // The program closed itself, but not everything listed was done.
-        return code == kExitClosedItself && gRunIncomplete ? kExitIncomplete : code;
+        // The program closed itself, but not everything listed was done, or not well.
+        if (code != kExitClosedItself) return code;
+        if (gRunIncomplete) return kExitIncomplete;
+        return gRunStepFailed ? kExitStepFailed : code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qnlEOD: %s\n", e.what());
         return kExitTerminated;

@@ -5,17 +5,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "common/config.h"
+#include "common/datamodules.h"
+#include "common/text.h"
+#include "platform/os/folders.h"
 #include "common/globals.h"
 
 namespace qnl {
 
 namespace {
 
-int gLockFd = -1;
-std::string gLockPath;
+struct HeldLock {
+    int fd = -1;
+    std::string path;
+};
+HeldLock gHomeLock, gSuiteLock;
 
 // Readable and unique: the names kept to safe characters, with a hash of the
 // exact values so that two suites whose names clean up alike still differ.
@@ -37,47 +45,118 @@ std::string lockName(const std::string& host, const std::string& db) {
     return "qnlEOD-" + clean + "-" + hex + ".lock";
 }
 
+bool isEmbedded(const std::string& host) {
+    static const char prefix[] = "sqlite:";
+    if (host.size() < 7) return false;
+    for (size_t i = 0; i < 7; ++i)
+        if (std::tolower(static_cast<unsigned char>(host[i])) != prefix[i]) return false;
+    return true;
+}
+
+void release(HeldLock& l) {
+    if (l.fd < 0) return;
+    ::flock(l.fd, LOCK_UN);
+    ::close(l.fd);
+    l = HeldLock{};
+}
+
+// An exclusive lock on the file, kept in l; the holder's process number is
+// written into it for an operator who looks.
+bool take(HeldLock& l, const std::string& file, bool inWorkFolder) {
+    if (l.fd >= 0) {
+        if (l.path == file) return true;
+        release(l);
+    }
+    std::string why;
+    const int fd = os::openLockFile(file, why, inWorkFolder);
+    if (fd < 0) {
+        gErrorMsg = why;
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        gRunLockBusy = err == EWOULDBLOCK;
+        gErrorMsg = gRunLockBusy ? "Another day end of this suite is running (lock file " + file + ")"
+                                 : "The run lock file " + file + " cannot be locked: " + std::strerror(err);
+        return false;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        const ssize_t n = ::write(fd, pid.data(), pid.size());
+        (void)n;
+    }
+    l.fd = fd;
+    l.path = file;
+    return true;
+}
+
 } // namespace
 
 std::string eod_RunLockFile() {
     return gEXEPath + "Session/" + lockName(gSysReg.commonHost, gSysReg.commonDBName);
 }
 
+std::string eod_SuiteLockFile() {
+    const std::string& host = gSysReg.commonHost;
+    if (!isEmbedded(host)) return "";
+    // The folder as the connection resolves it, so that every home that reaches
+    // this database meets the same file.
+    std::filesystem::path folder = host.substr(7);
+    if (folder.is_relative()) folder = std::filesystem::path(gEXEPath) / folder;
+    return (folder / (gSysReg.commonDBName + ".qnlEOD.lock")).string();
+}
+
 bool eod_AcquireRunLock() {
-    const std::string file = eod_RunLockFile();
-    if (gLockFd >= 0) {
-        if (file == gLockPath) return true;
-        eod_ReleaseRunLock();
-    }
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        gErrorMsg = "The run lock file " + file + " cannot be opened: " + std::strerror(errno);
+    gRunLockBusy = false;
+    if (!take(gHomeLock, eod_RunLockFile(), true)) return false;
+    const std::string suite = eod_SuiteLockFile();
+    // Without the database's folder there is no suite to guard: the connect says why.
+    if (suite.empty() || !os::dirExists(std::filesystem::path(suite).parent_path().string())) return true;
+    if (take(gSuiteLock, suite, false)) return true;
+    release(gHomeLock);
+    return false;
+}
+
+std::string eod_ServerLockStatement() {
+    return "SET NOCOUNT ON; DECLARE @Result int; EXEC @Result = sp_getapplock @Resource = " +
+           sqlQuoted("qnlEOD day end") + ", @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; " +
+           "SELECT @Result AS [Result]";
+}
+
+bool eod_TakeServerLock(const std::function<Dataset(const std::string&)>& query) {
+    gRunLockBusy = false;
+    Dataset answer;
+    try {
+        answer = query(eod_ServerLockStatement());
+    } catch (const std::exception& e) {
+        gErrorMsg = std::string("The day-end lock (sp_getapplock) cannot be taken on the common database: ") + e.what();
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
-        gErrorMsg = err == EWOULDBLOCK ? "Another day end of this suite is running (lock file " + file + ")"
-                                       : "The run lock file " + file + " cannot be locked: " + std::strerror(err);
-        return false;
+    long long result = -999;
+    if (!answer.isEmpty()) {
+        answer.first();
+        const std::string text = trimmed(answer.fieldByName("Result").asString());
+        if (!text.empty()) result = answer.fieldByName("Result").asInteger();
     }
-    // The holder's process number, for an operator who looks.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        const ssize_t n = ::write(fd, pid.data(), pid.size());
-        (void)n;
-    }
-    gLockFd = fd;
-    gLockPath = file;
-    return true;
+    // 0 granted, 1 granted after a wait; -1 the time-out of 0 ms: another run holds it.
+    if (result >= 0) return true;
+    gRunLockBusy = result == -1;
+    gErrorMsg = gRunLockBusy ? std::string("Another day end of this suite is running (application lock on the common "
+                                           "database)")
+                             : "The day-end lock (sp_getapplock) was refused by the common database (result " +
+                                   std::to_string(result) + ")";
+    return false;
+}
+
+bool eod_AcquireServerLock() {
+    if (isEmbedded(gSysReg.commonHost)) return true;
+    return eod_TakeServerLock([](const std::string& sql) { return cData.QuenlarCommon.query(sql); });
 }
 
 void eod_ReleaseRunLock() {
-    if (gLockFd < 0) return;
-    ::flock(gLockFd, LOCK_UN);
-    ::close(gLockFd);
-    gLockFd = -1;
-    gLockPath.clear();
+    release(gSuiteLock);
+    release(gHomeLock);
 }
 
 } // namespace qnl

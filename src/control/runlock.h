@@ -1,17 +1,36 @@
 #pragma once
-// One day end at a time per suite: an advisory lock on a file in the program
-// home's Session folder, named after the common database of the configuration.
-// The operating system releases it when the process ends, however it ends.
+// One day end at a time per suite. A run takes an advisory lock on a file in
+// the program home's Session folder and one where the suite's data is: on the
+// embedded databases a file beside the common database, on SQL Server an
+// application lock held by the common database's connection. The operating
+// system (or the server, when the connection drops) releases them when the
+// process ends, however it ends.
+#include <functional>
 #include <string>
+
+#include "platform/db/dataset.h"
 
 namespace qnl {
 
-// The lock file of the suite that gSysReg names.
+// After a refused acquire: true when another run holds a lock, false when the
+// lock could not be taken at all (the reason is in gErrorMsg either way).
+inline bool gRunLockBusy = false;
+
+// The lock file of the suite that gSysReg names, in the program home.
 std::string eod_RunLockFile();
-// Takes the lock for the rest of the process. False when another process holds
-// it, or when the lock file cannot be opened; the reason is in gErrorMsg.
+// The lock file beside the embedded common database; "" on SQL Server.
+std::string eod_SuiteLockFile();
+// Takes the file locks for the rest of the process, before anything is connected.
 bool eod_AcquireRunLock();
-// Gives the lock back (tests; a run keeps it until it ends).
+// On SQL Server, takes the application lock on the open common connection
+// (true at once on the embedded databases, whose lock is a file).
+bool eod_AcquireServerLock();
+// The statement that asks SQL Server for the suite's lock, answering one row
+// with column Result (sp_getapplock's return value).
+std::string eod_ServerLockStatement();
+// Sends the statement through query and reads its answer: true when granted.
+bool eod_TakeServerLock(const std::function<Dataset(const std::string&)>& query);
+// Gives the file locks back (tests; a run keeps them until it ends).
 void eod_ReleaseRunLock();
 
 } // namespace qnl

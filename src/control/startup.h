@@ -9,7 +9,7 @@ namespace qnl {
 inline std::function<void()> gStartEndOfDay;
 
 // Exit codes of the program. With a display the window waits where a headless
-// run exits with 2 or 3; 6 and 7 are given with and without a display.
+// run exits with 2 or 3; 6, 7 and 8 are given with and without a display.
 enum ExitCode : int {
     kExitClosedItself = 0,     // the program closed itself (or an operator closed the window)
     kExitTerminated = 1,       // ended from the error dialog or by an unexpected failure
@@ -19,11 +19,16 @@ enum ExitCode : int {
     kExitNoCommonDB = 5,       // the common database was not connected
     kExitIncomplete = 6,       // the run ended, but a company was skipped or a date was not run
     kExitLocked = 7,           // another day end of the same suite holds the run lock; nothing was run
+    kExitStepFailed = 8,       // every listed date was done, but a step returned false
 };
 
 // Set when a listed company was skipped (no log-in, no run dates, an error on
 // its database) or a listed date could not be run; the program still closes
 // itself, but its exit code says so.
 inline bool gRunIncomplete = false;
+
+// Set when a step of the control sequence returned false (its "...ERROR" line):
+// a scheduler must not read such a night as a success.
+inline bool gRunStepFailed = false;
 
 } // namespace qnl

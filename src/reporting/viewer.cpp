@@ -11,6 +11,7 @@
 #include "common/login.h"
 #include "common/routines.h"
 #include "common/runlog.h"
+#include "platform/os/folders.h"
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
@@ -236,7 +237,7 @@ void TfrmREP000::PrintReport(const std::string&) {
     std::string type = upper(xOutPutType);
     std::string error;
     if (type == "P") {
-        ::mkdir((gEXEPath + "PDF").c_str(), 0775);
+        os::makeDir(gEXEPath + "PDF");
         std::string date = trimmed(sfg_DTOS(sfg_Date(0)));
         if (trimmed(xRepTitle) == "ZQR")
             sPDFLocation = gEXEPath + "PDF/" + fileNamePart(xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";

@@ -35,6 +35,7 @@ TEST(RunDates, FollowTheLastClosedDay) {
         {"an open row does not count", {{"2026/03/12", "2026/03/12", "9"}, {"2026/03/13", "", "1"}},
          {"2026/03/13/N", "2026/03/14/N"}},
         {"any EndDate closes, whatever the status", {{"2026/03/13", "2026/03/13", "1"}}, {"2026/03/14/N"}},
+        {"an open row without a date is no closed row", {{"", "", "1"}}, {"2026/03/14/N"}},
         {"a period end", {{"2026/02/26", "2026/02/26", "9"}},
          {"2026/02/27/N", "2026/02/28/Y", "2026/03/01/N", "2026/03/02/N", "2026/03/03/N", "2026/03/04/N",
           "2026/03/05/N", "2026/03/06/N", "2026/03/07/N", "2026/03/08/N", "2026/03/09/N", "2026/03/10/N",
@@ -85,6 +86,18 @@ TEST(RunDates, AnImpossibleLastClosedDateSkipsTheBranch) {
         EXPECT_FALSE(Load_EOD_RunDates());
         EXPECT_TRUE(ControlFixture::listedDates().empty());
         EXPECT_EQ(f.messages().back(), c.line);
+    }
+    // Closed rows that all lack a date: no new branch, whose first run would be yesterday only.
+    for (const char* runDate : {"", "   "}) {
+        SCOPED_TRACE(runDate);
+        ControlFixture f;
+        f.seedLog(ControlFixture::kBranch, runDate, "2026/03/01", "9");
+        f.seedLog("002", "2026/03/12", "2026/03/12", "9");  // another branch's date is not this one's
+        ASSERT_TRUE(f.logIn());
+        EXPECT_FALSE(Load_EOD_RunDates());
+        EXPECT_TRUE(ControlFixture::listedDates().empty());
+        EXPECT_EQ(f.messages().back(), "-->> ERROR : The last closed Day-End date of 01 / 001 is missing (1 closed SYSEODLog "
+                                       "row without a RunDate): the branch is skipped");
     }
     // The bound itself is still taken.
     ControlFixture f;

@@ -212,73 +212,207 @@ TEST(BadInput, ALockedCompanyDatabaseFailsItsCompaniesAndTheRunGoesOn) {
     fs::remove_all(parent, ec);
 }
 
-// The program's folders are its account's only; a link planted at a failure
-// file's name is not followed, and a failure file that cannot be written is said once.
-TEST(BadInput, FoldersArePrivateAndFailureFilesFollowNoLink) {
+// Today's date as the reports name their files.
+std::string todayStamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char b[16];
+    std::strftime(b, sizeof b, "%Y%m%d", &tm);
+    return b;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// No mail server or loyalty platform runs beside these suites: their steps
+// fail, every date still closes, and the run says so with its code.
+constexpr int kDemoWithoutPeers = kExitStepFailed;
+
+// Links planted in every folder the run writes, under umask 000: neither a
+// symbolic nor a hard link is written through, and what the run writes is 0600.
+TEST(BadInput, LinksPlantedInTheWrittenFoldersAreNotFollowed) {
     if (!programsBuilt()) GTEST_SKIP() << "programs not built";
     const std::string parent = makeTempFolder("qnl-inputs");
-    {
-        Suite s(parent);
-        fs::remove_all(s.home);
-        fs::create_directory(s.home);
-        fs::create_directory(s.home + "/SQL");
-        const std::string target = parent + "/precious.txt";
-        writeText(target, "keep me");
-        fs::create_symlink(target, s.home + "/SQL/SQLError-Quenlar.TXT");
-        s.company("DROP TABLE SvrTrig ;");  // every trigger batch fails
-        std::string out, err;
-        EXPECT_EQ(s.runDayEnd(out, err), kExitClosedItself) << out << err;
-        EXPECT_EQ(readAll(target), "keep me");
-        EXPECT_EQ(countOf(out, "could not be written"), 1u) << out;
-        struct stat st {};
-        for (const char* f : {"TEMP", "LOGS", "PDF", "Upgrades", "Session"}) {
-            ASSERT_EQ(stat((s.home + "/" + f).c_str(), &st), 0) << f;
-            EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
-        }
-        for (const auto& secret : {s.config(), s.ini()}) {
-            ASSERT_EQ(stat(secret.c_str(), &st), 0) << secret;
-            EXPECT_EQ(st.st_mode & 0777, 0600u) << secret << " holds Pswd= keys or the day-end password";
-        }
+    Suite s(parent);
+    const std::string target = parent + "/precious.txt";
+    writeText(target, "keep me");
+    const std::string pdf = s.home + "/PDF/ZQR_RPS001-" + todayStamp() + ".PDF";
+    const std::string pdfHard = s.home + "/PDF/ZQR_RPS003-" + todayStamp() + ".PDF";
+    const std::string failure = s.home + "/SQL/SQLError-Quenlar.TXT";
+    fs::create_directories(s.home + "/PDF");
+    fs::create_directories(s.home + "/SQL");
+    fs::create_symlink(target, pdf);
+    fs::create_hard_link(target, pdfHard);
+    fs::create_symlink(target, failure);
+    s.company("DROP TABLE SvrTrig ;");  // every trigger batch fails and leaves its failure file
+    const mode_t mask = ::umask(0);
+    std::string out, err;
+    const int code = s.runDayEnd(out, err);
+    ::umask(mask);
+    EXPECT_EQ(code, kDemoWithoutPeers) << out << err;
+    EXPECT_EQ(readAll(target), "keep me");
+    for (const auto& f : {pdf, pdfHard, failure}) {
+        SCOPED_TRACE(f);
+        EXPECT_FALSE(fs::is_symlink(f));
+        EXPECT_EQ(fs::hard_link_count(f), 1u);
+        EXPECT_EQ(modeOf(f), 0600u);
+    }
+    EXPECT_EQ(readAll(pdf).rfind("%PDF", 0), 0u);
+    EXPECT_NE(readAll(failure).find("SvrTrig"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(s.home + "/PDF")) {
+        EXPECT_EQ(modeOf(e.path().string()), 0600u) << e.path();
+        EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << "a temporary file stayed";
+    }
+    struct stat st {};
+    for (const char* f : {"TEMP", "LOGS", "PDF", "Upgrades", "Session"}) {
+        ASSERT_EQ(stat((s.home + "/" + f).c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
+    }
+    for (const auto& secret : {s.config(), s.ini()}) {
+        ASSERT_EQ(stat(secret.c_str(), &st), 0) << secret;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << secret << " holds Pswd= keys or the day-end password";
     }
     std::error_code ec;
     fs::remove_all(parent, ec);
-    {
-        // A home that does not exist: the run goes on and says once that its failure files are lost.
-        const std::string parent2 = makeTempFolder("qnl-inputs");
-        Suite s(parent2);
-        s.home = parent2 + "/no/such/home";
-        s.company("DROP TABLE SvrTrig ;");
+}
+
+// What the run refuses to start with, and the folders whose work fails alone.
+TEST(BadInput, FoldersAndLockFilesThatAreNotTheRunsOwn) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    struct Case {
+        const char* name;
+        std::function<void(Suite&, const std::string& parent)> spoil;
+        int code;
+        std::string said;
+        size_t pdfsInHome;  // PDFs the run left in the home's PDF folder (npos: not looked at)
+    };
+    const std::string target = "/precious.txt";
+    const std::vector<Case> cases = {
+        {"home missing", [](Suite& s, const std::string& p) { s.home = p + "/no/such/home"; }, kExitRaisedError,
+         "/no/such/home/ does not exist: No such file or directory: the day end cannot run", std::string::npos},
+        {"home is a file",
+         [](Suite& s, const std::string&) {
+             fs::remove_all(s.home);
+             writeText(s.home, "x");
+         },
+         kExitRaisedError, "home/ is not a folder: the day end cannot run", std::string::npos},
+        {"lock file in Session is a hard link",
+         [&](Suite& s, const std::string& p) {
+             writeText(p + target, "keep me");
+             // The name the run locks: one run made it, a link takes its place.
+             std::string out, err;
+             s.runDayEnd(out, err);
+             for (const auto& e : fs::directory_iterator(s.home + "/Session")) {
+                 fs::remove(e.path());
+                 fs::create_hard_link(p + target, e.path());
+             }
+         },
+         kExitRaisedError, "has 2 links (a planted hard link?): this run ends without processing", std::string::npos},
+        {"lock beside the common database is a symbolic link",
+         [&](Suite& s, const std::string& p) {
+             writeText(p + target, "keep me");
+             fs::create_symlink(p + target, s.data + "/QuenlarCommon.qnlEOD.lock");
+         },
+         kExitRaisedError, "QuenlarCommon.qnlEOD.lock cannot be opened: Too many levels of symbolic links",
+         std::string::npos},
+        {"Session writable by its group",
+         [](Suite& s, const std::string&) {
+             fs::create_directories(s.home + "/Session");
+             ::chmod((s.home + "/Session").c_str(), 0770);
+         },
+         kExitRaisedError, "/Session is writable by group or others (mode 0770)", std::string::npos},
+        {"PDF writable by everyone",
+         [](Suite& s, const std::string&) {
+             fs::create_directories(s.home + "/PDF");
+             ::chmod((s.home + "/PDF").c_str(), 0777);
+         },
+         kDemoWithoutPeers, "/PDF is writable by group or others (mode 0777): nothing is written into it in this run", 0},
+        {"PDF a link to another user's folder",
+         [](Suite& s, const std::string& p) {
+             fs::remove_all(s.home + "/PDF");
+             fs::create_directory(p + "/theirs");
+             (void)::chown((p + "/theirs").c_str(), 54321, -1);
+             fs::create_symlink(p + "/theirs", s.home + "/PDF");
+         },
+         kDemoWithoutPeers,
+         "/PDF is owned by user 54321, not by the run's user " + std::to_string(::geteuid()) +
+             ": nothing is written into it in this run",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parent = makeTempFolder("qnl-inputs");
+        Suite s(parent);
+        c.spoil(s, parent);
         std::string out, err;
-        EXPECT_EQ(s.runDayEnd(out, err), kExitClosedItself) << out << err;
-        EXPECT_EQ(countOf(out, "could not be written"), 1u) << out;
-        fs::remove_all(parent2, ec);
+        EXPECT_EQ(s.runDayEnd(out, err), c.code) << out << err;
+        EXPECT_NE((out + err).find(c.said), std::string::npos) << out << err;
+        if (c.code == kExitRaisedError) {
+            EXPECT_EQ(out.find("Start Day-End"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(countOf(out, c.said), 1u) << "said once";
+        }
+        if (fs::exists(parent + target)) {
+            EXPECT_EQ(readAll(parent + target), "keep me");
+        }
+        if (c.pdfsInHome != std::string::npos) {
+            size_t n = 0;
+            for (const auto& e : fs::directory_iterator(s.home + "/PDF")) n += e.path().extension() == ".PDF";
+            EXPECT_EQ(n, c.pdfsInHome);
+        }
+        std::error_code ec;
+        fs::remove_all(parent, ec);
     }
+}
+
+// An operator's PDF disk linked in as the PDF folder keeps working.
+TEST(BadInput, APdfFolderLinkedToASafeFolderKeepsWorking) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    const std::string parent = makeTempFolder("qnl-inputs");
+    Suite s(parent);
+    const std::string disk = parent + "/pdfdisk";
+    fs::create_directory(disk);
+    ::chmod(disk.c_str(), 0750);
+    fs::remove_all(s.home + "/PDF");
+    fs::create_symlink(disk, s.home + "/PDF");
+    std::string out, err;
+    EXPECT_EQ(s.runDayEnd(out, err), kDemoWithoutPeers) << out << err;
+    EXPECT_TRUE(fs::exists(disk + "/ZQR_RPS001-" + todayStamp() + ".PDF"));
+    EXPECT_EQ(out.find("nothing is written into it"), std::string::npos) << out;
+    std::error_code ec;
+    fs::remove_all(parent, ec);
 }
 
 // Two runs started together on one suite: one does the work, the other leaves
 // at once with its code, and the suite ends as after one run.
+// The second is started from the same home, or from another home (another
+// machine) on the same databases.
 TEST(RunLock, ASecondRunOfTheSameSuiteLeavesWithoutWriting) {
     if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    for (const bool otherHome : {false, true}) {
+    SCOPED_TRACE(otherHome ? "another home" : "the same home");
     const std::string parent = makeTempFolder("qnl-lock");
     const int days = 20;  // long enough that the second start falls inside the first run
     Suite s(parent, days);
-    const std::string lockDir = s.home + "/Session";
+    const std::string lockFile = s.data + "/QuenlarCommon.qnlEOD.lock";
     std::string out1, err1, out2, err2;
     int code1 = -1;
     std::thread first([&] { code1 = s.runDayEnd(out1, err1); });
-    // The second starts once the first has taken its lock.
-    bool locked = false;
-    for (int i = 0; i < 500 && !locked; ++i) {
-        for (const auto& e : fs::directory_iterator(lockDir))
-            if (e.path().filename().string().rfind("qnlEOD-", 0) == 0) locked = true;
-        if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The second starts once the first has taken its locks.
+    for (int i = 0; i < 500 && !fs::exists(lockFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Suite second = s;
     second.outDir = parent + "/second";
     fs::create_directory(second.outDir);
+    if (otherHome) {
+        second.home = parent + "/home2";
+        fs::create_directory(second.home);
+    }
     const int code2 = second.runDayEnd(out2, err2);
     first.join();
-    EXPECT_EQ(code1, kExitClosedItself) << out1 << err1;
+    EXPECT_EQ(code1, kDemoWithoutPeers) << out1 << err1;
     EXPECT_EQ(code2, kExitLocked) << out2 << err2;
     EXPECT_NE(out2.find("Another day end of this suite is running"), std::string::npos) << out2;
     EXPECT_EQ(out2.find("Start Day-End"), std::string::npos) << out2;
@@ -299,6 +433,7 @@ TEST(RunLock, ASecondRunOfTheSameSuiteLeavesWithoutWriting) {
     EXPECT_EQ(d.fieldByName("N").asInteger(), 2);
     std::error_code ec;
     fs::remove_all(parent, ec);
+    }
 }
 
 } // namespace

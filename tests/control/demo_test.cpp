@@ -10,6 +10,7 @@
 
 #include <sys/wait.h>
 
+#include "control/startup.h"
 #include "platform/db/connection.h"
 #include "support/fixture.h"
 #include "support/run_program.h"
@@ -29,9 +30,10 @@ TEST(Demo, ASmallSuiteClosesEveryDayAndUploadsItsLog) {
 
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
                             shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " ";
+    // Neither the mail server nor the loyalty platform runs here: their steps fail, every date closes.
     EXPECT_EQ(run(env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
                   shellQuoted(folder + "/dialogs.log")),
-              0);
+              kExitStepFailed);
 
     Connection company("demo-test-company"), control("demo-test-control");
     company.open(sqliteConnectionString(folder + "/data", "QNLDEMO"));

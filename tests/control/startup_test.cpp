@@ -132,6 +132,32 @@ TEST_F(StartUp, HeadlessRunThatWouldWaitAtTheCloseButtonExitsWithItsCode) {
     EXPECT_EQ(run({}), kExitRunStopped);
 }
 
+// A run that closed itself tells what it left undone; codes 1 to 7 win over 8.
+TEST_F(StartUp, TheExitCodeSaysWhatTheRunLeftUndone) {
+    test::TempSuite suite;
+    writeConfig("[Common]\nHost=sqlite:" + suite.folder() + "\nDBName=common\n");
+    struct Case {
+        bool skipped, stepFailed, raised;
+        int code;
+    } cases[] = {
+        {false, false, false, kExitClosedItself}, {false, true, false, kExitStepFailed},
+        {true, true, false, kExitIncomplete},     {true, false, false, kExitIncomplete},
+        {false, true, true, kExitRaisedError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.skipped << c.stepFailed << c.raised);
+        gStartEndOfDay = [&] {
+            gRunIncomplete = c.skipped;
+            gRunStepFailed = c.stepFailed;
+            if (c.raised) throw RaisedError("Lost connection");
+            ui::window().closeMain();
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"@CAT"}), c.code);
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 TEST_F(StartUp, ErrorRaisedByTheRunShowsTheErrorBoxAndExits) {
     test::TempSuite suite;
     writeConfig("[Common]\nHost=sqlite:" + suite.folder() + "\nDBName=common\n");

@@ -21,6 +21,7 @@
 #include "common/globals.h"
 #include "common/login.h"
 #include "platform/os/clock.h"
+#include "platform/os/folders.h"
 #include "platform/raised_error.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/window.h"
@@ -336,8 +337,18 @@ TEST_F(Grid, TheExportHoldsWhatTheGridShowsAndStaysInItsFolder) {
     g.setColumnIndex(g.columnOf("Amount"), 0);
     g.setFilter(GridFilter{{{"Amount", ">", "20"}}});
     g.view()->sortByColumn(g.columnOf("Code"), Qt::AscendingOrder);
+    // A link planted at the export's name is replaced, not written through.
+    const std::string precious = gEXEPath + "precious.txt";
+    ASSERT_TRUE(os::writeTextFile(precious, "keep me"));
+    ASSERT_TRUE(os::makeDir(gEXEPath + "TEMP"));
+    fs::create_symlink(precious, gEXEPath + "TEMP/_._.._RPS900_x-20260315-102030.xlsx");
     const std::string file = sfqnl_ExportExcell(&g, "../../RPS900/x");
     ASSERT_FALSE(file.empty()) << gErrorMsg;
+    std::string kept;
+    EXPECT_TRUE(os::readTextFile(precious, kept));
+    EXPECT_EQ(kept, "keep me");
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::path(file).parent_path(), fs::path(gEXEPath + "TEMP"));
     EXPECT_EQ(fs::path(file).filename().string(), "_._.._RPS900_x-20260315-102030.xlsx");
     EXPECT_EQ(opened, std::vector<std::string>{file});

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "control/startup.h"
 #include "platform/db/connection.h"
 #include "reporting/catalogue/catalogue.h"
 #include "report_helpers.h"
@@ -69,9 +70,10 @@ TEST(DemoReports, TheMailedReportsOfADemoDayHoldItsFigures) {
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
                             shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") +
                             " QNL_CA_FILE=" + shellQuoted(smtp.caFile()) + " ";
+    // No loyalty platform runs here: EOD027 fails, every date closes.
     EXPECT_EQ(runShell(env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
                        shellQuoted(folder + "/dialogs.log")),
-              0);
+              kExitStepFailed);
 
     Connection company("demo-reports-company");
     company.open(sqliteConnectionString(folder + "/data", "QNLDEMO"));

@@ -402,7 +402,7 @@ TEST(Layout, LandscapePagesAndGroupPageBreaks) {
     EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
     // A folder that is not there is a clear failure.
     EXPECT_FALSE(pl.writePdf(folder + "/missing/x.pdf", error));
-    EXPECT_EQ(error, "Cannot write the PDF file: " + folder + "/missing/x.pdf");
+    EXPECT_EQ(error, "Cannot write the PDF file: The folder " + folder + "/missing cannot be opened: No such file or directory");
     fs::remove_all(folder);
 }
 

@@ -15,9 +15,48 @@ bool dirExists(const std::string& path);
 bool fileExists(const std::string& path);
 // Creates one folder, mode 0700 (its parent must exist). True when it exists afterwards.
 bool makeDir(const std::string& path);
-// Replaces the file with the text (a new file gets mode 0600). False when it
-// cannot be written, also when the name is a symbolic link.
+// Why the program may not write into a folder; "" when it may. The folder it
+// resolves to (a link to a folder is followed) must be owned by the run's user
+// and writable by nobody else.
+std::string folderProblem(const std::string& folder);
+// Why the program home cannot serve a run; "" when it is a folder it can write into.
+std::string homeProblem(const std::string& home);
+
+// A new, empty file of mode 0600 beside `path`, for a writer that asks for a
+// file name: commit() renames it over `path`, else it is removed. Neither a
+// symbolic nor a hard link planted at `path` is ever written through, and the
+// folder must pass folderProblem.
+class NewFileBeside {
+public:
+    explicit NewFileBeside(const std::string& path);
+    ~NewFileBeside();
+    NewFileBeside(const NewFileBeside&) = delete;
+    NewFileBeside& operator=(const NewFileBeside&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    // The name to write to (it goes through the folder that was checked).
+    const std::string& name() const { return name_; }
+    int fd() const { return fd_; }
+    const std::string& error() const { return error_; }
+    // Puts the written file in place under `path`; false with error().
+    bool commit();
+
+private:
+    void discard();
+    std::string path_, base_, temp_, name_, error_;
+    int dirFd_ = -1, fd_ = -1;
+};
+
+// Replaces the file with the bytes, written whole through a NewFileBeside; a
+// partial write never stands under the name. False with the reason in why.
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& why);
 bool writeTextFile(const std::string& path, const std::string& text);
+
+// Opens (creating it 0600) a file to hold a lock on, never renamed: a link at
+// its name is refused, and it must be a regular file of one link owned by the
+// run's user; with folderMustBeSafe its folder must pass folderProblem. -1 with
+// the reason in why.
+int openLockFile(const std::string& path, std::string& why, bool folderMustBeSafe);
 // Reads a whole file; false when it cannot be read.
 bool readTextFile(const std::string& path, std::string& text);
 // Joins a folder and a name with exactly one "/".

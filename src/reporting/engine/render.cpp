@@ -5,12 +5,14 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QBuffer>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/os/folders.h"
 #include "reporting/engine/engine.h"
 
 namespace qnl::report {
@@ -87,8 +89,11 @@ void PageList::drawPage(QPainter& p, int index, double scale) const {
 
 bool PageList::writePdf(const std::string& path, std::string& error) const {
     ensureGuiApplication();
+    // Drawn in memory and written whole: the writer would follow a link at the name.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter w(QString::fromStdString(path));
+        QPdfWriter w(&buffer);
         w.setResolution(1200);
         w.setCreator("qnlEOD");
         w.setTitle(QString::fromStdString(title));
@@ -105,8 +110,10 @@ bool PageList::writePdf(const std::string& path, std::string& error) const {
         }
         p.end();
     }
-    if (!QFileInfo(QString::fromStdString(path)).isFile()) {
-        error = "Cannot write the PDF file: " + path;
+    std::string why;
+    const QByteArray& bytes = buffer.data();
+    if (!os::writeWholeFile(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), why)) {
+        error = "Cannot write the PDF file: " + why;
         return false;
     }
     return true;

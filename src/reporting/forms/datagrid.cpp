@@ -24,6 +24,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/text.h"
+#include "platform/os/folders.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
 #include "reporting/forms/columnchooser.h"
@@ -454,13 +455,17 @@ bool rep_OpenDocument(const std::string& xPath) {
 }
 
 std::string sfqnl_ExportExcell(TQnlGrid* xGrid, const std::string& xName) {
-    namespace fs = std::filesystem;
     if (!xGrid) return "";
     const std::string folder = gEXEPath + "TEMP";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    os::makeDir(folder);
     const std::string file = folder + "/" + rep_SafeFileNamePart(xName + "-" + sfg_TempFileName()) + ".xlsx";
-    lxw_workbook* wb = workbook_new(file.c_str());
+    // The writer opens by name: it gets a new private file that is renamed into place.
+    os::NewFileBeside out(file);
+    if (!out.ok()) {
+        gErrorMsg = "The spreadsheet " + file + " could not be created: " + out.error();
+        return "";
+    }
+    lxw_workbook* wb = workbook_new(out.name().c_str());
     if (!wb) {
         gErrorMsg = "The spreadsheet " + file + " could not be created";
         return "";
@@ -490,7 +495,11 @@ std::string sfqnl_ExportExcell(TQnlGrid* xGrid, const std::string& xName) {
         gErrorMsg = "The spreadsheet " + file + " could not be written: " + lxw_strerror(err);
         return "";
     }
-    if (fs::exists(file)) rep_OpenDocument(file);
+    if (!out.commit()) {
+        gErrorMsg = out.error();
+        return "";
+    }
+    rep_OpenDocument(file);
     return file;
 }
 

@@ -32,6 +32,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/text.h"
+#include "platform/os/folders.h"
 #include "platform/raised_error.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/window.h"
@@ -357,7 +358,7 @@ std::string TfrmREP000View::toolPdfName(const std::string& xTool) const {
 
 std::string TfrmREP000View::writeToolPdf(const std::string& xTool) {
     const std::string folder = gEXEPath + "PDF";
-    ::mkdir(folder.c_str(), 0775);
+    os::makeDir(folder);
     const std::string path = folder + "/" + toolPdfName(xTool);
     std::string error;
     if (!form_.pages.writePdf(path, error)) {
