@@ -85,21 +85,6 @@ CREATE TABLE STKKitSales (
 );
 CREATE UNIQUE INDEX UX_STKKitSales_Key ON STKKitSales ([CO], [Branch], [StockCode], [Period], [DayNo]);
 
--- Item values that an invoice line copies (DeptCode, SubDept and Barcode come
--- with the stock reports' schema).
-ALTER TABLE STKMaster ADD COLUMN [SaleGroup] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [VATCode] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [PackSize] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [Weight] NUMERIC NOT NULL DEFAULT 0;
-ALTER TABLE STKMaster ADD COLUMN [TileSize] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [TileGrade] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [BinLocation] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [SQMBox] NUMERIC NOT NULL DEFAULT 0;
-ALTER TABLE STKMaster ADD COLUMN [Variant] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [SerialTrack] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN [CostDecimal] INTEGER NOT NULL DEFAULT 2;
-ALTER TABLE STKMaster ADD COLUMN [SellDecimal] INTEGER NOT NULL DEFAULT 2;
-
 -- The mark of a recurring invoice: its template (Account and BaseRef, BaseType
 -- "DEBRIN") and the day it fell due (EODDate). The step looks it up before it
 -- invoices a template, so no template is invoiced twice for one due day.

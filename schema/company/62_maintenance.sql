@@ -2,12 +2,6 @@
 -- purchase orders whose open quantities go onto the stock balances, the
 -- branch and global promotion headers, the head office's trigger rows, and the
 -- item columns that the price changes write.
-ALTER TABLE STKMaster ADD COLUMN BuyCostIncl NUMERIC NOT NULL DEFAULT 0;
-ALTER TABLE STKMaster ADD COLUMN CostDecimal INTEGER NOT NULL DEFAULT 2;
-ALTER TABLE STKMaster ADD COLUMN DTODate TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN DTOTime TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN DTOUser TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN DTOMacID TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 
 -- A price change: its cost part and its selling part fall due separately.
 CREATE TABLE STKPrChgHdr (

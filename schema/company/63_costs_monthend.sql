@@ -2,13 +2,7 @@
 -- the month end; the columns of the stock masters that the global costs, the
 -- supplier figures and the minimum and maximum levels read and write.
 
-ALTER TABLE STKMaster ADD COLUMN Supplier TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE STKMaster ADD COLUMN MinQty NUMERIC NOT NULL DEFAULT 0;
-ALTER TABLE STKMaster ADD COLUMN MaxQty NUMERIC NOT NULL DEFAULT 0;
 CREATE INDEX IX_STKMaster_CO_Branch_Supplier ON STKMaster (CO, Branch, Supplier);
-
-ALTER TABLE GSMMaster ADD COLUMN Status TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE GSMMaster ADD COLUMN Units INTEGER NOT NULL DEFAULT 0;
 
 CREATE TABLE CRDMaster (
   RecID       INTEGER PRIMARY KEY,
@@ -24,10 +18,6 @@ CREATE TABLE CRDMaster (
   DTOMacID    TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
 CREATE UNIQUE INDEX UX_CRDMaster_CO_Branch_Account ON CRDMaster (CO, Branch, Account);
-
--- A creditor transaction with a claim reason is income from the supplier (a
--- claim, a rebate or a settlement), debit or credit.
-ALTER TABLE CRDTxans ADD COLUMN ClaimRsn TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
 CREATE INDEX IF NOT EXISTS IX_CRDTxans_CO_Account_AP ON CRDTxans (CO, Account, AP);
 
 -- Creditor ageing per period.
@@ -71,7 +61,8 @@ CREATE TABLE CRDBranchInfo (
   AvgStkBulk    INTEGER NOT NULL DEFAULT 0,
   SalesMonths   INTEGER NOT NULL DEFAULT 0,
   MinimumFactor NUMERIC NOT NULL DEFAULT 0,
-  MaximumFactor NUMERIC NOT NULL DEFAULT 0
+  MaximumFactor NUMERIC NOT NULL DEFAULT 0,
+  [Buyer] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
 CREATE UNIQUE INDEX UX_CRDBranchInfo_CO_Branch_Account ON CRDBranchInfo (CO, Branch, Account);
 

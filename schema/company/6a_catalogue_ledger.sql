@@ -4,12 +4,6 @@
 -- sales-rep, debtor and category masters, the cash-office tills and the
 -- lay-bye headers.
 
-ALTER TABLE STKMaster ADD COLUMN Food TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-
-ALTER TABLE CRDTxans ADD COLUMN SourceBranch TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE CRDTxans ADD COLUMN Reference TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;
-ALTER TABLE CRDTxans ADD COLUMN VATAmount NUMERIC NOT NULL DEFAULT 0;
-ALTER TABLE CRDTxans ADD COLUMN Balance NUMERIC NOT NULL DEFAULT 0;
 CREATE INDEX IX_CRDTxans_CO_TranDate ON CRDTxans (CO, TranDate);
 
 -- Coded lists of the company: POSCNR credit-note reasons, POSCPC cash-office payout codes, ...
@@ -35,7 +29,12 @@ CREATE TABLE SysSalesReps (
   DTODate  TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
   DTOTime  TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
   DTOUser  TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOMacID TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
+  DTOMacID TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  -- The commission terms of a sales rep, for the sales-rep summary: whether the
+  -- rep earns commission, the profit above which it is earned and its rate.
+  [EarnComm] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [BaseLimit] NUMERIC NOT NULL DEFAULT 0,
+  [TargetPerc] NUMERIC NOT NULL DEFAULT 0
 );
 CREATE UNIQUE INDEX UX_SysSalesReps_CO_Branch_RepCode ON SysSalesReps (CO, Branch, RepCode);
 
@@ -49,7 +48,29 @@ CREATE TABLE DEBMaster (
   DTODate   TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
   DTOTime   TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
   DTOUser   TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  DTOMacID  TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
+  DTOMacID  TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  -- The debtor values that a recurring invoice copies: main account and type,
+  -- addresses, contact numbers, VAT number and the payment term (TermFromValue
+  -- days, counted from the end of the month when TermFromType is "S").
+  [MainAccount] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [DebtorType] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [PostAddress1] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [PostAddress2] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [PostAddress3] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [PostAddress4] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [BusAddress1] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [BusAddress2] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [BusAddress3] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [BusAddress4] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [Contact] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [Telephone2] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [CellPhone] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [Fax] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [VATNumber] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [TermFromValue] INTEGER NOT NULL DEFAULT 0,
+  [TermFromType] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [TermFrom] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [MonthEnd] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
 );
 CREATE UNIQUE INDEX UX_DEBMaster_CO_Branch_Account ON DEBMaster (CO, Branch, Account);
 

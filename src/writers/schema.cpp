@@ -15,7 +15,8 @@ namespace {
 
 using C = ColKind;
 
-// Tables the writers and the posting only read: the columns they use.
+// Tables the writers and the posting only read: the columns they use, and
+// those the steps and reports use, so that each table has one definition.
 std::vector<TableSpec> readTables() {
     return {
         {"GLGAccMaster",
@@ -31,7 +32,20 @@ std::vector<TableSpec> readTables() {
           {"Description1", C::Text}, {"LastCostExcl", C::Float}, {"LastCostIncl", C::Float},
           {"AvgCostExcl", C::Float}, {"AvgCostIncl", C::Float}, {"Units", C::Int},
           {"StockType", C::Text}, {"Status", C::Text}, {"BuyCostExcl", C::Float}, {"RebateAvgExcl", C::Float},
-          {"RebateLastExcl", C::Float}, {"AvgSalesQty", C::Float}},
+          {"RebateLastExcl", C::Float}, {"AvgSalesQty", C::Float},
+          // what an invoice line copies
+          {"SaleGroup", C::Text}, {"VATCode", C::Text}, {"PackSize", C::Text}, {"Weight", C::Float},
+          {"TileSize", C::Text}, {"TileGrade", C::Text}, {"BinLocation", C::Text}, {"SQMBox", C::Float},
+          {"Variant", C::Text}, {"SerialTrack", C::Text}, {"CostDecimal", C::Int, "2"}, {"SellDecimal", C::Int, "2"},
+          // what the price changes write
+          {"BuyCostIncl", C::Float}, {"DTODate", C::Text}, {"DTOTime", C::Text}, {"DTOUser", C::Text},
+          {"DTOMacID", C::Text},
+          // what the supplier figures and the minimum and maximum levels read and write
+          {"Supplier", C::Text}, {"MinQty", C::Float}, {"MaxQty", C::Float},
+          // what the catalogue reports read
+          {"Category1", C::Text}, {"Category2", C::Text}, {"Category3", C::Text}, {"Category4", C::Text},
+          {"Barcode", C::Text}, {"SuppCode", C::Text}, {"DeptCode", C::Text}, {"SubDept", C::Text},
+          {"Food", C::Text}},
          {{"CO", "Branch", "StockCode", "LinkCode"}},
          {}},
         {"GSMMaster",
@@ -40,7 +54,7 @@ std::vector<TableSpec> readTables() {
           {"AvgCostIncl", C::Float}, {"RebateLastExcl", C::Float}, {"RebateAvgExcl", C::Float},
           {"KitCostDesc1", C::Text}, {"KitCostDesc2", C::Text}, {"KitCostDesc3", C::Text}, {"KitCost1", C::Float},
           {"KitCost2", C::Float}, {"KitCost3", C::Float}, {"KitCostFactor", C::Float}, {"KitWastePerc", C::Float},
-          {"KitFunction", C::Text}},
+          {"KitFunction", C::Text}, {"Status", C::Text}, {"Units", C::Int}},
          {{"StockCode", "LinkCode"}},
          {{"StockType"}}},
         {"GSMKitMaster",

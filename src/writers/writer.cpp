@@ -185,10 +185,11 @@ std::string wr_TableDDL(const TableSpec& t) {
     std::string s = "CREATE TABLE " + t.table + " (\n  RecID INTEGER PRIMARY KEY";
     for (const auto& c : t.columns) {
         s += ",\n  [" + c.name + "] ";
+        const bool own = c.defaultValue.empty();
         switch (c.kind) {
-        case ColKind::Text: s += "TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT"; break;
-        case ColKind::Float: s += "NUMERIC NOT NULL DEFAULT 0"; break;
-        case ColKind::Int: s += "INTEGER NOT NULL DEFAULT 0"; break;
+        case ColKind::Text: s += "TEXT NOT NULL DEFAULT " + (own ? "''" : c.defaultValue) + " COLLATE QNLTEXT"; break;
+        case ColKind::Float: s += "NUMERIC NOT NULL DEFAULT " + (own ? "0" : c.defaultValue); break;
+        case ColKind::Int: s += "INTEGER NOT NULL DEFAULT " + (own ? "0" : c.defaultValue); break;
         }
     }
     s += "\n);\n";

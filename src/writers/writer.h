@@ -105,6 +105,7 @@ struct Column {
 struct ColumnSpec {
     std::string name;
     ColKind kind;
+    std::string defaultValue = {};  // the DDL's DEFAULT when not the kind's own ('' or 0)
 };
 struct TableSpec {
     std::string table;

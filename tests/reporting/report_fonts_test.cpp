@@ -153,7 +153,9 @@ TEST(ReportFonts, TheCopiesHoldWesternTextAndLeaveOtherScriptsToTheSystemFaces) 
     // that no face of the template's has.
     for (size_t i = 0; i < std::size(kFaces); ++i) {
         SCOPED_TRACE(kFaces[i].postscript);
-        if (kFaces[i].copy) EXPECT_EQ(drawnWith(pl.fonts[i], "ЖΩ"), (std::vector<std::string>{kFaces[i].system}));
+        if (kFaces[i].copy) {
+            EXPECT_EQ(drawnWith(pl.fonts[i], "ЖΩ"), (std::vector<std::string>{kFaces[i].system}));
+        }
         EXPECT_EQ(drawnWith(pl.fonts[i], "ế"), (std::vector<std::string>{"DejaVu Sans"}));
     }
 
@@ -164,7 +166,9 @@ TEST(ReportFonts, TheCopiesHoldWesternTextAndLeaveOtherScriptsToTheSystemFaces) 
     std::istringstream faces(test::run("pdffonts '" + pdf + "'"));
     std::string face;
     for (int n = 0; std::getline(faces, face); ++n)
-        if (n >= 2) EXPECT_NE(face.find("DejaVuSans"), std::string::npos) << face;
+        if (n >= 2) {
+            EXPECT_NE(face.find("DejaVuSans"), std::string::npos) << face;
+        }
     std::string printed = test::run("pdftotext '" + pdf + "' -");
     for (const std::string& w : words) {
         size_t n = 0;

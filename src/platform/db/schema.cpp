@@ -3,46 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 
 #include "platform/db/tsql_adapter.h"
 
 namespace qnl {
-
-namespace {
-
-bool isWord(const tsql::Token& t, const char* w) {
-    return t.type == tsql::Tok::Word && t.text.size() == std::strlen(w) && strncasecmp(t.text.data(), w, t.text.size()) == 0;
-}
-
-bool nameToken(const tsql::Token& t) { return t.type == tsql::Tok::Word || t.type == tsql::Tok::Ident; }
-
-// True for "ALTER TABLE t ADD [COLUMN] c ..." whose column c already exists.
-bool columnAlreadyThere(Connection& conn, const std::string& stmt) {
-    std::vector<tsql::Token> t;
-    try {
-        t = tsql::tokenize(stmt);
-    } catch (const std::exception&) {
-        return false;
-    }
-    if (t.size() < 6 || !isWord(t[0], "ALTER") || !isWord(t[1], "TABLE") || !nameToken(t[2])) return false;
-    size_t i = 3;
-    if (!isWord(t[i], "ADD")) return false;
-    ++i;
-    if (isWord(t[i], "COLUMN")) ++i;
-    if (!nameToken(t[i])) return false;
-    std::string table(t[2].text), column(t[i].text);
-    Dataset info = conn.queryNative("SELECT name FROM pragma_table_info(:t)", Params{{"t", table}});
-    for (info.first(); !info.eof(); info.next())
-        if (strcasecmp(info.fieldByName("name").asString().c_str(), column.c_str()) == 0) return true;
-    return false;
-}
-
-} // namespace
 
 void applySchema(Connection& conn, const std::string& schemaDir, const std::string& kind) {
     namespace fs = std::filesystem;
@@ -76,7 +43,7 @@ void applySchema(Connection& conn, const std::string& schemaDir, const std::stri
                 onlyComments = tsql::tokenize(stmt).size() <= 2;  // ";" and the end mark
             } catch (const std::exception&) {
             }
-            if (!onlyComments && !columnAlreadyThere(conn, stmt)) {
+            if (!onlyComments) {
                 try {
                     conn.executeNative(stmt);
                 } catch (const std::exception& e) {

@@ -10,7 +10,7 @@ the reference. Masked: clock times (hh:nn:ss values), RecID columns, and the tim
 stamps of log lines. The step audit rows of each run stay, so SysEODAudit must hold
 every reference row and may hold more.
 
-    kill_rerun.py --bin BUILD [--points N] [--seed S] [--days D] [--branches B] [--keep]
+    kill_rerun_test.py --bin BUILD [--points N] [--seed S] [--days D] [--branches B] [--keep]
 """
 import argparse
 import os

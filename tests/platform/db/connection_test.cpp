@@ -253,16 +253,14 @@ TEST(Collation, TextComparesAsTheServerDoes) {
     EXPECT_THROW(c.execute("INSERT INTO SYSNUMBERS (CO, MODCODE, TXTP) VALUES ('B', 'abd ', 'X') ;"), DbError);
 }
 
-TEST(Schema, FilesInNameOrderAndExistingColumnsSkipped) {
+TEST(Schema, FilesInNameOrderAndAFailingStatementNamesItsFile) {
     namespace fs = std::filesystem;
     std::string dir = qnl::test::makeTempFolder();
     fs::create_directories(dir + "/schema/company");
     std::ofstream(dir + "/schema/company/10_a.sql")
         << "-- a comment; with a semicolon\nCREATE TABLE T1 (RecID INTEGER PRIMARY KEY, Name TEXT NOT NULL DEFAULT '' "
            "COLLATE QNLTEXT);\nCREATE TRIGGER T1_t AFTER INSERT ON T1 BEGIN UPDATE T1 SET Name = 'x;y' WHERE 0; END;\n";
-    std::ofstream(dir + "/schema/company/20_b.sql")
-        << "ALTER TABLE T1 ADD COLUMN Name TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT;\n"
-           "ALTER TABLE T1 ADD COLUMN Qty NUMERIC NOT NULL DEFAULT 0;\n";
+    std::ofstream(dir + "/schema/company/20_b.sql") << "CREATE INDEX IX_T1_Name ON T1 (Name);\n";
     std::ofstream(dir + "/schema/company/05_first.sql") << "CREATE TABLE T0 (RecID INTEGER PRIMARY KEY);";
     {
         std::ofstream(dir + "/Q.db");
@@ -270,16 +268,25 @@ TEST(Schema, FilesInNameOrderAndExistingColumnsSkipped) {
     Connection c;
     c.open(qnl::test::sqliteConnectionString(dir, "Q"));
     qnl::applySchema(c, dir + "/schema", "company");
-    auto cols = c.queryNative("SELECT name FROM pragma_table_info('T1')");
-    EXPECT_EQ(cols.recordCount(), 3);
-    // a second file that breaks names itself
-    std::ofstream(dir + "/schema/company/30_bad.sql") << "CREATE TABLE T0 (X INTEGER);";
+    EXPECT_EQ(c.queryNative("SELECT name FROM pragma_table_info('T1')").recordCount(), 2);
+    EXPECT_EQ(c.queryNative("SELECT name FROM sqlite_master WHERE name = 'IX_T1_Name'").recordCount(), 1);
+    // a column added twice is an error of its file, not skipped
+    fs::path again = fs::path(dir) / "again";
+    fs::create_directories(again / "company");
+    fs::copy_file(dir + "/schema/company/10_a.sql", again / "company" / "10_a.sql");
+    std::ofstream(again / "company" / "40_twice.sql") << "ALTER TABLE T1 ADD COLUMN Name TEXT;\n";
+    {
+        std::ofstream(dir + "/R.db");
+    }
+    Connection r;
+    r.open(qnl::test::sqliteConnectionString(dir, "R"));
     try {
-        qnl::applySchema(c, dir + "/schema", "company");
+        qnl::applySchema(r, again.string(), "company");
         FAIL();
     } catch (const DbError& e) {
-        EXPECT_NE(std::string(e.what()).find("05_first.sql"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("40_twice.sql (company, line 1)"), std::string::npos) << e.what();
     }
+    r.close();
     c.close();
     fs::remove_all(dir);
 }

@@ -1,1 +1,0 @@
--- Core tables of this database kind; the areas' own files follow in name order.
