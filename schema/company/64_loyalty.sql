@@ -27,8 +27,11 @@ CREATE TABLE SVRVIPTrig (
 );
 CREATE INDEX IX_SVRVIPTrig_CO_Branch_CreateDate ON SVRVIPTrig ([CO], [Branch], [CreateDate]);
 
--- One row per upload the platform accepted. RunDate is the business day the
--- upload stands for, so a re-run of that day sends only what is not logged.
+-- One row per upload, written before it is sent. RunDate is the business day
+-- the upload stands for. Status: "1" about to be sent (committed first), "9"
+-- accepted, "0" not taken (never reached the platform, or refused by it),
+-- "2" sent without an answer. A re-run sends only what has no "9" row, and
+-- not what a "1" or "2" row holds until an operator sets that row to "0".
 CREATE TABLE SysInfinityLogs (
   RecID INTEGER PRIMARY KEY,
   [CO] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
@@ -45,6 +48,7 @@ CREATE TABLE SysInfinityLogs (
   [XPassword] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
   [XPlatformType] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
   [CardNo] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
-  [RunDate] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT
+  [RunDate] TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT,
+  [Status] TEXT NOT NULL DEFAULT '9' COLLATE QNLTEXT
 );
 CREATE INDEX IX_SysInfinityLogs_CO_Branch_RunDate ON SysInfinityLogs ([CO], [Branch], [RunDate], [TxTp]);

@@ -22,6 +22,14 @@ inline size_t charCount(const std::string& s) {
     return n;
 }
 
+// The first maxChars characters of a UTF-8 text (the whole text when shorter).
+inline std::string cutChars(const std::string& s, size_t maxChars) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == maxChars) return s.substr(0, i);
+    return s;
+}
+
 // Equal but for the case of ASCII letters.
 inline bool sameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;

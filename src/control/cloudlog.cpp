@@ -12,6 +12,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/steppattern.h"
+#include "common/text.h"
 #include "platform/raised_error.h"
 
 namespace qnl {
@@ -107,21 +108,51 @@ bool seodl_CloudConnect() {
     return result;
 }
 
-bool seodl_CloudLogMissing(const std::string& xRunDate) {
-    if (!slc_GetControlSettings("CLOUDSVR")) return false;
+CloudLogState seodl_CloudLogState(const std::string& xRunDate) {
+    if (!slc_GetControlSettings("CLOUDSVR")) return CloudLogState::Unknown;
     const std::string server = gSParam1, connector = gSParam2, user = gSParam3, pswd = gSParam4;
     RemoteCloser closer;
     try {
-        if (!gData.ConnectDB_Remote(connector, server, "QuenlarControl", user, pswd, "N")) return false;
+        if (!gData.ConnectDB_Remote(connector, server, "QuenlarControl", user, pswd, "N")) return CloudLogState::Unknown;
         const Dataset q = gData.RemoteDB.query(
             "SELECT [EODTranDate] FROM DayEndLog WITH (NOLOCK) WHERE [Account] = " +
             sqlQuoted(inst_Settings().CloudAccount) + " AND [CO] = " + sqlQuoted(gCO) + " AND [Branch] = " +
             sqlQuoted(gBranch) + " AND [EODTranDate] = " + sqlQuoted(xRunDate));
-        return q.isEmpty();
+        return q.isEmpty() ? CloudLogState::Missing : CloudLogState::Present;
     } catch (const std::exception& e) {
         logLine("Cloud Process: the cloud day-end log could not be checked: " + std::string(e.what()));
+        return CloudLogState::Unknown;
+    }
+}
+
+bool seodl_CompleteFoundUpload(const std::string& xRunDate) {
+    bool open = false;
+    try {
+        Dataset q = gData.Quenlar.query("SELECT [Status] FROM SysEODAudit WITH (NOLOCK) WHERE [CO] = " + sqlQuoted(gCO) +
+                                        " AND [Branch] = " + sqlQuoted(gBranch) + " AND [RunDate] = " +
+                                        sqlQuoted(xRunDate) + " AND [FormCode] = " + sqlQuoted("EOD998"));
+        for (q.first(); !q.eof(); q.next()) {
+            if (trimmed(q.fieldByName("Status").asString()) == "9") return true;
+            open = true;
+        }
+    } catch (const std::exception& e) {
+        logLine("Cloud Process: the EOD998 audit could not be read: " + std::string(e.what()));
         return false;
     }
+    seod_InitAuditFields();
+    seod_CO = gCO;
+    seod_Branch = gBranch;
+    seod_RunDate = xRunDate;
+    seod_FormCode = "EOD998";
+    seod_FormDesc = "Updating Cloud EOD Logs";
+    seod_Notes = "Updating Cloud EOD Logs - found written by an earlier run";
+    seod_StartDate = seod_EndDate = sfg_Date(0);
+    seod_StartTime = seod_EndTime = sfg_Time();
+    seod_Status = "9";
+    const bool ok = open ? seod_Update_EODAudit() : seod_Write_Audit();
+    if (ok) logLine("Cloud Process: [EOD998] DayEnd Log of " + xRunDate + " found written by an earlier run; Audit Udated");
+    else logLine("Cloud Process: [EOD998] " + seod_ReturnMsg);
+    return ok;
 }
 
 bool seod1_Find_Customer() {

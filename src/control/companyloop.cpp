@@ -16,6 +16,7 @@
 #include "control/eodcontrol.h"
 #include "control/mainwindow.h"
 #include "control/startup.h"
+#include "platform/net/peers.h"
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
@@ -63,10 +64,13 @@ std::string logRowWhere(const std::string& runDate) {
 }
 
 // A run ended after a branch's last date closed and before its upload leaves
-// no open date: the upload of that date is made up for here.
+// no open date: the upload of that date is made up for here, or, when the
+// upload was made and the run ended before its audit row, that row is completed.
 void uploadMissedCloudLog() {
     const std::string date = gEODLastClosed;
-    if (!seodl_CloudLogMissing(date)) return;
+    const CloudLogState state = seodl_CloudLogState(date);
+    if (state == CloudLogState::Present) seodl_CompleteFoundUpload(date);
+    if (state != CloudLogState::Missing) return;
     Dataset row;
     try {
         row = gData.Quenlar.query("SELECT [MonthEnd], [StartTime], [EndTime] FROM SYSEODLog WITH (NOLOCK)" +
@@ -92,6 +96,7 @@ void uploadMissedCloudLog() {
 void Start_End_of_Day() {
     auto& w = ui::window();
     gRunEndedByError = false;
+    net::forgetPeerFailures();
     try {
         const std::string category = trimmed(form().sParamSvrCatCode);
         if (!category.empty()) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/steppattern.h"
 #include "common/text.h"
 #include "platform/net/https.h"
+#include "platform/net/peers.h"
 #include "platform/raised_error.h"
 #include "steps/infinity_api.h"
 #include "platform/text.h"
@@ -143,6 +145,11 @@ std::string seod_EOD027_RetrieveShiftDate(const std::string& xDateType) {
                    q.fieldByName("Trantime").asString() + "Z");
 }
 
+// A stored text as it goes into a request: no real account, card, till,
+// document number or date is longer.
+constexpr std::size_t kMaxRequestText = 255;
+std::string bounded(const std::string& s) { return cutChars(s, kMaxRequestText); }
+
 // The daily totals as sent: compact JSON with its slashes as they are.
 std::string buildDailyTotals() {
     const std::string loadFunds = seod_EOD027_RetrieveLoadFunds();
@@ -157,10 +164,10 @@ std::string buildDailyTotals() {
     j["loadFunds"] = jsonAmount(textAmount(loadFunds));
     j["loyaltyAmount"] = jsonAmount(textAmount(loyalty));
     j["nonLoyaltyAmount"] = jsonAmount(textAmount(nonLoyalty));
-    j["partnerNumber"] = seod_EOD027_PartnerNo;
+    j["partnerNumber"] = bounded(seod_EOD027_PartnerNo);
     j["redeems"] = jsonAmount(textAmount(redeems));
-    j["shiftEndDate"] = shiftEnd;
-    j["shiftStartDate"] = shiftStart;
+    j["shiftEndDate"] = bounded(shiftEnd);
+    j["shiftStartDate"] = bounded(shiftStart);
     j["totalAmount"] = jsonAmount(textAmount(total));
     j["totalDate"] = sfg_DateTime();
     j["versionNumber"] = gVersion;
@@ -170,14 +177,14 @@ std::string buildDailyTotals() {
 nlohmann::json entry(const std::string& account, double amount, const std::string& card, const std::string& device,
                      const std::string& date, const std::string& docNo, const std::string& type) {
     nlohmann::json e;
-    e["accountNumber"] = account;
+    e["accountNumber"] = bounded(account);
     e["amount"] = jsonAmount(amount);
-    e["cardholderNumber"] = card;
-    e["deviceId"] = device;
+    e["cardholderNumber"] = bounded(card);
+    e["deviceId"] = bounded(device);
     e["eCommerce"] = "No";
     e["externalStoreId"] = "0";
-    e["transactionDate"] = date;
-    e["transactionId"] = docNo;
+    e["transactionDate"] = bounded(date);
+    e["transactionId"] = bounded(docNo);
     e["transactionType"] = type;
     return e;
 }
@@ -252,31 +259,55 @@ nlohmann::json buildControlBatch(Dataset& docs) {
     return body;
 }
 
-// Which of the two uploads of the run date the platform already took.
-struct Accepted {
-    bool dailyTotals = false;
-    bool controlBatch = false;
+// The states of a SysInfinityLogs row.
+const char* const kRecordSending = "1";  // committed before the request goes out
+const char* const kRecordAccepted = "9";
+const char* const kRecordNotTaken = "0"; // never reached the platform, or refused by it
+const char* const kRecordNoAnswer = "2"; // went out, no readable answer came back
+
+// How much of an accepted answer is kept in its row.
+constexpr std::size_t kStoredAnswerChars = 10000;
+
+// What the log rows say of one upload of the run date.
+struct Upload {
+    bool accepted = false;
+    bool held = false; // a row at "1" or "2": it may have reached the platform
+    std::string recID, logDate, error;
 };
 
-Accepted readAccepted() {
-    std::string sql = "SELECT [TxTp] FROM SysInfinityLogs WITH (NOLOCK)";
+struct Uploads {
+    Upload dailyTotals, controlBatch;
+};
+
+Uploads readUploads() {
+    std::string sql = "SELECT [RecID], [TxTp], [Status], [LogDate], [APIErrorMsg] FROM SysInfinityLogs WITH (NOLOCK)";
     sql += "\r\n WHERE [CO] = " + sqlQuoted(gCO);
     sql += "\r\n   AND [Branch] = " + sqlQuoted(gBranch);
     sql += "\r\n   AND [RunDate] = " + sqlQuoted(gEODRunDate);
     sql += "\r\n   AND [TxTp] IN ( " + sqlQuoted(kInfinityDailyTotalsTxTp) + ", " +
            sqlQuoted(kInfinityControlBatchTxTp) + " )";
+    sql += "\r\n ORDER BY [RecID] ASC";
     Dataset q = readOn(sql, "SysInfinityLogs");
-    Accepted a;
+    Uploads u;
     for (q.first(); !q.eof(); q.next()) {
         const std::string t = q.fieldByName("TxTp").asString();
-        if (sameText(t, kInfinityDailyTotalsTxTp)) a.dailyTotals = true;
-        if (sameText(t, kInfinityControlBatchTxTp)) a.controlBatch = true;
+        Upload& up = sameText(t, kInfinityDailyTotalsTxTp) ? u.dailyTotals : u.controlBatch;
+        const std::string status = trimmed(q.fieldByName("Status").asString());
+        if (status == kRecordAccepted) {
+            up.accepted = true;
+        } else if (!up.held && (status == kRecordSending || status == kRecordNoAnswer)) {
+            up.held = true;
+            up.recID = q.fieldByName("RecID").asString();
+            up.logDate = q.fieldByName("LogDate").asString();
+            up.error = q.fieldByName("APIErrorMsg").asString();
+        }
     }
-    return a;
+    return u;
 }
 
 bool seod_EOD027_WriteInfinityLogs(const std::string& xRequest, const std::string& xResponse,
-                                   const std::string& xError, const std::string& xTxTp, const std::string& xEndpoint) {
+                                   const std::string& xError, const std::string& xTxTp, const std::string& xEndpoint,
+                                   const std::string& xStatus) {
     const std::vector<std::string> secrets{seod_EOD027_Password};
     const std::string values[] = {gCO,
                                   gBranch,
@@ -292,10 +323,11 @@ bool seod_EOD027_WriteInfinityLogs(const std::string& xRequest, const std::strin
                                   "",
                                   seod_EOD027_PlatformType,
                                   "",
-                                  gEODRunDate};
+                                  gEODRunDate,
+                                  xStatus};
     std::string sql = "INSERT INTO SysInfinityLogs ( ";
     sql += "[CO], [Branch], [LogDate], [DocNo], [TxTp], [APIRequestbody], [APIResponse], [APIErrorMsg], ";
-    sql += "[APIEndpoint], [BaseURL], [XUsername], [XPassword], [XPlatformType], [CardNo], [RunDate] ";
+    sql += "[APIEndpoint], [BaseURL], [XUsername], [XPassword], [XPlatformType], [CardNo], [RunDate], [Status] ";
     sql += " ) VALUES ( ";
     bool firstValue = true;
     for (const auto& v : values) {
@@ -304,6 +336,23 @@ bool seod_EOD027_WriteInfinityLogs(const std::string& xRequest, const std::strin
         firstValue = false;
     }
     sql += ")";
+    sfg_AddSQL(sql, "NEW");
+    return gData.qnl_ExecSQL(1);
+}
+
+// The row of the request now out ("1"; a held one never lets a second out)
+// gets its outcome.
+bool completeRecord(const char* txTp, const std::string& status, const std::string& response,
+                    const std::string& error) {
+    const std::vector<std::string> secrets{seod_EOD027_Password};
+    std::string sql = "UPDATE SysInfinityLogs SET [Status] = " + sqlQuoted(status);
+    sql += ", [APIResponse] = " + sqlQuoted(net::cutForMessage(net::redactSecrets(response, secrets), kStoredAnswerChars));
+    sql += ", [APIErrorMsg] = " + sqlQuoted(net::redactSecrets(error, secrets));
+    sql += "\r\n WHERE [CO] = " + sqlQuoted(gCO);
+    sql += "\r\n   AND [Branch] = " + sqlQuoted(gBranch);
+    sql += "\r\n   AND [RunDate] = " + sqlQuoted(gEODRunDate);
+    sql += "\r\n   AND [TxTp] = " + sqlQuoted(txTp);
+    sql += "\r\n   AND [Status] = " + sqlQuoted(kRecordSending);
     sfg_AddSQL(sql, "NEW");
     return gData.qnl_ExecSQL(1);
 }
@@ -319,38 +368,65 @@ TInfinityAPI makeClient() {
     return api;
 }
 
-void logAccepted(const std::string& request, const TInfinityAPI& api, const char* txTp, const char* endpoint) {
-    if (!seod_EOD027_WriteInfinityLogs(request, api.LastResponse(), api.LastErrorMessage(), txTp, endpoint))
-        syss_WriteMemo("[EOD027] The accepted upload could not be logged: " + gErrorMsg, lmtWarning);
+std::string platformPeer() { return "the loyalty platform " + net::cutForMessage(trimmed(seod_EOD027_BaseURL), 200); }
+
+// Why a request that may have reached the platform is not sent again, and how
+// an operator releases it.
+std::string heldReason(const char* endpoint, const Upload& u) {
+    return std::string("The ") + endpoint + " of " + gEODRunDate +
+           " went to the loyalty platform on " + u.logDate + " without an answer (SysInfinityLogs RecID " + u.recID + ", " +
+           (u.error.empty() ? std::string("the run ended while it was out") : u.error) +
+           "). Check on the platform whether it arrived; to send it again: UPDATE SysInfinityLogs SET [Status] = '0' "
+           "WHERE [RecID] = " + u.recID;
 }
 
-// False with the reason in `reason`.
-bool seod_EOD027_ProcessDailyTotals(const std::string& body, std::string& reason) {
-    syss_WriteMemo("[EOD027] Uploading Daily Totals...", lmtInformation, ldOut);
-    TInfinityAPI api = makeClient();
-    if (!api.DailyTotals(body)) {
-        api.ExtractFailedResponse(api.LastResponse());
-        syss_WriteMemo("[EOD027] Daily Totals Upload Error...", lmtError);
-        reason = "Failed To Upload Daily Totals: " + api.LastErrorMessage();
+// Records the request, sends it and records its outcome; false with the reason in `reason`.
+bool sendRecorded(const char* endpoint, const char* txTp, const std::string& body,
+                  const std::function<bool(TInfinityAPI&)>& call, std::string& reason) {
+    const std::string what = std::string(endpoint);
+    syss_WriteMemo("[EOD027] Uploading " + what + "...", lmtInformation, ldOut);
+    const std::string failed = "Failed To Upload " + what + ": ";
+    const std::string notTried = net::peerNotTried(platformPeer());
+    if (!notTried.empty()) {
+        syss_WriteMemo("[EOD027] " + what + " Upload Error...", lmtError);
+        reason = failed + notTried;
         return false;
     }
-    logAccepted(body, api, kInfinityDailyTotalsTxTp, kEndpointDailyTotals);
-    syss_WriteMemo("[EOD027] Daily Totals Upload Complete...");
+    if (!seod_EOD027_WriteInfinityLogs(body, "", "", txTp, endpoint, kRecordSending)) {
+        syss_WriteMemo("[EOD027] " + what + " Upload Error...", lmtError);
+        reason = failed + "the request could not be recorded before it went out, so it was not sent: " + gErrorMsg;
+        return false;
+    }
+    TInfinityAPI api = makeClient();
+    const bool ok = call(api);
+    std::string status = kRecordAccepted;
+    if (!ok) {
+        api.ExtractFailedResponse(api.LastResponse());
+        status = api.LastOutcome() == TInfinityAPI::Outcome::NoAnswer ? kRecordNoAnswer : kRecordNotTaken;
+        if (api.LastServerFailed()) net::notePeerFailure(platformPeer(), api.LastErrorMessage());
+    }
+    // A row left at "1" holds the request, so it never goes out twice.
+    if (!completeRecord(txTp, status, ok ? api.LastResponse() : std::string(), api.LastErrorMessage()))
+        syss_WriteMemo("[EOD027] The outcome of the " + what + " upload could not be logged: " + gErrorMsg, lmtWarning);
+    if (!ok) {
+        syss_WriteMemo("[EOD027] " + what + " Upload Error...", lmtError);
+        reason = failed + api.LastErrorMessage();
+        if (status == kRecordNoAnswer)
+            reason += " - it may have reached the platform, so it is held and not sent again until released";
+        return false;
+    }
+    syss_WriteMemo("[EOD027] " + what + " Upload Complete...");
     return true;
+}
+
+bool seod_EOD027_ProcessDailyTotals(const std::string& body, std::string& reason) {
+    return sendRecorded(kEndpointDailyTotals, kInfinityDailyTotalsTxTp, body,
+                        [&](TInfinityAPI& api) { return api.DailyTotals(body); }, reason);
 }
 
 bool seod_EOD027_ProcessTransactionControlBatch(const nlohmann::json& body, std::string& reason) {
-    syss_WriteMemo("[EOD027] Uploading Transaction Control Batch...", lmtInformation, ldOut);
-    TInfinityAPI api = makeClient();
-    if (!api.TransactionControlBatch(body)) {
-        api.ExtractFailedResponse(api.LastResponse());
-        syss_WriteMemo("[EOD027] Transaction Control Batch Upload Error...", lmtError);
-        reason = "Failed To Upload Transaction Control Batch: " + api.LastErrorMessage();
-        return false;
-    }
-    logAccepted(TInfinityAPI::Serialise(body), api, kInfinityControlBatchTxTp, kEndpointControlBatch);
-    syss_WriteMemo("[EOD027] Transaction Control Batch Upload Complete...");
-    return true;
+    return sendRecorded(kEndpointControlBatch, kInfinityControlBatchTxTp, TInfinityAPI::Serialise(body),
+                        [&](TInfinityAPI& api) { return api.TransactionControlBatch(body); }, reason);
 }
 
 // A run date already reconciled; the read error of the guard lets the run go on.
@@ -428,27 +504,29 @@ bool seod_EOD027() {
 
     // Everything is read before anything is sent, so a failed read never
     // sends a wrong figure that a re-run could not take back.
-    Accepted accepted;
+    Uploads uploads;
     Dataset docs;
     std::string dailyTotals;
     nlohmann::json controlBatch;
     try {
-        accepted = readAccepted();
+        uploads = readUploads();
         docs = readDocuments();
         if (docs.isEmpty()) {
             syss_WriteMemo("[EOD027] No Transactions Found!");
             return step_EndAudit(kStep, "9", "Infinity Recon - No Transactions");
         }
-        if (!accepted.dailyTotals) dailyTotals = buildDailyTotals();
-        if (!accepted.controlBatch) controlBatch = buildControlBatch(docs);
+        if (!uploads.dailyTotals.accepted) dailyTotals = buildDailyTotals();
+        if (!uploads.controlBatch.accepted) controlBatch = buildControlBatch(docs);
     } catch (const ReadFailure& f) {
         return failStarted(f.reason);
     }
 
     std::string reason;
-    if (accepted.dailyTotals) syss_WriteMemo("[EOD027] Daily Totals Already Accepted...");
+    if (uploads.dailyTotals.accepted) syss_WriteMemo("[EOD027] Daily Totals Already Accepted...");
+    else if (uploads.dailyTotals.held) return failStarted(heldReason(kEndpointDailyTotals, uploads.dailyTotals));
     else if (!seod_EOD027_ProcessDailyTotals(dailyTotals, reason)) return failStarted(reason);
-    if (accepted.controlBatch) syss_WriteMemo("[EOD027] Transaction Control Batch Already Accepted...");
+    if (uploads.controlBatch.accepted) syss_WriteMemo("[EOD027] Transaction Control Batch Already Accepted...");
+    else if (uploads.controlBatch.held) return failStarted(heldReason(kEndpointControlBatch, uploads.controlBatch));
     else if (!seod_EOD027_ProcessTransactionControlBatch(controlBatch, reason)) return failStarted(reason);
 
     return step_EndAudit(kStep, "9", "Infinity Recon - Completed");

@@ -66,6 +66,8 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     FLastResponse.clear();
     FLastErrorMessage.clear();
     FStatusCode = 0;
+    FOutcome = Outcome::NotSent;
+    FServerFailed = false;
     net::HttpsRequest r;
     r.method = FMethod;
     r.url = net::joinUrl(FBaseURL, FResource);
@@ -73,18 +75,24 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     r.body = ABody;
     r.connectTimeoutMs = ConnectTimeoutMs;
     r.totalTimeoutMs = TimeoutMs;
+    r.maxAnswerBytes = MaxAnswerBytes;
     if (blank(FBaseURL)) {
         FLastErrorMessage = "No platform address is set; nothing was sent";
         return false;
     }
     const net::HttpsResponse a = net::httpsSend(r);
     FStatusCode = a.status;
+    FServerFailed = a.serverFailed;
+    const bool success = a.status >= 200 && a.status <= 299;
     if (!a.transportOk) {
         FLastErrorMessage = a.error;
         FLastResponse = a.body;
+        if (a.answerTooLarge) FOutcome = success ? Outcome::NoAnswer : Outcome::Refused;
+        else FOutcome = a.requestMayHaveArrived ? Outcome::NoAnswer : Outcome::NotSent;
         return false;
     }
-    if (a.status < 200 || a.status > 299) {
+    if (!success) {
+        FOutcome = Outcome::Refused;
         FLastErrorMessage = "Request failed: " + std::to_string(a.status) + " " +
                             net::cutForMessage(net::redactSecrets(a.body, {FPassword}), kAnswerInError);
         return false;
@@ -92,11 +100,13 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     // The platform answers JSON; anything else (a proxy's page, a cut answer)
     // is no proof that the upload was taken.
     if (!blank(a.body) && !nlohmann::json::accept(a.body)) {
+        FOutcome = Outcome::NoAnswer;
         FLastErrorMessage = "Unreadable answer: " + std::to_string(a.status) + " " +
                             net::cutForMessage(net::redactSecrets(a.body, {FPassword}), kAnswerInError);
         return false;
     }
     FLastResponse = a.body;
+    FOutcome = Outcome::Accepted;
     return true;
 }
 

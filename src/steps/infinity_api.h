@@ -30,6 +30,17 @@ public:
     // HTTP status of the last call, 0 when nothing answered.
     long LastStatusCode() const { return FStatusCode; }
 
+    // What became of the last request, which decides whether it may be sent again.
+    enum class Outcome {
+        Accepted, // a readable answer of success
+        NotSent,  // it never reached the platform (refused, TLS, connect time-out, bad settings)
+        Refused,  // the platform answered that it did not take it (an error status)
+        NoAnswer, // it may have arrived, and no readable answer came back
+    };
+    Outcome LastOutcome() const { return FOutcome; }
+    // The platform itself failed (refused, silent, TLS, dropped): not worth another call this run.
+    bool LastServerFailed() const { return FServerFailed; }
+
     void ConfigureRequest(const std::string& AResource, const std::string& AMethod);
 
     bool DailyTotals(const std::string& ADailyTotals);
@@ -48,6 +59,8 @@ public:
 
     long ConnectTimeoutMs = 15000;
     long TimeoutMs = 60000;
+    // The platform's answers are small JSON objects: a longer one is refused unread.
+    std::size_t MaxAnswerBytes = 1024 * 1024;
 
 private:
     bool Send(const std::string& ABody);
@@ -56,6 +69,8 @@ private:
     std::string FBaseURL, FUsername, FPassword, FPlatformtype;
     std::string FLastResponse, FLastErrorMessage, FErrorMessage;
     long FStatusCode = 0;
+    Outcome FOutcome = Outcome::NotSent;
+    bool FServerFailed = false;
     std::string FResource, FMethod = "POST";
     struct Header {
         std::string name, value;

@@ -127,10 +127,9 @@ TEST(CloudLog, ACategoryRunGoesOnAfterACloudConnectionError) {
     EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/14:9"}));
 }
 
-// A run ended after the branch's last date closed and before its upload: the
-// next run finds no open date, but still sends that date's row, once.
-TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
-    ControlFixture f;
+// Branch 001 with its last date closed, the cloud upload switched on, and the
+// company loop pointed at it.
+void closedBranchWithUpload(ControlFixture& f) {
     f.seedLog("001", "2026/03/14", "2026/03/15", "9");
     f.execCompany("INSERT INTO SYSParameter ([CO], [Branch], [ModCode], [UserCode], [ParamNo], [ParamValue]) VALUES "
                   "('01', '001', 'SYS', '', '118', 'Y') ;");
@@ -139,6 +138,13 @@ TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
     frmMAIN000.sRunCO = "01";
     frmMAIN000.sRunBranch = "001";
     frmMAIN000.sRunDBName = ControlFixture::kCompanyDB;
+}
+
+// A run ended after the branch's last date closed and before its upload: the
+// next run finds no open date, but still sends that date's row, once.
+TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
+    ControlFixture f;
+    closedBranchWithUpload(f);
     for (int run = 0; run < 2; ++run) {
         EXPECT_TRUE(Process_Company());
         EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "1") << run;
@@ -146,6 +152,37 @@ TEST(CloudLog, AClosedDateWhoseUploadWasMissedIsUploadedByTheNextRun) {
     EXPECT_EQ(f.cloudValue("SELECT [EODTranDate] || '|' || [EOMStart] FROM DayEndLog"), "2026/03/14|");
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998' AND [Status] = '9'"), 1);
     EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/14:9"})) << "no date is run again";
+}
+
+// Killed after the cloud row went in and before its audit row was closed
+// (or written): the next run finds the row, sends no second one and
+// completes the audit.
+TEST(CloudLog, AnUploadWhoseAuditWasNotClosedIsCompletedByTheNextRun) {
+    struct Case {
+        const char* name;
+        const char* afterKill;
+    };
+    const Case cases[] = {
+        {"audit row left open", "UPDATE SysEODAudit SET [Status] = '0', [EndDate] = '', [EndTime] = '' "
+                                "WHERE [FormCode] = 'EOD998' ;"},
+        {"no audit row", "DELETE FROM SysEODAudit WHERE [FormCode] = 'EOD998' ;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFixture f;
+        closedBranchWithUpload(f);
+        EXPECT_TRUE(Process_Company());
+        f.execCompany(c.afterKill);
+
+        EXPECT_TRUE(Process_Company());
+        EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "1");
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998'"), 1);
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998' AND [Status] = '9' "
+                                 "AND [RunDate] = '2026/03/14' AND [EndDate] <> '' AND [EndTime] <> ''"),
+                  1);
+        EXPECT_TRUE(Process_Company());
+        EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD998'"), 1);
+    }
 }
 
 TEST(CloudLog, SeveralDatesGiveOneRowWithTheLastDateAndItsMonthEnd) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -452,6 +453,28 @@ TEST(Layout, ContentLargerThanAPageStillFlows) {
     ReportEngine c(crowded);
     c.setDataset("SQL01", &ds);
     EXPECT_EQ(c.layout().pageCount(), 200) << "one row per page when the header fills it";
+}
+
+// A stored text far longer than any real one (a damaged row) is laid out up
+// to a bound instead of keeping the report busy for minutes.
+TEST(Layout, AHugeStoredTextIsCutToItsBound) {
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Name", "w": 150, "h": 4,
+                                              "wrap": true, "stretch": true}]}})",
+                                 reportFunctions());
+    for (const auto& [length, shown] : std::vector<std::pair<size_t, size_t>>{{3000, 3000}, {20'000'000, 4000}}) {
+        Dataset ds({"Name"});
+        std::string name;
+        for (size_t i = 0; i < length; ++i) name += (i % 10 == 9) ? ' ' : 'n';
+        ds.addRow({name});
+        ReportEngine e(t);
+        e.setDataset("SQL01", &ds);
+        PageList pl = e.layout();
+        size_t letters = 0;
+        for (int p = 0; p < pl.pageCount(); ++p)
+            for (const auto& s : pageTexts(pl, p)) letters += std::count(s.begin(), s.end(), 'n');
+        EXPECT_EQ(letters, shown / 10 * 9) << length;
+    }
 }
 
 TEST(Layout, TheTotalsAfterTheLastRowNeverStandAloneOnAPage) {

@@ -16,6 +16,7 @@
 #include "reporting/schedule/eod026.h"
 #include "schedule_fixture.h"
 #include "steps/eodsteps.h"
+#include "support/silent_server.h"
 
 namespace qnl {
 namespace {
@@ -173,21 +174,28 @@ TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {
 
 // Each failure of the mail fails that report's recipients only: the next
 // report is still produced and tried, the credentials never leave unprotected.
+// A server that fails as a whole (no STARTTLS, a certificate of an unknown
+// CA, a greeting that never comes) is tried once in the run: the later
+// reports fail at once with its reason. One that answered and refused (a
+// wrong password) is tried for each.
 TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
     struct Case {
         const char* name;
         SmtpStub::Options options;
         bool wrongPassword;
+        bool silent;
         bool credentialsSeen;
+        bool triedOnce;
     };
     SmtpStub::Options noTls;
     noTls.tls = SmtpStub::Tls::None;
     SmtpStub::Options unknownCa;
     unknownCa.unknownCa = true;
     const Case cases[] = {
-        {"server without STARTTLS", noTls, false, false},
-        {"certificate of an unknown CA", unknownCa, false, false},
-        {"wrong password", {}, true, true},
+        {"server without STARTTLS", noTls, false, false, false, true},
+        {"certificate of an unknown CA", unknownCa, false, false, false, true},
+        {"server that never greets", {}, false, true, false, true},
+        {"wrong password", {}, true, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,18 +205,35 @@ TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
         startMail(c.options);
         if (c.wrongPassword)
             fx.execCompany("UPDATE SYSParameter SET ParamValue = 'not-the-password' WHERE ParamNo = '59'");
+        test::SilentServer silent;
+        if (c.silent) {
+            fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + std::to_string(silent.port()) +
+                           "' WHERE ParamNo = '57'");
+            seod_EOD026_ConnectTimeoutMs = 300;
+        }
         dailyReports();
         recipient("RPS001", "OWNER", "owner@example.com");
         recipient("RPS003", "MGR", "manager@example.com");
         logIn();
 
         EXPECT_FALSE(seod_EOD026());
+        seod_EOD026_ConnectTimeoutMs = 15000;
         EXPECT_TRUE(smtp->mails().empty());
         EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS001|2026/03/15|5", "RPS003|2026/03/15|5"}));
-        EXPECT_EQ(mailLog(), (std::vector<std::string>{"RPS001|OWNER|owner@example.com|2026/03/15|",
-                                                       "RPS003|MGR|manager@example.com|2026/03/15|"}));
+        std::vector<std::string> mailRows{"RPS001|OWNER|owner@example.com|2026/03/15|"};
+        if (!c.triedOnce) mailRows.push_back("RPS003|MGR|manager@example.com|2026/03/15|");
+        EXPECT_EQ(mailLog(), mailRows);
         EXPECT_TRUE(logged("Failed to Send Email To: OWNER"));
         EXPECT_TRUE(logged("Failed to Send Email To: MGR"));
+        EXPECT_EQ(logged("Sending Report To: MGR"), !c.triedOnce);
+        bool notTried = false;
+        for (const auto& m : messages())
+            notTried |= m.rfind("not tried: the mail server 127.0.0.1:", 0) == 0 &&
+                        m.find(" did not answer earlier in this run (") != std::string::npos;
+        EXPECT_EQ(notTried, c.triedOnce);
+        if (c.silent) {
+            EXPECT_EQ(silent.connections(), 1);
+        }
         EXPECT_FALSE(logged("Email Sent Successfully..."));
         EXPECT_TRUE(logged("Email sent to 0 of 1 recipients"));
         EXPECT_EQ(audit(), "5");

@@ -1,5 +1,7 @@
 #include "schedule_fixture.h"
 
+#include "platform/net/peers.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -141,6 +143,7 @@ void ScheduleFixture::recipient(const std::string& repName, const std::string& u
 void ScheduleFixture::logIn(const std::string& branch) {
     ASSERT_TRUE(fx.logIn(branch)) << gErrorMsg;
     sfg_ClearGrid(grdEODDates, false, false);   // no list of run dates: the date is the last
+    net::forgetPeerFailures();
     gEODRunDate = "2026/03/14";
     gAP = sld_GetPeriod(gEODRunDate);
 }

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "common/eodaudit.h"
 #include "steps/eod027.h"
 #include "steps/loyalty_fixture.h"
+#include "support/silent_server.h"
 
 namespace {
 
@@ -108,36 +110,39 @@ TEST(EOD027, FailedUploadsFailTheStepWithTheirReason) {
         std::string reasonStart;
         std::string reasonPart;
         size_t requests;
+        // SysInfinityLogs' Status of each recorded request: "0" not taken, so
+        // a re-run sends it; "2" may have arrived, so it is held.
+        std::vector<std::string> records;
     };
     const Case cases[] = {
         {"4xx with a failure body",
          [](LoyaltyFixture& f, auto&) { f.stub.setAnswer(400, R"({"errorMessage":"Unknown partner P-778"})"); },
-         "Failed To Upload Daily Totals: Request failed: 400 ", R"({"errorMessage":"Unknown partner P-778"})", 1},
+         "Failed To Upload Daily Totals: Request failed: 400 ", R"({"errorMessage":"Unknown partner P-778"})", 1, {"POSIDT|0"}},
         {"5xx", [](LoyaltyFixture& f, auto&) { f.stub.setAnswer(503, "Service Unavailable"); },
-         "Failed To Upload Daily Totals: Request failed: 503 ", "Service Unavailable", 1},
+         "Failed To Upload Daily Totals: Request failed: 503 ", "Service Unavailable", 1, {"POSIDT|0"}},
         {"control batch refused",
          [](LoyaltyFixture& f, auto&) { f.stub.setPathAnswer(kControlBatchPath, 422, R"({"errorMessage":"bad"})"); },
-         "Failed To Upload Transaction Control Batch: Request failed: 422 ", "bad", 2},
+         "Failed To Upload Transaction Control Batch: Request failed: 422 ", "bad", 2, {"POSIDT|9", "POSICB|0"}},
         {"answer that is no JSON", [](LoyaltyFixture& f, auto&) { f.stub.setAnswer(200, "<html>proxy</html>"); },
-         "Failed To Upload Daily Totals: Unreadable answer: 200 ", "<html>proxy</html>", 1},
+         "Failed To Upload Daily Totals: Unreadable answer: 200 ", "<html>proxy</html>", 1, {"POSIDT|2"}},
         {"connection refused",
          [](LoyaltyFixture& f, auto&) {
              f.setBaseUrl("https://127.0.0.1:" + std::to_string(qnl::test::unusedLocalPort()) + "/api");
          },
-         "Failed To Upload Daily Totals: ", "onnect", 0},
+         "Failed To Upload Daily Totals: ", "onnect", 0, {"POSIDT|0"}},
         {"platform that never answers", [](LoyaltyFixture& f, auto&) { f.stub.setSilent(true); },
-         "Failed To Upload Daily Totals: No answer in time", "", 1},
+         "Failed To Upload Daily Totals: No answer in time", "held and not sent again until released", 1, {"POSIDT|2"}},
         {"certificate of an unknown CA",
          [](LoyaltyFixture& f, std::unique_ptr<HttpsStub>& other) {
              other = std::make_unique<HttpsStub>(HttpsStub::Certificate::UnknownCa);
              f.setBaseUrl(other->baseUrl() + "/api");
          },
-         "Failed To Upload Daily Totals: ", "certificate", 0},
+         "Failed To Upload Daily Totals: ", "certificate", 0, {"POSIDT|0"}},
         {"plain http address",
          [](LoyaltyFixture& f, auto&) { f.setBaseUrl("http://127.0.0.1:" + std::to_string(f.stub.port()) + "/api"); },
-         "Failed To Upload Daily Totals: Only https:// addresses are used", "", 0},
+         "Failed To Upload Daily Totals: Only https:// addresses are used", "", 0, {"POSIDT|0"}},
         {"no address", [](LoyaltyFixture& f, auto&) { f.setBaseUrl(" "); },
-         "Failed To Upload Daily Totals: No platform address is set; nothing was sent", "", 0},
+         "Failed To Upload Daily Totals: No platform address is set; nothing was sent", "", 0, {"POSIDT|0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +160,7 @@ TEST(EOD027, FailedUploadsFailTheStepWithTheirReason) {
         EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"5"});
         EXPECT_EQ(f.rows("SELECT [ReturnMsg] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
                   std::vector<std::string>{qnl::gErrorMsg});
-        EXPECT_TRUE(f.rows("SELECT [RecID] FROM SysInfinityLogs WHERE [TxTp] = 'POSICB'").empty());
+        EXPECT_EQ(f.rows("SELECT [TxTp], [Status] FROM SysInfinityLogs ORDER BY [RecID]"), c.records);
         EXPECT_FALSE(f.passwordAnywhere());
     }
 }
@@ -168,7 +173,8 @@ TEST(EOD027, AnAnswerThatEchoesThePasswordIsMasked) {
     f.stub.setPathAnswer(kControlBatchPath, 401, std::string("wrong password ") + LoyaltyFixture::kPassword);
     EXPECT_FALSE(qnl::seod_EOD027());
     EXPECT_NE(qnl::gErrorMsg.find("Request failed: 401 wrong password ***"), std::string::npos) << qnl::gErrorMsg;
-    EXPECT_EQ(f.rows("SELECT [APIResponse] FROM SysInfinityLogs"), std::vector<std::string>{R"({"you sent":"***"})"});
+    EXPECT_EQ(f.rows("SELECT [Status], [APIResponse] FROM SysInfinityLogs ORDER BY [RecID]"),
+              (std::vector<std::string>{R"(9|{"you sent":"***"})", "0|"}));
     EXPECT_FALSE(f.passwordAnywhere());
 }
 
@@ -198,8 +204,8 @@ TEST(EOD027, AFailedRunIsRunAgainAndSendsEachUploadOnce) {
     EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
     EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kDailyTotalsPath, kControlBatchPath, kControlBatchPath}));
     EXPECT_EQ(f.auditStatuses(), (std::vector<std::string>{"9", "9"}));
-    EXPECT_EQ(f.rows("SELECT [TxTp] FROM SysInfinityLogs ORDER BY [RecID]"),
-              (std::vector<std::string>{"POSIDT", "POSICB"}));
+    EXPECT_EQ(f.rows("SELECT [TxTp], [Status] FROM SysInfinityLogs ORDER BY [RecID]"),
+              (std::vector<std::string>{"POSIDT|9", "POSICB|0", "POSICB|9"}));
     EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] Daily Totals Already Accepted..."), std::string::npos);
     EXPECT_EQ(f.stub.requests()[2].body, f.stub.requests()[1].body);
 
@@ -247,6 +253,127 @@ TEST(EOD027, AFailedReadSendsNothing) {
     EXPECT_EQ(qnl::gErrorMsg.rfind("SQL Error on Table: DocPayments :-\r", 0), 0u) << qnl::gErrorMsg;
     EXPECT_TRUE(f.stub.requests().empty());
     EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"5"});
+}
+
+// A request that may have reached the platform without an answer (a kill
+// while it was out, a time-out after sending) is not sent again on its own:
+// the date fails with a reason that says what to check and how to release it,
+// and once released it is sent once.
+TEST(EOD027, ARequestOutWithoutAnAnswerIsHeldUntilReleased) {
+    struct Case {
+        const char* name;
+        std::function<void(LoyaltyFixture&)> firstRun;
+        std::string heldWhy;
+    };
+    const Case cases[] = {
+        {"killed while the request was out",
+         [](LoyaltyFixture& f) {
+             f.company().execute("INSERT INTO SysInfinityLogs ([CO], [Branch], [LogDate], [TxTp], [RunDate], "
+                                 "[Status]) VALUES ('01', '001', '2024/03/06', 'POSIDT', '2024/03/05', '1') ;");
+         },
+         "the run ended while it was out"},
+        {"no answer in time",
+         [](LoyaltyFixture& f) {
+             f.stub.setSilent(true);
+             EXPECT_FALSE(qnl::seod_EOD027());
+             f.stub.setSilent(false);
+             qnl::net::forgetPeerFailures(); // the next run
+         },
+         "No answer in time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoyaltyFixture f;
+        seedTradingDay(f);
+        c.firstRun(f);
+        f.stub.clearRequests();
+
+        EXPECT_FALSE(qnl::seod_EOD027());
+        EXPECT_TRUE(f.stub.requests().empty());
+        EXPECT_EQ(f.auditStatuses().back(), "5");
+        const std::string recID = f.rows("SELECT [RecID] FROM SysInfinityLogs WHERE [TxTp] = 'POSIDT'").at(0);
+        const std::string release = "UPDATE SysInfinityLogs SET [Status] = '0' WHERE [RecID] = " + recID;
+        EXPECT_EQ(qnl::gErrorMsg.rfind("The Daily Totals of 2024/03/05 went to the loyalty platform on 2024/03/06 "
+                                       "without an answer (SysInfinityLogs RecID " + recID + ", " + c.heldWhy,
+                                       0),
+                  0u)
+            << qnl::gErrorMsg;
+        EXPECT_NE(qnl::gErrorMsg.find("Check on the platform whether it arrived; to send it again: " + release),
+                  std::string::npos)
+            << qnl::gErrorMsg;
+        EXPECT_EQ(f.rows("SELECT [ReturnMsg] FROM SysEODAudit WHERE [FormCode] = 'EOD027' ORDER BY [RecID] DESC")[0],
+                  qnl::gErrorMsg);
+
+        f.company().execute(release + " ;");
+        EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
+        EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kDailyTotalsPath, kControlBatchPath}));
+        EXPECT_EQ(f.rows("SELECT [TxTp], [Status] FROM SysInfinityLogs ORDER BY [RecID]"),
+                  (std::vector<std::string>{"POSIDT|0", "POSIDT|9", "POSICB|9"}));
+        EXPECT_FALSE(f.passwordAnywhere());
+    }
+}
+
+// A platform that fails as a whole is called once in a run: the later dates
+// fail at once with the first reason. One that refused a request is called again.
+TEST(EOD027, APlatformThatFailedIsNotCalledAgainInTheRun) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.doc("POSCSH", "INV002", "08:00:00", "10.00", "", LoyaltyFixture::kCashAccount, "0", "2024/03/06");
+    qnl::test::SilentServer silent;
+    f.setBaseUrl("https://127.0.0.1:" + std::to_string(silent.port()) + "/api");
+    qnl::seod_EOD027_ConnectTimeoutMs = 300;
+
+    EXPECT_FALSE(qnl::seod_EOD027());
+    const std::string first = qnl::gErrorMsg;
+    qnl::gEODRunDate = "2024/03/06";
+    EXPECT_FALSE(qnl::seod_EOD027());
+    EXPECT_EQ(silent.connections(), 1);
+    EXPECT_EQ(qnl::gErrorMsg, "Failed To Upload Daily Totals: not tried: the loyalty platform https://127.0.0.1:" +
+                                  std::to_string(silent.port()) + "/api did not answer earlier in this run (" +
+                                  first.substr(std::string("Failed To Upload Daily Totals: ").size()) + ")");
+    // Nothing reached it: the record says so, and a later run sends both days.
+    EXPECT_EQ(f.rows("SELECT [RunDate], [Status] FROM SysInfinityLogs ORDER BY [RecID]"),
+              std::vector<std::string>{"2024/03/05|0"});
+    EXPECT_EQ(f.auditStatuses(), (std::vector<std::string>{"5", "5"}));
+
+    f.setBaseUrl(f.stub.baseUrl() + "/api/");
+    f.stub.setPathAnswer(kDailyTotalsPath, 400, R"({"errorMessage":"no"})");
+    qnl::gEODRunDate = "2024/03/05";
+    EXPECT_FALSE(qnl::seod_EOD027());
+    qnl::gEODRunDate = "2024/03/06";
+    EXPECT_FALSE(qnl::seod_EOD027());
+    EXPECT_EQ(f.stub.requests().size(), 2u);
+}
+
+// An answer is read up to a bound and stored up to a smaller one.
+TEST(EOD027, LongAnswersAreCutWhenStoredAndRefusedPastTheirBound) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    const std::string longAnswer = "{\"note\":\"" + std::string(200000, 'n') + "\"}";
+    f.stub.setPathAnswer(kDailyTotalsPath, 200, longAnswer);
+    f.stub.setPathAnswer(kControlBatchPath, 200, "{\"x\":\"" + std::string(3 * 1024 * 1024, 'x') + "\"}");
+    EXPECT_FALSE(qnl::seod_EOD027());
+    EXPECT_EQ(qnl::gErrorMsg.rfind("Failed To Upload Transaction Control Batch: Unreadable answer: 200 longer than "
+                                   "1048576 bytes", 0),
+              0u)
+        << qnl::gErrorMsg.substr(0, 300);
+    const auto stored = f.rows("SELECT [Status], [APIResponse] FROM SysInfinityLogs ORDER BY [RecID]");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], "9|" + longAnswer.substr(0, 10000) + "...");
+    EXPECT_EQ(stored[1], "2|");
+}
+
+// A stored text far longer than any real one goes into the request cut.
+TEST(EOD027, HugeStoredTextsGoIntoTheRequestCut) {
+    LoyaltyFixture f;
+    const std::string docNo(100000, 'D');
+    f.doc("POSCSH", docNo, "08:01:15", "10.00", std::string(100000, '6') + "-Infinity");
+    ASSERT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg.substr(0, 300);
+    const auto reqs = f.stub.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    const auto batch = nlohmann::json::parse(reqs[1].body);
+    EXPECT_EQ(batch["transactions"][0]["transactionId"], std::string(255, 'D'));
+    EXPECT_EQ(batch["transactions"][0]["cardholderNumber"], std::string(255, '6'));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "common/eodaudit.h"
 #include "common/globals.h"
 #include "common/params.h"
+#include "platform/net/peers.h"
 #include "platform/os/clock.h"
 #include "platform/ui/window.h"
 #include "steps/eod027.h"
@@ -46,6 +47,7 @@ public:
         gParameters.push_back(std::make_unique<TParameter>(TParameter{"CO", 76, "Cash Account", kCashAccount}));
         seod_EOD027_ConnectTimeoutMs = 3000;
         seod_EOD027_TimeoutMs = 1500;
+        net::forgetPeerFailures();
     }
     ~LoyaltyFixture() {
         gEODLogs.clear();
@@ -54,6 +56,7 @@ public:
         seod_EOD027_Password.clear();
         seod_EOD027_ConnectTimeoutMs = 15000;
         seod_EOD027_TimeoutMs = 60000;
+        net::forgetPeerFailures();
         gEXEPath.clear();
         std::error_code ec;
         std::filesystem::remove_all(home_, ec);

@@ -16,8 +16,20 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Sink {
+    std::string* body;
+    std::size_t max;
+    bool overflow = false;
+};
+
+// Returning less than was given makes libcurl stop the transfer at once.
 size_t collect(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
+    auto* sink = static_cast<Sink*>(user);
+    if (sink->max > 0 && sink->body->size() + size * n > sink->max) {
+        sink->overflow = true;
+        return 0;
+    }
+    sink->body->append(data, size * n);
     return size * n;
 }
 
@@ -70,25 +82,6 @@ std::string joinUrl(const std::string& base, const std::string& resource) {
     return base.substr(0, e) + "/" + resource.substr(b);
 }
 
-std::string cutForMessage(const std::string& text, std::size_t maxChars) {
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (chars == maxChars) return text.substr(0, i) + "...";
-        ++chars;
-    }
-    return text;
-}
-
-std::string redactSecrets(std::string text, const std::vector<std::string>& secrets) {
-    for (const auto& s : secrets) {
-        if (s.empty()) continue;
-        for (size_t p = text.find(s); p != std::string::npos; p = text.find(s, p + 3))
-            text.replace(p, s.size(), "***");
-    }
-    return text;
-}
-
 HttpsResponse httpsSend(const HttpsRequest& request) {
     HttpsResponse out;
     const auto secrets = secretsOf(request);
@@ -128,7 +121,8 @@ HttpsResponse httpsSend(const HttpsRequest& request) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 15000L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs > 0 ? request.totalTimeoutMs : 120000L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &out.body);
+    Sink sink{&out.body, request.maxAnswerBytes};
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     // Loopback never goes through a proxy of the environment.
     curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
 
@@ -166,7 +160,19 @@ HttpsResponse httpsSend(const HttpsRequest& request) {
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     out.status = status;
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    out.requestMayHaveArrived = pretransfer > 0;
+    if (sink.overflow) {
+        out.answerTooLarge = true;
+        out.transportOk = false;
+        out.body.clear();
+        out.error = "Unreadable answer: " + std::to_string(status) + " longer than " +
+                    std::to_string(request.maxAnswerBytes) + " bytes";
+        return out;
+    }
     if (rc != CURLE_OK) {
+        out.serverFailed = serverFailed(rc);
         std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
         if (rc == CURLE_OPERATION_TIMEDOUT) why = "No answer in time: " + why;

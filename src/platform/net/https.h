@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/redact.h"
+
 namespace qnl::net {
 
 struct HttpHeader {
@@ -44,6 +46,9 @@ struct HttpsRequest {
     std::vector<FormPart> form; // non-empty: the body is multipart/form-data
     long connectTimeoutMs = 15000;
     long totalTimeoutMs = 120000;
+    // An answer longer than this is refused as unreadable as soon as it
+    // passes the bound, without reading the rest; 0: no bound.
+    std::size_t maxAnswerBytes = 0;
 };
 
 struct HttpsResponse {
@@ -52,6 +57,13 @@ struct HttpsResponse {
     long status = 0;          // HTTP status code, 0 when nothing answered
     std::string body;         // the answer's content (whatever arrived)
     std::string error;        // why nothing (complete) was received; blank otherwise
+    // The server failed as a whole (connection refused, name unknown, a
+    // time-out, TLS, a dropped connection): not worth another try this run.
+    bool serverFailed = false;
+    // The connection and TLS were up, so the request may have reached the
+    // server even though no (complete) answer came back.
+    bool requestMayHaveArrived = false;
+    bool answerTooLarge = false; // cut off at maxAnswerBytes
 };
 
 // Sends the request and waits for the answer or the transport's failure.
@@ -72,11 +84,5 @@ std::string joinUrl(const std::string& base, const std::string& resource);
 // names a host.
 bool isHttpsUrl(const std::string& url);
 
-// The text cut to at most maxChars characters (UTF-8 aware), with "..." added
-// when something was cut; for answer bodies copied into error texts.
-std::string cutForMessage(const std::string& text, std::size_t maxChars = 500);
-
-// The text with every occurrence of each non-blank secret replaced by "***".
-std::string redactSecrets(std::string text, const std::vector<std::string>& secrets);
 
 } // namespace qnl::net

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "platform/net/redact.h"
 #include "platform/net/tls.h"
 
 namespace qnl::net {
@@ -27,6 +28,15 @@ std::string oneLine(const std::string& s) {
     for (char c : s) r += (c == '\r' || c == '\n') ? ' ' : c;
     return r;
 }
+
+// A header text (sender name, subject) keeps at most this many characters:
+// more than any real one, and a header line stays within the mail standard.
+constexpr std::size_t kMaxHeaderChars = 150;
+
+std::string headerText(const std::string& s) { return cutForMessage(oneLine(s), kMaxHeaderChars); }
+
+// A stored value quoted in an error: on one line and no longer than any real one.
+std::string quoted(const std::string& s) { return "\"" + cutForMessage(oneLine(s), kMaxAddressLength) + "\""; }
 
 // libcurl's texts carry how long a step took ("after 4 ms"); the same failure
 // reads the same in every log without it.
@@ -70,7 +80,7 @@ std::string encodedWord(const std::string& s) {
 }
 
 std::string displayName(const std::string& name) {
-    const std::string n = oneLine(name);
+    const std::string n = headerText(name);
     if (!ascii(n)) return encodedWord(n);
     std::string q = "\"";
     for (char c : n) {
@@ -82,7 +92,7 @@ std::string displayName(const std::string& name) {
 
 // An address that can stand in the envelope and the headers as it is.
 bool plainAddress(const std::string& a) {
-    if (a.empty() || a.find('@') == std::string::npos) return false;
+    if (a.empty() || a.size() > kMaxAddressLength || a.find('@') == std::string::npos) return false;
     for (unsigned char c : a)
         if (c <= ' ' || c == '<' || c == '>' || c == ',' || c == ';' || c == '"' || c == 0x7f) return false;
     return true;
@@ -165,11 +175,12 @@ bool parsePort(const std::string& xText, int& xPort) {
     return true;
 }
 
-bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::string& error) {
+bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::string& error, bool* serverFailed) {
     error.clear();
+    if (serverFailed) *serverFailed = false;
     const std::string host = trim(settings.host);
     if (!plainHost(host)) {
-        error = "The mail server name is not valid: \"" + oneLine(settings.host) + "\"";
+        error = "The mail server name is not valid: " + quoted(settings.host);
         return false;
     }
     if (settings.port < 1 || settings.port > 65535) {
@@ -177,7 +188,7 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
         return false;
     }
     if (!plainAddress(trim(message.fromAddress))) {
-        error = "The sender address is not valid: \"" + oneLine(message.fromAddress) + "\"";
+        error = "The sender address is not valid: " + quoted(message.fromAddress);
         return false;
     }
     std::vector<std::string> to, cc;
@@ -185,7 +196,7 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
         for (const auto& a0 : *list) {
             const std::string a = trim(a0);
             if (!plainAddress(a)) {
-                error = "The recipient address is not valid: \"" + oneLine(a0) + "\"";
+                error = "The recipient address is not valid: " + quoted(a0);
                 return false;
             }
             (list == &message.to ? to : cc).push_back(a);
@@ -221,8 +232,9 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
         curl_easy_setopt(c, CURLOPT_PASSWORD, settings.password.c_str());
     }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, settings.timeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, settings.timeoutSeconds * 5);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, (settings.replyTimeoutMs + 999) / 1000);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
 
     const std::string from = "<" + trim(message.fromAddress) + ">";
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
@@ -237,7 +249,7 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
                           from);
     if (!to.empty()) headerLines.push_back("To: " + joined(to));
     if (!cc.empty()) headerLines.push_back("Cc: " + joined(cc));
-    headerLines.push_back("Subject: " + encodedWord(oneLine(message.subject)));
+    headerLines.push_back("Subject: " + encodedWord(headerText(message.subject)));
     headerLines.push_back("Message-ID: " + messageId());
     headerLines.push_back("MIME-Version: 1.0");
     std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -266,10 +278,9 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
         long reply = 0;
         if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
             error += " (server reply " + std::to_string(reply) + ")";
-        if (!settings.password.empty()) {
-            // libcurl does not echo credentials; keep it that way whatever it says.
-            for (size_t p; (p = error.find(settings.password)) != std::string::npos;) error.replace(p, settings.password.size(), "***");
-        }
+        // libcurl does not echo credentials; keep it that way whatever it says.
+        error = redactSecrets(error, {settings.password});
+        if (serverFailed) *serverFailed = net::serverFailed(rc);
         return false;
     }
     return true;

@@ -15,7 +15,11 @@ struct SmtpSettings {
     int port = 25;
     std::string user;        // blank: no log-in
     std::string password;
-    long timeoutSeconds = 60;
+    // Connecting, the greeting, STARTTLS, TLS and the log-in together; then
+    // each reply of the server; then the whole message with its attachments.
+    long connectTimeoutMs = 15000;
+    long replyTimeoutMs = 30000;
+    long totalTimeoutMs = 120000;
 };
 
 struct MailAttachment {
@@ -42,8 +46,14 @@ std::vector<std::string> splitAddresses(const std::string& xText);
 // False for anything else.
 bool parsePort(const std::string& xText, int& xPort);
 
+// The longest address the mail standard allows.
+constexpr std::size_t kMaxAddressLength = 254;
+
 // Sends the message. False with the reason in `error` (the server's reply or
-// libcurl's text; never the password).
-bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::string& error);
+// libcurl's text; never the password). `serverFailed`, when given, says
+// whether the server itself failed (refused, silent, TLS, dropped) rather
+// than refusing this one message.
+bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::string& error,
+              bool* serverFailed = nullptr);
 
 } // namespace qnl::net

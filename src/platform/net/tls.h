@@ -14,6 +14,11 @@ namespace qnl::net {
 // when QNL_CA_FILE is set but cannot be read, so nothing is sent.
 bool applyTlsPolicy(CURL* curl, std::string& error);
 
+// True for a libcurl result that stands for the server or the way to it
+// failing (refused, unknown name, time-out, TLS, dropped connection), as
+// opposed to a refusal of one message or request.
+bool serverFailed(int curlCode);
+
 // The extra CA bundle of QNL_CA_FILE, blank when not set.
 std::string extraCaFile();
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "common/text.h"
 #include "reporting/engine/engine.h"
 #include "reporting/engine/fonts.h"
 #include "reporting/engine/format.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr double kMM = 72.0 / 25.4;          // points per millimetre
 constexpr double kRefDpi = 1200.0;           // text is measured at the PDF's resolution
 constexpr double kRefScale = kRefDpi / 72.0; // reference device units per point
+// More than any stored value of a report holds; a longer text (a damaged row)
+// would keep the layout busy for minutes.
+constexpr size_t kMaxFieldChars = 4000;
 
 // CR LF, CR and LF all break a line.
 std::vector<QString> splitLines(const QString& text) {
@@ -300,7 +304,7 @@ private:
                 const Measured& m = metrics_[f];
                 std::vector<QString> lines;
                 std::vector<double> widths;  // the advance of a line already measured, else -1
-                for (const QString& l : splitLines(QString::fromStdString(textOf(e)))) {
+                for (const QString& l : splitLines(QString::fromStdString(cutChars(textOf(e), kMaxFieldChars)))) {
                     if (e.wrap && w > 0) {
                         wrapLine(f, l, w, lines);
                         widths.resize(lines.size(), -1);

@@ -16,6 +16,7 @@
 #include "common/runlog.h"
 #include "common/steppattern.h"
 #include "common/text.h"
+#include "platform/net/peers.h"
 #include "platform/net/smtp.h"
 #include "platform/os/folders.h"
 #include "platform/os/formats.h"
@@ -268,7 +269,8 @@ bool alreadySent(const std::string& code, const Recipient& r, std::string& why) 
 
 // Builds and sends the message to the current recipient; false with the
 // reason in why.
-bool sendEmail(const CatalogueEntry& e, const std::string& code, const net::SmtpSettings& smtp, std::string& why) {
+bool sendEmail(const CatalogueEntry& e, const std::string& code, const net::SmtpSettings& smtp, std::string& why,
+               bool& serverFailed) {
     const std::string subject = slc_GetReportDesc(gSuite, e.modCode, trimmed(code));
     const std::string pdf = trimmed(seod_EOD026_PDFLocation);
     std::error_code ec;
@@ -284,7 +286,7 @@ bool sendEmail(const CatalogueEntry& e, const std::string& code, const net::Smtp
     m.subject = subject;
     m.attachments.push_back({pdf, fs::path(pdf).filename().string(), "application/pdf"});
     ui::window().processEvents();
-    return net::sendMail(smtp, m, why);
+    return net::sendMail(smtp, m, why, &serverFailed);
 }
 
 MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
@@ -314,10 +316,14 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
     smtp.host = sfqnl_GetParam("CO", 56);
     smtp.user = sfqnl_GetParam("CO", 58);
     smtp.password = sfqnl_GetParam("CO", 59);
+    smtp.connectTimeoutMs = seod_EOD026_ConnectTimeoutMs;
+    smtp.replyTimeoutMs = seod_EOD026_ReplyTimeoutMs;
+    smtp.totalTimeoutMs = seod_EOD026_TimeoutMs;
     std::string settingsProblem;
     const std::string portText = sfqnl_GetParam("CO", 57);
     if (!net::parsePort(portText, smtp.port))
         settingsProblem = "the mail port (company parameter 57) is not a port number: \"" + portText + "\"";
+    const std::string server = "the mail server " + trimmed(smtp.host) + ":" + std::to_string(smtp.port);
 
     for (const Recipient& r : list) {
         seod_EOD026_SendAddress = r.email;
@@ -337,11 +343,17 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
             ++t.failed;
             continue;
         }
-        syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "");
-        sfg_ClearSQL();
-        syss_WriteMemo("Sending Report To: " + r.userCode, lmtInformation, ldOut);
+        const std::string notTried = settingsProblem.empty() ? net::peerNotTried(server) : std::string();
+        if (notTried.empty()) {
+            syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "");
+            sfg_ClearSQL();
+            syss_WriteMemo("Sending Report To: " + r.userCode, lmtInformation, ldOut);
+        }
+        bool serverFailed = false;
         if (!settingsProblem.empty()) why = settingsProblem;
-        else sent = sendEmail(e, code, smtp, why);
+        else if (!notTried.empty()) why = notTried;
+        else sent = sendEmail(e, code, smtp, why, serverFailed);
+        if (serverFailed) net::notePeerFailure(server, why);
         if (sent) {
             syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "9");
             sfg_ClearSQL();

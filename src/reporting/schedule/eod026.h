@@ -32,6 +32,13 @@ namespace qnl {
 inline std::string seod_EOD026_RepName, seod_EOD026_PDFLocation, seod_EOD026_FromEMailAddy, seod_EOD026_SendAddress,
     seod_EOD026_LessDays;
 
+// Time-outs of each mail: connecting up to the log-in, each server reply, the
+// whole message. A server that fails by refusal, time-out or TLS is not tried
+// again in the same run.
+inline long seod_EOD026_ConnectTimeoutMs = 15000;
+inline long seod_EOD026_ReplyTimeoutMs = 30000;
+inline long seod_EOD026_TimeoutMs = 120000;
+
 // The date of a schedule token, from the server date: "C" yesterday, "P" the
 // day before, "BOM"/"EOM" the month's first/last day, "C<n"/"P<n" n more days
 // back. Anything else is returned unchanged. A "C<"/"P<" token whose third

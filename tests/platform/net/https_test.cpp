@@ -7,6 +7,7 @@
 #include "platform/net/https.h"
 #include "support/fixture.h"
 #include "support/https_stub.h"
+#include "support/silent_server.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST(Https, GetAndErrorStatusesAreAnswersNotTransportFailures) {
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(bad.body, R"({"errorMessage":"Partner unknown"})");
     EXPECT_EQ(bad.error, "");
+    EXPECT_FALSE(bad.serverFailed);
     auto down = qnl::net::httpsPost(stub.baseUrl() + "/down", "{}", {});
     EXPECT_EQ(down.status, 503);
     EXPECT_EQ(down.body, "maintenance");
@@ -127,13 +129,18 @@ TEST(Https, TransportFailuresGiveTheirReasonAndNoSecret) {
     HttpsStub unknown(HttpsStub::Certificate::UnknownCa);
     HttpsStub silent;
     silent.setSilent(true);
+    qnl::test::SilentServer mute;
     ScopedCaFile ca;
-    struct Case { std::string name; std::string url; std::string reasonPart; };
+    // Whether the request may have reached the server decides whether a
+    // caller may send it again.
+    struct Case { std::string name; std::string url; std::string reasonPart; bool mayHaveArrived; };
     const Case cases[] = {
-        {"unknown CA", unknown.baseUrl() + "/api", "certificate"},
-        {"refused", "https://127.0.0.1:" + std::to_string(qnl::test::unusedLocalPort()) + "/api", "onnect"},
-        {"silent", silent.baseUrl() + "/api", "No answer in time"},
-        {"unknown host", "https://s3cr3t-pw.invalid/api", "***"},
+        {"unknown CA", unknown.baseUrl() + "/api", "certificate", false},
+        {"refused", "https://127.0.0.1:" + std::to_string(qnl::test::unusedLocalPort()) + "/api", "onnect", false},
+        {"silent after the request", silent.baseUrl() + "/api", "No answer in time", true},
+        {"silent from the start", "https://127.0.0.1:" + std::to_string(mute.port()) + "/api", "No answer in time",
+         false},
+        {"unknown host", "https://s3cr3t-pw.invalid/api", "***", false},
     };
     for (const auto& c : cases) {
         HttpsRequest r;
@@ -150,10 +157,13 @@ TEST(Https, TransportFailuresGiveTheirReasonAndNoSecret) {
         EXPECT_EQ(a.status, 0) << c.name;
         EXPECT_NE(a.error.find(c.reasonPart), std::string::npos) << c.name << ": " << a.error;
         EXPECT_EQ(a.error.find("s3cr3t-pw"), std::string::npos) << c.name << ": " << a.error;
+        EXPECT_TRUE(a.serverFailed) << c.name;
+        EXPECT_EQ(a.requestMayHaveArrived, c.mayHaveArrived) << c.name;
         EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
     }
     EXPECT_TRUE(unknown.requests().empty());
     EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_EQ(mute.connections(), 1);
 
     // Without the test CA trusted, the stub's own certificate is refused too.
     unsetenv("QNL_CA_FILE");
@@ -175,7 +185,35 @@ TEST(Https, JoinCutAndRedact) {
     EXPECT_EQ(qnl::net::cutForMessage("abc", 3), "abc");
     EXPECT_EQ(qnl::net::cutForMessage("abcd", 3), "abc...");
     EXPECT_EQ(qnl::net::cutForMessage("ééé", 2), "éé...");
-    EXPECT_EQ(qnl::net::redactSecrets("pw and pwpw", {"pw", ""}), "*** and ******");
+    struct Redaction { std::string text; std::vector<std::string> secrets; std::string redacted; };
+    const Redaction redactions[] = {
+        {"pw and pwpw", {"pw", ""}, "*** and ******"},
+        // Secrets that the mask itself holds end too.
+        {"a*b", {"*"}, "a***b"},
+        {"** x **", {"**"}, "*** x ***"},
+        {"***", {"***"}, "***"},
+        {"*", {"*", "**", "***"}, "***"},
+    };
+    for (const auto& r : redactions) EXPECT_EQ(qnl::net::redactSecrets(r.text, r.secrets), r.redacted) << r.text;
+}
+
+TEST(Https, AnAnswerPastItsBoundIsRefusedUnread) {
+    HttpsStub stub;
+    ScopedCaFile ca;
+    stub.setAnswer(200, "{\"a\":\"" + std::string(300000, 'x') + "\"}");
+    HttpsRequest r;
+    r.url = stub.baseUrl() + "/api";
+    r.body = "{}";
+    r.maxAnswerBytes = 1000;
+    auto a = httpsSend(r);
+    EXPECT_FALSE(a.transportOk);
+    EXPECT_TRUE(a.answerTooLarge);
+    EXPECT_TRUE(a.requestMayHaveArrived);
+    EXPECT_FALSE(a.serverFailed);
+    EXPECT_TRUE(a.body.empty());
+    EXPECT_EQ(a.error, "Unreadable answer: 200 longer than 1000 bytes");
+    r.maxAnswerBytes = 0;
+    EXPECT_EQ(httpsSend(r).body.size(), 300008u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/net/smtp.h"
+#include "support/silent_server.h"
 
 namespace qnl::net {
 namespace {
@@ -39,6 +40,49 @@ TEST(SmtpRefused, TheReasonOfAClosedPortCarriesNoTimings) {
     EXPECT_NE(first.find("127.0.0.1"), std::string::npos) << first;
     EXPECT_EQ(first.find(" ms"), std::string::npos) << first;
     EXPECT_EQ(first, second);
+}
+
+// A server that takes the connection and never greets costs one bounded
+// attempt, and says it is the server that failed.
+TEST(SmtpRefused, ASilentServerTimesOutAsAServerFailure) {
+    {
+        test::SilentServer silent;
+        SmtpSettings s;
+        s.host = "127.0.0.1";
+        s.port = silent.port();
+        s.user = "mailer";
+        s.password = "*";
+        s.connectTimeoutMs = 300;
+        MailMessage m;
+        m.fromAddress = "store@demo.invalid";
+        m.to = {"owner@demo.invalid"};
+        std::string why;
+        bool serverFailed = false;
+        EXPECT_FALSE(sendMail(s, m, why, &serverFailed));
+        EXPECT_TRUE(serverFailed) << why;
+        EXPECT_NE(why.find("imeout"), std::string::npos) << why;
+        EXPECT_EQ(silent.connections(), 1);
+    }
+}
+
+TEST(SmtpRefused, AnAddressLongerThanTheStandardAllowsIsInvalid) {
+    SmtpSettings s;
+    s.host = "127.0.0.1";
+    s.port = closedPort();
+    MailMessage m;
+    m.fromAddress = "store@demo.invalid";
+    const std::string local(64, 'a');
+    const std::string longest = local + "@" + std::string(254 - 65, 'd');
+    for (const auto& [address, valid] : std::vector<std::pair<std::string, bool>>{
+             {longest, true}, {longest + "d", false}, {std::string(100000, 'x') + "@x.invalid", false}}) {
+        m.to = {address};
+        std::string why;
+        bool serverFailed = true;
+        EXPECT_FALSE(sendMail(s, m, why, &serverFailed));
+        EXPECT_EQ(why.rfind("The recipient address is not valid", 0) == 0, !valid) << why.substr(0, 80);
+        EXPECT_FALSE(serverFailed && !valid);
+        EXPECT_LT(why.size(), 400u);
+    }
 }
 
 } // namespace

@@ -32,7 +32,7 @@ SmtpSettings settingsFor(const test::SmtpStub& s) {
     st.port = s.port();
     st.user = s.user();
     st.password = s.password();
-    st.timeoutSeconds = 10;
+    st.connectTimeoutMs = 10000;
     return st;
 }
 
@@ -145,6 +145,25 @@ TEST(Smtp, BadSettingsAreRefusedBeforeConnecting) {
     EXPECT_EQ(port, 587);
     EXPECT_EQ(splitAddresses(" a@x.com; b@y.com,,c@z.com ; "),
               (std::vector<std::string>{"a@x.com", "b@y.com", "c@z.com"}));
+}
+
+// Stored texts far longer than any real one go into the headers cut.
+TEST(Smtp, HugeSenderNamesAndSubjectsAreCut) {
+    test::SmtpStub smtp;
+    ASSERT_TRUE(smtp.started()) << smtp.error();
+    CaFile ca(smtp.caFile());
+    MailMessage m;
+    m.fromName = std::string(100000, 'B');
+    m.fromAddress = "store1@demo.invalid";
+    m.to = {"owner@demo.invalid"};
+    m.subject = std::string(100000, 'S');
+    std::string why;
+    ASSERT_TRUE(sendMail(settingsFor(smtp), m, why)) << why.substr(0, 300);
+    auto mails = smtp.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].subject, std::string(150, 'S') + "...");
+    EXPECT_NE(mails[0].sender.find(std::string(150, 'B') + "...\""), std::string::npos) << mails[0].sender.substr(0, 300);
+    EXPECT_LT(mails[0].sender.size(), 200u);
 }
 
 } // namespace
