@@ -31,14 +31,6 @@ std::string formatText(const std::string& fmt, std::initializer_list<std::string
     return out;
 }
 
-// A password must never reach an error text, whatever the backend wrote.
-std::string withoutSecret(std::string text, const std::string& secret) {
-    if (secret.empty()) return text;
-    for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p + 4))
-        text.replace(p, secret.size(), "****");
-    return text;
-}
-
 void closeQuietly(Connection& c) {
     try {
         if (c.isOpen()) c.close();
@@ -107,7 +99,7 @@ bool TcData::ConnectDB_Common() {
         return QuenlarCommon.isOpen();
     } catch (const std::exception& e) {
         throw RaisedError(formatText("%s.CommonConnect - Failed to connect to database [%s]. Reason: %s",
-                                     {"DataUCMN", gSysReg.commonDBName, withoutSecret(e.what(), pswd)}));
+                                     {"DataUCMN", gSysReg.commonDBName, maskSecret(e.what(), pswd)}));
     }
 }
 
@@ -175,7 +167,7 @@ static bool connectCompanyLike(Connection& c, const std::string& cs, const std::
         return c.isOpen();
     } catch (const std::exception& e) {
         throw RaisedError(formatText("%s.QuenlarConnect - Failed to connect to database [%s]. Reason: %s",
-                                     {"DataUQNL", xDBase, withoutSecret(e.what(), xPswd)}));
+                                     {"DataUQNL", xDBase, maskSecret(e.what(), xPswd)}));
     }
 }
 
@@ -329,7 +321,7 @@ bool TtData::ConnectDB_TIL() {
         return QuenlarTILL.isOpen();
     } catch (const std::exception& e) {
         throw RaisedError(formatText("%s.ConnectDB_TIL - Failed to connect to database [%s].\r: %s",
-                                     {"DataUTIL", gSysReg.localDBName, withoutSecret(e.what(), pswd)}));
+                                     {"DataUTIL", gSysReg.localDBName, maskSecret(e.what(), pswd)}));
     }
 }
 

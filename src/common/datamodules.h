@@ -21,7 +21,9 @@ inline bool gBindShapes = true;
 class TcData {
 public:
     Connection QuenlarCommon{"QuenlarCommon"};
-    Dataset vcUpdSQL, vcLoadQuery1, vcQuery1, vcQuery2, vcQuery3, qryServices, vcImages, vcUpdTemplate;
+    Dataset vcLoadQuery1, qryServices;
+    // Kept because the suite's data modules name them; nothing here reads them.
+    Dataset vcUpdSQL, vcQuery1, vcQuery2, vcQuery3, vcImages, vcUpdTemplate;
 
     // Connects from the [Common] values of the configuration file. Raises
     // RaisedError "DataUCMN.CommonConnect - Failed to connect ..." on failure.
@@ -49,13 +51,14 @@ public:
     Connection Quenlar{"Quenlar"};
     Connection RemoteDB{"RemoteDB"};
 
-    Dataset vUpdSQL, vLoadQuery1, vLoadQuery2;
-    Dataset vQuery1, vQuery2, vQuery3, vQuery4, vQuery5, vQuery6, vQuery7, vQuery8, vQuery9, vQuery10, vQuery11,
-        vQuery12, vQuery13, vQuery14, vQuery15;
-    Dataset vUpdTemplate, vMstQuery1, vMstQuery2, vQryTrig, vDebMstQuery, vDebBalQuery, qryCO, qryBranch, qryPostGL,
-        qryBulk, qryPreAudit, qryPostAudit, qryImages, qryInfinity, cds01, cds02, cds03, cds04, cds05;
-    Dataset remUpdSQL, remLoadQuery1;
-    Dataset remQuery1, remQuery2, remQuery3, remQuery4, remQuery5, remQuery6, remQuery7, remQuery8, remQuery9,
+    Dataset vLoadQuery1, vQuery1, vQuery2, vQuery3, vQuery4, vQuery10, vQuery11;
+    Dataset vMstQuery1, vMstQuery2, vDebMstQuery, vDebBalQuery, cds01, cds02, cds03, cds04, cds05;
+    Dataset remLoadQuery1, remQuery1;
+    // Kept because the suite's data modules name them; nothing here reads them.
+    Dataset vUpdSQL, vLoadQuery2, vQuery5, vQuery6, vQuery7, vQuery8, vQuery9, vQuery12, vQuery13, vQuery14, vQuery15;
+    Dataset vUpdTemplate, vQryTrig, qryCO, qryBranch, qryPostGL, qryBulk, qryPreAudit, qryPostAudit, qryImages,
+        qryInfinity;
+    Dataset remUpdSQL, remQuery2, remQuery3, remQuery4, remQuery5, remQuery6, remQuery7, remQuery8, remQuery9,
         remQuery10, remQuery11, remQuery12, remQryTrig;
 
     bool ConnectDB_QNL(const std::string& xDBConnector, const std::string& xHost, const std::string& xDBase,
@@ -83,6 +86,7 @@ public:
 class TtData {
 public:
     Connection QuenlarTILL{"QuenlarTILL"};
+    // Kept because the suite's data modules name them; nothing here reads them.
     Dataset tUpdSQL, tLoadQuery1, tLoadQuery2;
     Dataset tQuery1, tQuery2, tQuery3, tQuery4, tQuery5, tQuery6, tQuery7, tQuery8, tQuery9, tQuery10, tQuery11,
         tQuery12;
@@ -99,14 +103,16 @@ private:
     std::string connStr_;
 };
 
-// Control and configuration databases: created, never connected in this program.
+// Control and configuration databases. Kept because the suite's data modules
+// name them; this program never connects them.
 class TcfgData {
 public:
     Connection ControlDB{"ControlDB"};
     Connection ConfigDB{"ConfigDB"};
 };
 
-// Images and styles.
+// Images and styles. Kept, empty, because the suite's data modules name it;
+// this program holds nothing in it.
 class TsData {
 public:
 };

@@ -11,6 +11,7 @@
 #include "common/runlog.h"
 #include "common/steppattern.h"
 #include "steps/eodsteps.h"
+#include "platform/assert.h"
 #include "platform/raised_error.h"
 #include "writers/svrtrig.h"
 #include "common/text.h"
@@ -24,6 +25,7 @@ const char* kUnit = "SysEODControl";
 
 const std::string& param(const TParamArray& a, int n) {
     static const std::string blank;
+    QNL_ASSERT(n >= 1 && n <= 300, "parameter number " + std::to_string(n));
     return (n >= 1 && n <= 300) ? a[static_cast<size_t>(n)] : blank;
 }
 

@@ -9,6 +9,7 @@
 #include "common/login.h"
 #include "common/params.h"
 #include "common/runlog.h"
+#include "platform/number.h"
 #include "platform/os/formats.h"
 #include "reporting/engine/engine.h"
 #include "reporting/ntw.h"
@@ -117,7 +118,7 @@ double amountOf(const std::string& text) {
         for (auto& c : t) if (c == dec) c = '.';
     }
     double v = 0;
-    return report::parseNumber(t, v) ? v : 0;
+    return parseNumber(t, v) ? v : 0;
 }
 
 std::string rep_AmtWords(const std::string& text) {

@@ -18,26 +18,13 @@
 #include "reporting/repfunctions.h"
 #include "reporting/reprequest.h"
 #include "common/text.h"
+#include "platform/text.h"
 
 namespace qnl {
 
 namespace {
 const char* const kUnit = "REP000";
 
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-std::string replaceAll(const std::string& s, const std::string& from, const std::string& to) {
-    std::string out;
-    size_t pos = 0;
-    for (;;) {
-        size_t f = s.find(from, pos);
-        if (f == std::string::npos) { out += s.substr(pos); return out; }
-        out += s.substr(pos, f - pos) + to;
-        pos = f + from.size();
-    }
-}
 // A part of a file name: a path separator from a stored value must not lead
 // the file out of the PDF folder.
 std::string fileNamePart(const std::string& s) {

@@ -17,6 +17,7 @@
 #include "writers/docwriters.h"
 #include "writers/stkwriters.h"
 #include "writers/writer.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -35,11 +36,6 @@ double rebate(const Dataset& q, const char* col) { return sfg_RoundTo(sfg_IsNume
 int decimals(int d) { return d >= 0 && d <= 20 ? d : 2; }
 
 bool isKitOrX(const std::string& type) { return type == "K" || type == "X"; }
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "platform/net/peers.h"
 #include "platform/raised_error.h"
 #include "steps/infinity_api.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -54,11 +55,6 @@ nlohmann::json jsonAmount(double v) {
     v = textAmount(amountText(v));
     if (v == std::floor(v) && std::fabs(v) < 1e15) return static_cast<int64_t>(v);
     return v;
-}
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
-    return s;
 }
 
 bool containsNoCase(const std::string& text, const std::string& part) {

@@ -13,6 +13,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/text.h"
+#include "platform/number.h"
 #include "steps/costs_monthend.h"
 #include "writers/writer.h"
 
@@ -35,13 +36,6 @@ bool parseInt(const std::string& text, int64_t& out) {
     if (t.empty()) return false;
     auto r = std::from_chars(t.data(), t.data() + t.size(), out);
     return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-bool parseNumber(const std::string& text, double& out) {
-    const std::string t = trimmed(text);
-    if (t.empty()) return false;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), out, std::chars_format::fixed);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(out);
 }
 
 std::string readError(const std::string& table, const std::string& account, const std::string& message) {

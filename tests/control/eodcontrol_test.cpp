@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <map>
@@ -13,6 +14,8 @@
 #include "common/params.h"
 #include "control/eodcontrol.h"
 #include "control_fixture.h"
+#include "platform/ui/window.h"
+#include "platform/assert.h"
 #include "platform/raised_error.h"
 #include "common/steppattern.h"
 #include "platform/os/clock.h"
@@ -234,6 +237,49 @@ TEST(Sequence, OpeningAuditRowNotWrittenRunsNothing) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(f.messages().size(), before);
     EXPECT_EQ(gErrorMsg.rfind("[EOD000] Audit Write SQL Error : ", 0), 0u) << gErrorMsg;
+}
+
+// Programmer errors fail loudly: the assertion fires (under tests, the
+// handler fails the test; here it is caught to be seen), and the fallback holds.
+TEST(ProgrammerErrors, AnUnknownLabelOrParameterNumberIsAsserted) {
+    std::vector<std::string> fired;
+    const auto saved = gAssertHandler;
+    gAssertHandler = [&](const std::string& text) { fired.push_back(text); };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* what;  // "" when no assertion may fire
+    };
+    ui::ScriptedWindow w;
+    auto gated = [](EodGate gate, int number) {
+        EodEntry e = seodc_Sequence().front();
+        e.gate = gate;
+        e.param = number;
+        return e;
+    };
+    const Case cases[] = {
+        {"known label", [&] { w.setLabelText("lblCompany", "x"); }, ""},
+        {"unknown label text", [&] { w.setLabelText("lblCompnay", "x"); }, "(no label lblCompnay)"},
+        {"unknown label shown", [&] { w.setLabelVisible("lblGlobl", true); }, "(no label lblGlobl)"},
+        {"parameter 300", [&] { EXPECT_FALSE(seodc_GateOpen(gated(EodGate::SysY, 300))); }, ""},
+        {"parameter 301", [&] { EXPECT_FALSE(seodc_GateOpen(gated(EodGate::SysY, 301))); },
+         "(parameter number 301)"},
+        {"parameter 0", [&] { EXPECT_FALSE(seodc_GateOpen(gated(EodGate::CoTrimmedY, 0))); },
+         "(parameter number 0)"},
+    };
+    par_ClearArrays();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fired.clear();
+        c.act();
+        if (*c.what == 0) {
+            EXPECT_TRUE(fired.empty());
+        } else {
+            ASSERT_EQ(fired.size(), 1u);
+            EXPECT_NE(fired[0].find(c.what), std::string::npos) << fired[0];
+        }
+    }
+    gAssertHandler = saved;
 }
 
 TEST(Triggers, AHeadOfficeWritesOnlyTheStockBalanceTrigger) {

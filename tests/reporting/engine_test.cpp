@@ -9,6 +9,7 @@
 
 #include "reporting/engine/engine.h"
 #include "reporting/engine/format.h"
+#include "platform/number.h"
 #include "reporting/repfunctions.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
@@ -529,6 +530,24 @@ TEST(Layout, NestedGroupsResetTheirTotals) {
     std::vector<std::string> want = {"H 1/A", "1", "2", "D 1/A 3 n2", "H 1/B", "4", "D 1/B 4 n1", "BR 1 7 avg 2.33333333333333",
                                      "H 2/B", "8", "D 2/B 8 n2", "H 2/C", "16", "D 2/C 16 n1", "BR 2 24 avg 8", "range 0..16"};
     EXPECT_EQ(pageTexts(pl, 0), want);
+}
+
+
+// A stored text is a number in a dataset exactly when it is one in an
+// expression, and reads as the same value in both.
+TEST(ReportExpressions, DatasetAndExpressionReadNumbersAlike) {
+    const char* texts[] = {"12", " 12 ", "-1.5", "1e3", "1E-2", ".5", "5.", "0x10", "inf", "nan", "1,000", "1e", "+", "12abc"};
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        Dataset ds(std::vector<std::string>{"V"});
+        ds.addRow({t});
+        double want = 0;
+        bool number = parseNumber(t, want);
+        Value v = Value::field(t);
+        EXPECT_EQ(v.isNumeric(), number);
+        EXPECT_DOUBLE_EQ(v.asNumber(), number ? want : 0);
+        EXPECT_DOUBLE_EQ(ds.fieldByName("V").asFloat(), number ? want : 0);
+    }
 }
 
 } // namespace

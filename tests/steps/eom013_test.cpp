@@ -55,6 +55,8 @@ TEST(MonthEndMinMax, LevelsFromTheSalesWindow) {
          "A1|14.5|44.5"},
         // Short cover: the minimum goes below 0 and is written as it is.
         {"short cover", [](auto&) { gParam_CRD[20] = "10"; }, "A1|-5|55"},
+        {"factors with blanks, sign and exponent", [](auto&) { gParam_CRD[26] = " 5e1 "; gParam_CRD[27] = "+1.5E2"; },
+         "A1|30|90"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +96,9 @@ TEST(MonthEndMinMax, FailuresWriteNoLevels) {
     const Case cases[] = {
         {"months not a number", [](auto&) { gParam_CRD[25] = "three"; },
          "[EOM013] Creditor parameter 25 (sales months) is not a number: \"three\""},
+        {"hex factor", [](auto&) { gParam_CRD[26] = "0x10"; },
+         "[EOM013] Creditor parameter 26 (minimum factor) is not a number: \"0x10\""},
+        {"infinite factor", [](auto&) { gParam_CRD[27] = "inf"; }, "[EOM013] Creditor parameter 27 (maximum factor)"},
         {"blank factor", [](auto&) { gParam_CRD[27] = ""; }, "[EOM013] Creditor parameter 27 (maximum factor)"},
         {"months below 1", [](auto&) { gParam_CRD[25] = "-2"; }, "[EOM013] Sales months of SUP1 is -2: at least 1 is needed"},
         {"no trade creditor", [](auto& f) { f.execCompany("UPDATE CRDMaster SET Trade = 'N' ;"); },

@@ -8,15 +8,11 @@
 #include <mutex>
 
 #include "platform/db/backend.h"
+#include "platform/text.h"
 
 namespace qnl {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t");
@@ -93,30 +89,22 @@ std::string maskKeyValues(std::string text) {
     return out;
 }
 
-void replaceAll(std::string& text, const std::string& what, const std::string& with) {
-    size_t p = 0;
-    while ((p = text.find(what, p)) != std::string::npos) {
-        text.replace(p, what.size(), with);
-        p += with.size();
-    }
-}
+} // namespace
 
 // Takes the password out of a text that may reach a log, a dialog or a file.
 // Key values are masked for any length; a bare occurrence is masked wherever it
 // stands when the password is long enough not to be an ordinary word part, and
 // only as a quoted token when it is shorter.
-std::string scrub(std::string text, const std::string& secret) {
+std::string maskSecret(std::string text, const std::string& secret) {
     text = maskKeyValues(std::move(text));
     if (secret.empty()) return text;
     if (secret.size() >= 4) {
-        replaceAll(text, secret, "***");
+        text = replaceAll(text, secret, "***");
     } else {
-        for (const char* q : {"'", "\""}) replaceAll(text, q + secret + q, std::string(q) + "***" + q);
+        for (const char* q : {"'", "\""}) text = replaceAll(text, q + secret + q, std::string(q) + "***" + q);
     }
     return text;
 }
-
-} // namespace
 
 std::string connectionStringValue(const std::string& cs, const std::string& key) {
     // Key=Value pairs split at ';'. A value in braces is taken as it stands, up to
@@ -187,7 +175,7 @@ Connection::~Connection() {
             expr;                                                                            \
             lastError_.clear();                                                              \
         } catch (const std::exception& e) {                                                  \
-            lastError_ = scrub(e.what(), connectionStringValue(connectionString_, "Password")); \
+            lastError_ = maskSecret(e.what(), connectionStringValue(connectionString_, "Password")); \
             throw DbError(lastError_);                                                       \
         }                                                                                    \
     } while (0)
@@ -210,7 +198,7 @@ void Connection::open(const std::string& connectionString) {
         lastError_.clear();
     } catch (const std::exception& e) {
         backend_.reset();
-        lastError_ = scrub(e.what(), password);
+        lastError_ = maskSecret(e.what(), password);
         throw DbError(lastError_);
     }
 }

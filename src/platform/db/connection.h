@@ -115,4 +115,8 @@ using StoredProcedure = std::function<Dataset(Connection&, const std::vector<std
 void registerStoredProcedure(const std::string& name, StoredProcedure proc);
 const StoredProcedure* findStoredProcedure(const std::string& name);
 
+// Takes the password out of a text that may reach a log, a dialog or a file:
+// key values masked as "***" for any length, and the password itself.
+std::string maskSecret(std::string text, const std::string& secret);
+
 } // namespace qnl

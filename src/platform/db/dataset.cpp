@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/number.h"
 #include "platform/raised_error.h"
 
 namespace qnl {
@@ -24,21 +25,6 @@ bool ieq(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Whole text as a number (surrounding blanks allowed); false when it is not one.
-bool parseNumber(const std::string& s, double& out) {
-    const char* p = s.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(p, &end);
-    if (end == p) return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
-    if (*end) return false;
-    if (std::isnan(v)) return false;
-    out = v;
-    return true;
-}
 } // namespace
 
 const std::string& Field::asString() const { return isNull() ? kEmpty : *value_; }

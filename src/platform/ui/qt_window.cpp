@@ -1,4 +1,5 @@
 #include "platform/ui/qt_window.h"
+#include "platform/assert.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -353,6 +354,7 @@ std::string QtWindow::logText() const {
 void QtWindow::setLabelText(const std::string& name, const std::string& text) {
     if (!w_) return;
     auto it = w_->labels.find(name);
+    QNL_ASSERT(it != w_->labels.end(), "no label " + name);
     if (it == w_->labels.end()) return;
     labelTexts_[name] = text;
     // A long name is cut to the label's room, so it costs one short line to draw.
@@ -364,6 +366,7 @@ void QtWindow::setLabelText(const std::string& name, const std::string& text) {
 void QtWindow::setLabelVisible(const std::string& name, bool visible) {
     if (!w_) return;
     auto it = w_->labels.find(name);
+    QNL_ASSERT(it != w_->labels.end(), "no label " + name);
     if (it != w_->labels.end()) it->second->setVisible(visible);
 }
 

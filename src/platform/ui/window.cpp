@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/assert.h"
+
 namespace qnl::ui {
 
 namespace {
@@ -50,8 +52,20 @@ std::string ScriptedWindow::logText() const {
     for (const auto& l : lines) { t += l; t += "\r\n"; }
     return t;
 }
-void ScriptedWindow::setLabelText(const std::string& name, const std::string& text) { labels[name] = text; }
-void ScriptedWindow::setLabelVisible(const std::string& name, bool v) { visible[name] = v; }
+bool isLabelName(const std::string& name) {
+    for (const char* n : {"lblCompany", "lblBranch", "lblGlobal", "lblEODDay", "lblMonthEnd", "lblProcessing"})
+        if (name == n) return true;
+    return false;
+}
+
+void ScriptedWindow::setLabelText(const std::string& name, const std::string& text) {
+    QNL_ASSERT(isLabelName(name), "no label " + name);
+    labels[name] = text;
+}
+void ScriptedWindow::setLabelVisible(const std::string& name, bool v) {
+    QNL_ASSERT(isLabelName(name), "no label " + name);
+    visible[name] = v;
+}
 std::string ScriptedWindow::labelText(const std::string& name) const {
     auto it = labels.find(name);
     return it == labels.end() ? "" : it->second;

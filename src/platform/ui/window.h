@@ -79,6 +79,9 @@ bool headless();
 
 // A window for tests and for runs without Qt: records everything, answers
 // dialogs from scripts (default: Close, No) and never blocks.
+// Whether the main window has a label of that name.
+bool isLabelName(const std::string& name);
+
 class ScriptedWindow : public Window {
 public:
     struct Dialog {

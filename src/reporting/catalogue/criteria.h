@@ -10,6 +10,10 @@ namespace qnl {
 // RPS001 Daily Summary (its names are its own).
 inline std::string rep_RPS_SourceBranch, rep_RPS_FromDate, rep_RPS_ToDate, rep_RPS_TillNo, rep_RPS_CashUpNo,
     rep_PrintProfits, repInclCOFDisb, rep_RPS_ReportType, rep_RPS_RepName;
+// Its working values, set by the routine on each run.
+inline std::string rep_RPS_DefCashAccount, rep_RPS_LayByeAccount, rep_TempTable;
+inline int rep_RPS_DEBRFNCnt = 0;
+inline double rep_RPS_DEBRFN = 0, rep_RPS_COFDisbursements = 0, rep_RPS_COFReplenishments = 0;
 bool rep_RPS001_Process();
 
 // RPS003 Point Of Sale Transaction.

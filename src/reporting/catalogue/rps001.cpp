@@ -19,11 +19,6 @@
 
 namespace qnl {
 
-// Working values of one run.
-std::string rep_RPS_DefCashAccount, rep_RPS_LayByeAccount, rep_TempTable;
-int rep_RPS_DEBRFNCnt = 0;
-double rep_RPS_DEBRFN = 0, rep_RPS_COFDisbursements = 0, rep_RPS_COFReplenishments = 0;
-
 namespace {
 
 const char* const kProgram = "TUniQuery";

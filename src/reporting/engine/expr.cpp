@@ -1,4 +1,6 @@
 #include "reporting/engine/expr.h"
+#include "platform/number.h"
+#include "platform/text.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,30 +8,6 @@
 #include <cstdlib>
 
 namespace qnl::report {
-
-namespace {
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-} // namespace
-
-bool parseNumber(const std::string& text, double& out) {
-    size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    if (b == e) return false;
-    std::string t = text.substr(b, e - b);
-    // Only plain decimal forms: no hex, inf or nan.
-    for (char c : t)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size()) return false;
-    out = v;
-    return true;
-}
 
 std::string generalNumber(double v) {
     if (v == 0) return "0";

@@ -39,8 +39,6 @@ struct Value {
     bool asBool() const;
 };
 
-// Reads "12.5", " -3 ", "1e3" as a number; false for anything else.
-bool parseNumber(const std::string& text, double& out);
 // Shortest general decimal form with at most 15 significant digits, "." as the point.
 std::string generalNumber(double v);
 

@@ -12,6 +12,7 @@
 #include "reporting/engine/engine.h"
 #include "reporting/engine/fonts.h"
 #include "reporting/engine/format.h"
+#include "platform/text.h"
 
 namespace qnl::report {
 
@@ -22,11 +23,6 @@ constexpr double kRefScale = kRefDpi / 72.0; // reference device units per point
 // More than any stored value of a report holds; a longer text (a damaged row)
 // would keep the layout busy for minutes.
 constexpr size_t kMaxFieldChars = 4000;
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // CR LF, CR and LF all break a line.
 std::vector<QString> splitLines(const QString& text) {

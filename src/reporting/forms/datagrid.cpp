@@ -28,6 +28,7 @@
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
 #include "reporting/forms/columnchooser.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -42,11 +43,6 @@ bool asNumber(const std::string& s, double& v) {
     char* end = nullptr;
     v = std::strtod(t.c_str(), &end);
     return end && *end == '\0';
-}
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace

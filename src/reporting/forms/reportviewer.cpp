@@ -45,6 +45,7 @@
 #include "reporting/forms/whatsapp_form.h"
 #include "reporting/reprequest.h"
 #include "reporting/viewer.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -58,11 +59,6 @@ std::string noSeparators(const std::string& s) {
     for (char c : s)
         if (c != '/' && c != '\\' && c != '\0') r += c;
     return r;
-}
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 const char* const kShowFilterRow = "Show Filter Row";
