@@ -19,6 +19,7 @@
 #include "platform/net/https.h"
 #include "platform/net/peers.h"
 #include "platform/raised_error.h"
+#include "platform/secret.h"
 #include "steps/infinity_api.h"
 #include "platform/text.h"
 
@@ -314,9 +315,9 @@ bool seod_EOD027_WriteInfinityLogs(const std::string& xRequest, const std::strin
                                   sfg_Date(0).substr(0, 10),
                                   "",
                                   xTxTp,
-                                  net::redactSecrets(xRequest, secrets),
-                                  net::redactSecrets(xResponse, secrets),
-                                  net::redactSecrets(xError, secrets),
+                                  maskSecrets(xRequest, secrets),
+                                  maskSecrets(xResponse, secrets),
+                                  maskSecrets(xError, secrets),
                                   xEndpoint,
                                   seod_EOD027_BaseURL,
                                   seod_EOD027_Username,
@@ -346,8 +347,8 @@ bool completeRecord(const char* txTp, const std::string& status, const std::stri
                     const std::string& error) {
     const std::vector<std::string> secrets{seod_EOD027_Password};
     std::string sql = "UPDATE SysInfinityLogs SET [Status] = " + sqlQuoted(status);
-    sql += ", [APIResponse] = " + sqlQuoted(net::cutForMessage(net::redactSecrets(response, secrets), kStoredAnswerChars));
-    sql += ", [APIErrorMsg] = " + sqlQuoted(net::redactSecrets(error, secrets));
+    sql += ", [APIResponse] = " + sqlQuoted(net::cutForMessage(maskSecrets(response, secrets), kStoredAnswerChars));
+    sql += ", [APIErrorMsg] = " + sqlQuoted(maskSecrets(error, secrets));
     sql += "\r\n WHERE [CO] = " + sqlQuoted(gCO);
     sql += "\r\n   AND [Branch] = " + sqlQuoted(gBranch);
     sql += "\r\n   AND [RunDate] = " + sqlQuoted(gEODRunDate);
