@@ -85,7 +85,7 @@ std::string sfg_GetServerDate() {
     try {
         q = cData.query("SELECT current_timestamp as SDate");
     } catch (const DbError& e) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: XXXXX :-\r") + e.what(), "DataUCMN", "");
+        sqlErrorDlg("999999", "XXXXX", e.what(), "DataUCMN", "");
         throw;
     }
     if (q.isEmpty()) return "Not Found";

@@ -275,8 +275,7 @@ bool seodc_Delete_VATIncrease_Rate() {
         }
     } catch (const DbError& e) {
         gData.vLoadQuery1.clear();
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SysTax :-") + "\r" + e.what(), kUnit,
-                     "seodc_Delete_VATIncrease_Rate");
+        sqlErrorDlg("999999", "SysTax", e.what(), kUnit, "seodc_Delete_VATIncrease_Rate");
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/datamodules.h"
 #include "common/eodaudit.h"
+#include "common/errordlg.h"
 #include "common/globals.h"
 #include "common/params.h"
 #include "common/routines.h"
@@ -31,10 +32,6 @@ const StepInfo kStep{"EOD027", "Infinity Recon", StepAuditStyle::Bracketed, "", 
 
 const char* const kEndpointDailyTotals = "Daily Totals";
 const char* const kEndpointControlBatch = "Transaction Control Batch";
-
-std::string sqlError(const std::string& table, const std::string& message) {
-    return "SQL Error on Table: " + table + " :-" + "\r" + message;
-}
 
 // The "0.00" text of an amount rounded to two decimals, whatever the locale.
 std::string amountText(double v) {
@@ -92,7 +89,7 @@ Dataset readOn(const std::string& sql, const std::string& table) {
     try {
         return gData.Quenlar.query(sql);
     } catch (const DbError& e) {
-        throw ReadFailure{sqlError(table, e.what())};
+        throw ReadFailure{sqlErrorText(table, e.what())};
     }
 }
 
@@ -444,7 +441,7 @@ bool seod_EOD027_ValidateReconRun(std::string& xReason) {
         xReason = "Infinity Recon Has Already Been Processed";
         return false;
     } catch (const DbError& e) {
-        gErrorMsg = sqlError("SysEODAudit", e.what());
+        gErrorMsg = sqlErrorText("SysEODAudit", e.what());
         return true;
     }
 }
@@ -470,7 +467,7 @@ bool seod_EOD027_HouseKeeping() {
     try {
         q = gData.Quenlar.query(sql);
     } catch (const DbError& e) {
-        gErrorMsg = sqlError("SVRVIPTrig", e.what());
+        gErrorMsg = sqlErrorText("SVRVIPTrig", e.what());
         return false;
     }
     if (q.isEmpty()) return true;
