@@ -6,13 +6,14 @@
 //
 // Each secret becomes "***". A secret of 4 or more characters is masked
 // wherever it stands. A shorter one is masked wherever it does not sit inside
-// a longer word: where it begins with a letter or digit the character before
-// it is not one, and where it ends with one the character after it is not.
-// So "ab" goes from "'ab'", "pw=ab&x", "Bearer ab" and "user ab failed", and a
-// secret such as "*" or "-" goes everywhere, while a one-letter password
-// does not turn every word that holds that letter into stars. The letters
-// left in a longer word do not tell the secret: any word holds some short
-// run of characters.
+// a longer word or name: where it begins with a name character (a letter, a
+// digit, "_", "@", "#" or "$") the character before it is not one, and where
+// it ends with one the character after it is not. So "ab" goes from "'ab'",
+// "pw=ab&x", "Bearer ab" and "user ab failed", and a secret such as "*" or
+// "-" goes everywhere, while a one-letter password does not turn every word
+// or name that holds that letter ("@x", "max") into stars. The letters left
+// in a longer word do not tell the secret: any word holds some short run of
+// characters.
 //
 // One pass, left to right, the longest secret that may be masked at each
 // place first; a mask is never searched again, so secrets such as "*" and
@@ -28,7 +29,8 @@ inline std::string maskSecrets(const std::string& text, const std::vector<std::s
     // Bytes of UTF-8 sequences count as letters: "é" is part of a word.
     auto wordChar = [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
+        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80 ||
+               u == '_' || u == '@' || u == '#' || u == '$';
     };
     std::vector<const std::string*> live;
     for (const auto& s : secrets)

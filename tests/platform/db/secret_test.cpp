@@ -27,7 +27,8 @@ TEST(Secret, OneMaskingRuleForEveryClient) {
         {"ab", {"ab"}, "***"},
         {"Cannot open database \"Nope\"", {"o"}, "Cannot open database \"Nope\""},
         {"user o failed: o.", {"o"}, "user *** failed: ***."},
-        {"ab1 1ab _ab_", {"ab"}, "ab1 1ab _***_"},
+        {"ab1 1ab _ab @ab #ab ab$ (ab)", {"ab"}, "ab1 1ab _ab @ab #ab ab$ (***)"},
+        {"Unsupported T-SQL (variable @x): SELECT @x, x", {"x"}, "Unsupported T-SQL (variable @x): SELECT @x, ***"},
         {"\xC3\xA9" "ab", {"ab"}, "\xC3\xA9" "ab"},
         // A short secret's edge that is no letter or digit binds to nothing.
         {"a*b", {"*"}, "a***b"},
