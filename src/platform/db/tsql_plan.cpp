@@ -105,7 +105,6 @@ size_t selectInto(const std::vector<Token>& v, size_t b, size_t e) {
     return e;
 }
 
-
 // v[b,e) without CLUSTERED and NONCLUSTERED, which the engine does not know.
 std::vector<Token> withoutClustered(const std::vector<Token>& v, size_t b, size_t e) {
     std::vector<Token> out;
