@@ -15,8 +15,8 @@ namespace qnl {
 inline bool gFailureFileReported = false;
 
 // False runs the embedded engine as a server is run: shaped statements go as
-// their text, and a read that a step makes once per run on the embedded engine
-// is sent item by item, as a server gets it (tests run both ways).
+// their text, and what a step reads once on the embedded engine is asked call
+// by call, as a server is asked (tests run both ways).
 inline bool gBindShapes = true;
 
 // Common database.

@@ -2,6 +2,8 @@
 // year, the period's sales, cost and rebates of its goods per branch (through
 // the supplier procedures), its income of the budget year spread over the
 // branches by their share of the sales, and the year's totals on the header.
+// The budgets are the company's: whichever branch runs the step, it walks
+// every branch that is not a head office.
 // On the embedded database the supplier procedures are the stand-ins of
 // platform/db/procedures_supplier.cpp; on SQL Server the suite's own are
 // called. A supplier whose figures could not be read keeps its stored rows.

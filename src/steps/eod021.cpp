@@ -5,7 +5,6 @@
 // components, keep their costs and are told in one run-log line each (count
 // and first codes); they do not fail the step.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/datamodules.h"
@@ -14,7 +13,6 @@
 #include "common/params.h"
 #include "common/routines.h"
 #include "common/runlog.h"
-#include "platform/db/qnltext_key.h"
 #include "steps/costs_monthend.h"
 #include "writers/kitcost.h"
 #include "writers/writer.h"
@@ -47,80 +45,11 @@ struct Skipped {
     }
 };
 
-// On the embedded engine the branch values of every item are read once for the
-// run, grouped as the item's own read groups them and added up in the order it
-// gives, so each item gets the very sums its own read would give. While the
-// items are processed the step writes GSMMaster only (the kits come after), so
-// nothing it reads from STKMaster and STKBalance changes under the map. A
-// server is sent the item's own read.
-struct ItemValues {
-    double onhand = 0, lcValue = 0, acValue = 0;
-};
-struct RunValues {
-    bool loaded = false;
-    std::unordered_map<std::string, ItemValues> items;          // stock code and link code
-    std::unordered_map<std::string, int64_t> codeRows, linkRows; // STKMaster rows of a stock code, and of its link code
-};
-RunValues seod021_Run;
-
-std::string itemKey(const std::string& stockCode, const std::string& linkCode) {
-    return qnltextKey(stockCode) + '\0' + qnltextKey(linkCode);
-}
-
-void seod_EOD021_Read_RunValues() {
-    seod021_Run = RunValues{};
-    const Params p{{"CO", gCO}, {"CASE", std::string("C")}};
-    try {
-        // The engine's own text: CROSS JOIN keeps the item rows outside, so each
-        // group's balance rows are added in the order the item's read adds them.
-        Dataset q = gData.Quenlar.queryNative(
-            "SELECT T0.StockCode, T0.LinkCode, SUM(T0.LastCostExcl * T1.Onhand) AS LCValue, "
-            "SUM(T0.AvgCostExcl * T1.Onhand) AS ACValue, SUM(T1.Onhand) AS Onhand "
-            "FROM STKMaster T0 CROSS JOIN STKBalance T1 "
-            "ON T1.CO = T0.CO AND T1.Branch = T0.Branch AND T1.StockCode = T0.StockCode "
-            "WHERE T0.CO = :CO AND T0.StockType <> :CASE "
-            "GROUP BY T0.StockCode, T0.LinkCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl "
-            "ORDER BY T0.StockCode, T0.LinkCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl",
-            p);
-        const int code = q.columnIndex("StockCode"), link = q.columnIndex("LinkCode"), onhand = q.columnIndex("Onhand"),
-                  lc = q.columnIndex("LCValue"), ac = q.columnIndex("ACValue");
-        for (q.first(); !q.eof(); q.next()) {
-            ItemValues& v = seod021_Run.items[itemKey(q.field(code).asString(), q.field(link).asString())];
-            v.onhand += q.field(onhand).asFloat();
-            v.lcValue += q.field(lc).asFloat();
-            v.acValue += q.field(ac).asFloat();
-        }
-        q = gData.Quenlar.queryNative("SELECT StockCode, LinkCode, COUNT(*) AS StockRows FROM STKMaster "
-                                      "WHERE CO = :CO AND StockType <> :CASE GROUP BY StockCode, LinkCode",
-                                      p);
-        for (q.first(); !q.eof(); q.next()) {
-            const std::string stockCode = q.fieldByName("StockCode").asString();
-            const int64_t rows = q.fieldByName("StockRows").asInteger();
-            seod021_Run.codeRows[qnltextKey(stockCode)] += rows;
-            seod021_Run.linkRows[itemKey(stockCode, q.fieldByName("LinkCode").asString())] += rows;
-        }
-    } catch (const DbError&) {
-        // The items' own reads follow and tell what is wrong, as on a server.
-        seod021_Run = RunValues{};
-        return;
-    }
-    seod021_Run.loaded = true;
-}
-
 // The branch values of the item: false after a read error (reason in `why`);
 // `found` false when no branch holds it.
 bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
     seod021_Onhand = seod021_LCValue = seod021_ACValue = 0;
     found = false;
-    if (seod021_Run.loaded) {
-        const auto it = seod021_Run.items.find(itemKey(seod021_StockCode, seod021_LinkCode));
-        if (it == seod021_Run.items.end()) return true;
-        seod021_Onhand = it->second.onhand;
-        seod021_LCValue = it->second.lcValue;
-        seod021_ACValue = it->second.acValue;
-        found = true;
-        return true;
-    }
     Dataset& q = gData.vQuery2;
     const std::string sql =
         "SELECT T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl, "
@@ -160,12 +89,6 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
 // the cost read leaves out); false after a read error (reason in `why`).
 bool seod_EOD021_OtherLinkCodes(bool& other, std::string& why) {
     other = false;
-    if (seod021_Run.loaded) {
-        const auto all = seod021_Run.codeRows.find(qnltextKey(seod021_StockCode));
-        other = all != seod021_Run.codeRows.end() && all->second > 0 &&
-                !seod021_Run.linkRows.count(itemKey(seod021_StockCode, seod021_LinkCode));
-        return true;
-    }
     try {
         Dataset q = gData.Quenlar.query(
             "SELECT COUNT(*) AS AllRows, SUM(CASE WHEN LinkCode = " + wr_Quote(seod021_LinkCode) +
@@ -260,7 +183,6 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         run.failed(std::string("SQL Error on Procedure : GSMMaster :- ") + e.what());
         return true;
     }
-    if (gData.embedded() && !items.isEmpty()) seod_EOD021_Read_RunValues();
     std::string why;
     seod021_Batch.clear();
     int handled = 0;
@@ -294,12 +216,10 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         }
         if (++handled % kItemsPerBatch == 0 && !seod_EOD021_ExecBatch()) {
             items.clear();
-            seod021_Run = RunValues{};
             return false;
         }
     }
     items.clear();
-    seod021_Run = RunValues{};
     otherLinks.log("item(s) held at the branches only under other link codes");
     return seod_EOD021_ExecBatch();
 }

@@ -149,22 +149,22 @@ TEST(GlobalCosts, FailuresAreReported) {
     }
 }
 
-// Reads item by item (false), as a server is asked, or once for the run (true,
-// the embedded engine's way) while it lives.
+// Sends the cost updates as their text (false), as a server gets them, or
+// binds their values (true, the embedded engine's way) while it lives.
 struct EmbeddedWays {
     explicit EmbeddedWays(bool on) { gBindShapes = on; }
     ~EmbeddedWays() { gBindShapes = true; }
 };
 
-// One read of the run gives every item the costs of its own read: items held
-// at some of four branches, one held under another link code at one branch and
-// under its own at another, one held only under another link code, nothing on
-// hand, negative and fractional quantities whose sums depend on their order,
-// codes cased and padded apart, several warehouses, a parent with case rows
-// and kits of the refreshed items. The run log says the same too.
-TEST(GlobalCosts, OneReadOfTheRunGivesTheCostsOfEachItemsRead) {
-    auto run = [](bool once) {
-        EmbeddedWays ways(once);
+// The bound cost updates write the rows of their text: items held at some of
+// four branches, one held under another link code at one branch and under its
+// own at another, one held only under another link code, nothing on hand,
+// negative and fractional quantities, codes cased and padded apart, several
+// warehouses, a parent with case rows and kits of the refreshed items. The
+// run log says the same too.
+TEST(GlobalCosts, BoundCostUpdatesWriteTheRowsOfTheText) {
+    auto run = [](bool bound) {
+        EmbeddedWays ways(bound);
         test::MonthEndFixture f;
         seed(f);
         f.execCompany(
@@ -195,14 +195,13 @@ TEST(GlobalCosts, OneReadOfTheRunGivesTheCostsOfEachItemsRead) {
                 rows.push_back(line.substr(line.find("[EOD021]"), line.find_last_not_of("\r") + 1 - line.find("[EOD021]")));
         return rows;
     };
-    const auto once = run(true);
-    const auto each = run(false);
-    EXPECT_EQ(once, each);
-    ASSERT_EQ(once.size(), 16u);
+    const auto bound = run(true);
+    EXPECT_EQ(bound, run(false));
+    ASSERT_EQ(bound.size(), 16u);
     // 5.5 on hand at 1.01 and 3 at 3.33; the pack's 9.99 only on the pack's row.
-    EXPECT_NE(once[7].find("|MIX||S||V15|1.83|2.1|1.44|1.66|"), std::string::npos) << once[7];
-    EXPECT_NE(once[8].find("|MIX|L2|S||V15|9.99|11.49|8.88|10.21|"), std::string::npos) << once[8];
-    EXPECT_EQ(once.back(), "[EOD021] 1 item(s) held at the branches only under other link codes, costs left as they "
+    EXPECT_NE(bound[7].find("|MIX||S||V15|1.83|2.1|1.44|1.66|"), std::string::npos) << bound[7];
+    EXPECT_NE(bound[8].find("|MIX|L2|S||V15|9.99|11.49|8.88|10.21|"), std::string::npos) << bound[8];
+    EXPECT_EQ(bound.back(), "[EOD021] 1 item(s) held at the branches only under other link codes, costs left as they "
                            "are: ODD/L1");
 }
 
