@@ -55,6 +55,7 @@ ParamValue numberValue(std::string_view s) {
         long long v = std::strtoll(buf, &end, 10);
         if (errno == 0 && end == buf + n) return static_cast<int64_t>(v);
     }
+    // strtod, not parseNumber: a literal reads as the SQL engine itself reads it.
     return std::strtod(buf, nullptr);
 }
 
