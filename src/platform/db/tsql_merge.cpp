@@ -1,4 +1,7 @@
 // MERGE, which the engine lacks.
+#include <algorithm>
+#include <string>
+
 #include "platform/db/tsql_internal.h"
 
 
@@ -46,7 +49,10 @@ MergeHead readMergeHead(const std::vector<Token>& v, size_t b, size_t e, std::st
     h.sourceE = srcClose;
     i = srcClose + 1;
     if (i < e && isWord(v[i], "AS")) ++i;
-    if (!(i < e && (v[i].type == Tok::Word || v[i].type == Tok::Ident))) unsupported("MERGE source alias", stmt);
+    // the server names a derived table only by its alias
+    const bool named = i < e && (v[i].type == Tok::Ident ||
+                                 (v[i].type == Tok::Word && !isWord(v[i], "ON") && !isWord(v[i], "WHEN")));
+    if (!named) unsupported("MERGE source without an alias", stmt);
     h.sourceAlias = v[i++];
     if (i < e && v[i].type == Tok::LParen) {
         size_t close = matchParen(v, i, e);
@@ -58,6 +64,21 @@ MergeHead readMergeHead(const std::vector<Token>& v, size_t b, size_t e, std::st
     h.onB = i + 1;
     h.onE = topLevelWord(v, h.onB, e, "WHEN");
     return h;
+}
+
+bool balanced(const std::vector<Token>& v, size_t b, size_t e) {
+    int depth = 0;
+    for (size_t k = b; k < e && depth >= 0; ++k) {
+        if (v[k].type == Tok::LParen) ++depth;
+        else if (v[k].type == Tok::RParen) --depth;
+    }
+    return depth == 0;
+}
+
+std::string upperName(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
 }
 
 // WHEN [NOT] MATCHED [BY TARGET] [AND cond] THEN action
@@ -87,7 +108,17 @@ WhenClause readWhen(const std::vector<Token>& v, size_t& i, size_t e, std::strin
     w.actionB = ++i;
     i = topLevelWord(v, i, e, "WHEN");
     w.actionE = i;
+    // a stray ")" hides every later WHEN from topLevelWord
+    if (!balanced(v, w.actionB, w.actionE)) unsupported("MERGE form", stmt);
     return w;
+}
+
+// The names of v[b,e) a changed column could be among, upper-cased.
+std::vector<std::string> namesIn(const std::vector<Token>& v, size_t b, size_t e) {
+    std::vector<std::string> out;
+    for (size_t k = b; k < e; ++k)
+        if (v[k].type == Tok::Word || v[k].type == Tok::Ident) out.push_back(upperName(identName(v[k])));
+    return out;
 }
 
 // Writes each clause's action as a statement of its own over the source as a
@@ -127,6 +158,7 @@ public:
 
     // DELETE FROM target WHERE EXISTS (SELECT 1 FROM s WHERE on)
     std::vector<Token> remove(const WhenClause& w) const {
+        if (w.actionE != w.actionB + 1) unsupported("MERGE form", stmt_);
         std::vector<Token> out = cte_;
         out.push_back(word("DELETE"));
         out.push_back(word("FROM"));
@@ -144,24 +176,90 @@ public:
 
     // INSERT INTO target (cols) SELECT values FROM s WHERE NOT EXISTS (SELECT 1 FROM target WHERE on) AND cond
     std::vector<Token> insert(const WhenClause& w) const {
+        const InsertAction a = readInsert(w);
+        std::vector<Token> out = cte_;
+        insertHead(out, a);
+        notMatchedValues(out, w, a);
+        return out;
+    }
+
+    // The rows insert() would add, kept in a temporary table before any other clause runs:
+    // CREATE TABLE temp.capture AS WITH s ... SELECT values FROM s WHERE NOT EXISTS (...) AND cond
+    std::vector<Token> capture(const WhenClause& w) const {
+        const InsertAction a = readInsert(w);
+        std::vector<Token> out{word("CREATE"), word("TABLE")};
+        captureName(out);
+        out.push_back(word("AS"));
+        out.insert(out.end(), cte_.begin(), cte_.end());
+        out.push_back(word("SELECT"));
+        notMatchedValues(out, w, a);
+        return out;
+    }
+
+    // INSERT INTO target (cols) SELECT * FROM capture
+    std::vector<Token> insertCaptured(const WhenClause& w) const {
+        const InsertAction a = readInsert(w);
+        std::vector<Token> out;
+        insertHead(out, a);
+        out.push_back(punct(Tok::Op, "*"));
+        out.push_back(word("FROM"));
+        captureName(out);
+        return out;
+    }
+
+    // DROP TABLE [IF EXISTS] capture
+    static std::vector<Token> dropCapture(bool ifExists) {
+        std::vector<Token> out{word("DROP"), word("TABLE")};
+        if (ifExists) {
+            out.push_back(word("IF"));
+            out.push_back(word("EXISTS"));
+        }
+        captureName(out);
+        return out;
+    }
+
+private:
+    // temp., so that no table of the database is taken for it
+    static void captureName(std::vector<Token>& out) {
+        out.push_back(word("temp"));
+        out.push_back(punct(Tok::Dot, "."));
+        out.push_back(word("qnl_merge_insert"));
+    }
+
+    // INSERT [(cols)] VALUES (values): the column list with its parentheses, and the values
+    struct InsertAction {
+        size_t colsB = 0, colsE = 0;
+        size_t valuesB = 0, valuesE = 0;
+    };
+    InsertAction readInsert(const WhenClause& w) const {
         const size_t aE = w.actionE;
+        InsertAction a;
         size_t k = w.actionB + 1;
-        std::vector<Token> cols;
         if (k < aE && v_[k].type == Tok::LParen) {
             size_t close = matchParen(v_, k, aE);
-            append(cols, v_, k, close + 1);
+            a.colsB = k;
+            a.colsE = close + 1;
             k = close + 1;
         }
         if (!(k < aE && isWord(v_[k], "VALUES") && k + 1 < aE && v_[k + 1].type == Tok::LParen))
             unsupported("MERGE INSERT without VALUES", stmt_);
         size_t close = matchParen(v_, k + 1, aE);
-        std::vector<Token> out = cte_;
+        if (close + 1 != aE) unsupported("MERGE form", stmt_);
+        a.valuesB = k + 2;
+        a.valuesE = close;
+        return a;
+    }
+    // INSERT INTO target (cols) SELECT
+    void insertHead(std::vector<Token>& out, const InsertAction& a) const {
         out.push_back(word("INSERT"));
         out.push_back(word("INTO"));
         append(out, v_, h_.targetB, h_.targetE);
-        out.insert(out.end(), cols.begin(), cols.end());
+        append(out, v_, a.colsB, a.colsE);
         out.push_back(word("SELECT"));
-        append(out, v_, k + 2, close);
+    }
+    // values FROM s WHERE NOT EXISTS (SELECT 1 FROM target WHERE on) AND cond
+    void notMatchedValues(std::vector<Token>& out, const WhenClause& w, const InsertAction& a) const {
+        append(out, v_, a.valuesB, a.valuesE);
         out.push_back(word("FROM"));
         out.push_back(h_.sourceAlias);
         out.push_back(word("WHERE"));
@@ -174,10 +272,8 @@ public:
         parenthesized(out, h_.onB, h_.onE);
         out.push_back(punct(Tok::RParen, ")"));
         andCond(out, w);
-        return out;
     }
 
-private:
     void parenthesized(std::vector<Token>& out, size_t b, size_t e) const {
         out.push_back(punct(Tok::LParen, "("));
         append(out, v_, b, e);
@@ -213,31 +309,68 @@ private:
     std::vector<Token> cte_;
 };
 
+// Whether an UPDATE clause sets a column the ON condition names (a subquery's
+// too): then a row it changes may match differently afterwards.
+bool setsOnColumn(const std::vector<Token>& v, const MergeHead& h, const WhenClause& w) {
+    const std::vector<std::string> on = namesIn(v, h.onB, h.onE);
+    for (auto [x, y] : splitCommas(v, w.actionB + 2, w.actionE)) {
+        if (y - x >= 3 && v[x + 1].type == Tok::Dot) x += 2;
+        if (x < y && (v[x].type == Tok::Word || v[x].type == Tok::Ident) &&
+            std::find(on.begin(), on.end(), upperName(identName(v[x]))) != on.end())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // MERGE INTO t [AS a] USING (VALUES ... | SELECT ...) AS s (cols) ON cond
 //   WHEN MATCHED [AND c] THEN UPDATE SET ... | DELETE
 //   WHEN NOT MATCHED [BY TARGET] [AND c] THEN INSERT (cols) VALUES (...)
-// becomes an UPDATE (or DELETE) and then an INSERT over a common table expression.
+// becomes an UPDATE (or DELETE) and then an INSERT over a common table expression;
+// when those may change which rows match, the INSERT's rows are chosen before they run.
 std::vector<std::vector<Token>> translateMerge(const std::vector<Token>& v, size_t b, size_t e, std::string_view stmt) {
     const MergeHead head = readMergeHead(v, b, e, stmt);
     const MergeWriter writer(v, head, stmt);
-    // the inserts run last, so that a row they add is not then updated or deleted
-    std::vector<std::vector<Token>> first, inserts;
+    std::vector<std::vector<Token>> first;
+    std::vector<WhenClause> inserts;
+    // whether a clause before the INSERT can change which source rows match
+    bool rematches = false;
     bool anyClause = false;
     size_t i = head.onE;
     while (i < e && isWord(v[i], "WHEN")) {
         anyClause = true;
         const WhenClause w = readWhen(v, i, e, stmt);
         const bool has = w.actionB < w.actionE;
-        if (!w.notMatched && has && isWord(v[w.actionB], "UPDATE")) first.push_back(writer.update(w));
-        else if (!w.notMatched && has && isWord(v[w.actionB], "DELETE")) first.push_back(writer.remove(w));
-        else if (w.notMatched && has && isWord(v[w.actionB], "INSERT")) inserts.push_back(writer.insert(w));
-        else unsupported("MERGE action", stmt);
+        if (!w.notMatched && has && isWord(v[w.actionB], "UPDATE")) {
+            first.push_back(writer.update(w));
+            rematches = rematches || setsOnColumn(v, head, w);
+        } else if (!w.notMatched && has && isWord(v[w.actionB], "DELETE")) {
+            first.push_back(writer.remove(w));
+            rematches = true;
+        } else if (w.notMatched && has && isWord(v[w.actionB], "INSERT")) {
+            if (!inserts.empty()) unsupported("MERGE with more than one WHEN NOT MATCHED", stmt);
+            inserts.push_back(w);
+        } else unsupported("MERGE action", stmt);
     }
     if (!anyClause || i < e) unsupported("MERGE form", stmt);
-    for (auto& x : inserts) first.push_back(std::move(x));
-    return first;
+    if (inserts.empty()) return first;
+    if (!rematches) {
+        // the INSERT runs last, so that a row it adds is not then updated or deleted;
+        // what ran before left every row matching as it did
+        first.push_back(writer.insert(inserts[0]));
+        return first;
+    }
+    // The server decides once, against the target as it was, which source rows match.
+    // Run first, the INSERT would add rows the UPDATE or DELETE then match; run last, it
+    // would see rows those removed or re-keyed. So the rows it adds are chosen first.
+    std::vector<std::vector<Token>> out;
+    out.push_back(MergeWriter::dropCapture(true));  // one left by a run that failed outside a transaction
+    out.push_back(writer.capture(inserts[0]));
+    for (auto& x : first) out.push_back(std::move(x));
+    out.push_back(writer.insertCaptured(inserts[0]));
+    out.push_back(MergeWriter::dropCapture(false));
+    return out;
 }
 
 } // namespace qnl::tsql::detail

@@ -55,35 +55,42 @@ TEST(AdapterPlan, EachStatementBecomesItsEngineSql) {
          "`ScreenID`, `GridSettings`) SELECT ?, ?, ?, ? FROM `Source` WHERE NOT EXISTS (SELECT 1 FROM Grid AS "
          "`Target` WHERE (Target.CO = Source.CO AND Target.UserCode = Source.UserCode AND Target.ScreenID = "
          "Source.ScreenID))"},
-        {"MERGE: owner and brackets on the target, literal rows, qualified assignments",
+        {"MERGE: owner and brackets on the target, literal rows, qualified assignments that change ON columns",
          "MERGE INTO [dbo].[Grid] AS T USING (VALUES ('01', 'U2', 'F1', 'two'), ('01', 'u1 ', 'f1', 'one')) AS S "
          "(CO, UserCode, ScreenID, GridSettings) ON T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = "
          "S.ScreenID WHEN MATCHED THEN UPDATE SET T.GridSettings = S.GridSettings, [T].[ScreenID] = S.ScreenID, "
          "UserCode = 'x' WHEN NOT MATCHED THEN INSERT (CO, UserCode, ScreenID, GridSettings) VALUES (S.CO, "
          "S.UserCode, S.ScreenID, S.GridSettings)",
+         "DROP TABLE IF EXISTS temp.qnl_merge_insert\n"
+         "CREATE TABLE temp.qnl_merge_insert AS WITH S (CO, UserCode, ScreenID, GridSettings) AS (VALUES (?, ?, ?, "
+         "?), (?, ?, ?, ?)) SELECT S.CO, S.UserCode, S.ScreenID, S.GridSettings FROM S WHERE NOT EXISTS (SELECT 1 "
+         "FROM `Grid` AS T WHERE (T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID))\n"
          "WITH S (CO, UserCode, ScreenID, GridSettings) AS (VALUES (?, ?, ?, ?), (?, ?, ?, ?)) UPDATE `Grid` AS T "
          "SET GridSettings = S.GridSettings, `ScreenID` = S.ScreenID, UserCode = ? FROM S WHERE (T.CO = S.CO AND "
          "T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID)\n"
-         "WITH S (CO, UserCode, ScreenID, GridSettings) AS (VALUES (?, ?, ?, ?), (?, ?, ?, ?)) INSERT INTO `Grid` "
-         "(CO, UserCode, ScreenID, GridSettings) SELECT S.CO, S.UserCode, S.ScreenID, S.GridSettings FROM S WHERE "
-         "NOT EXISTS (SELECT 1 FROM `Grid` AS T WHERE (T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = "
-         "S.ScreenID))"},
+         "INSERT INTO `Grid` (CO, UserCode, ScreenID, GridSettings) SELECT * FROM temp.qnl_merge_insert\n"
+         "DROP TABLE temp.qnl_merge_insert"},
         {"MERGE without INTO, a target hint, no target alias, a query as the source",
          "MERGE Grid WITH (HOLDLOCK) USING (SELECT CO, UserCode FROM Stk WHERE Onhand > 0) S ON Grid.CO = S.CO WHEN "
          "MATCHED THEN DELETE",
          "WITH S AS (SELECT CO, UserCode FROM Stk WHERE Onhand > ?) DELETE FROM Grid WHERE EXISTS (SELECT 1 FROM S "
          "WHERE (Grid.CO = S.CO))"},
-        {"MERGE: clause conditions, BY TARGET, an INSERT without columns, the INSERT written first",
+        {"MERGE: clause conditions, BY TARGET, an INSERT without columns written first, its rows chosen before the "
+         "DELETE",
          "MERGE INTO Grid G USING (SELECT 'a' AS K, 2 AS N) AS S ON (G.UserCode = S.K AND (G.CO = '01' OR G.CO = "
          "'02')) WHEN NOT MATCHED BY TARGET AND S.N > (1) THEN INSERT VALUES ('01', S.K, 'F', 'g') WHEN MATCHED AND "
          "(G.ScreenID = 'F') THEN UPDATE SET GridSettings = GridSettings + 'x' WHEN MATCHED AND G.ScreenID <> 'F' "
          "THEN DELETE",
+         "DROP TABLE IF EXISTS temp.qnl_merge_insert\n"
+         "CREATE TABLE temp.qnl_merge_insert AS WITH S AS (SELECT ? AS K, ? AS N) SELECT ?, S.K, ?, ? FROM S WHERE "
+         "NOT EXISTS (SELECT 1 FROM Grid AS G WHERE ((G.UserCode = S.K AND (G.CO = ? OR G.CO = ?)))) AND (S.N > "
+         "(?))\n"
          "WITH S AS (SELECT ? AS K, ? AS N) UPDATE Grid AS G SET GridSettings = QNL_ADD (GridSettings, ?) FROM S "
          "WHERE ((G.UserCode = S.K AND (G.CO = ? OR G.CO = ?))) AND ((G.ScreenID = ?))\n"
          "WITH S AS (SELECT ? AS K, ? AS N) DELETE FROM Grid AS G WHERE EXISTS (SELECT 1 FROM S WHERE ((G.UserCode "
          "= S.K AND (G.CO = ? OR G.CO = ?))) AND (G.ScreenID <> ?))\n"
-         "WITH S AS (SELECT ? AS K, ? AS N) INSERT INTO Grid SELECT ?, S.K, ?, ? FROM S WHERE NOT EXISTS (SELECT 1 "
-         "FROM Grid AS G WHERE ((G.UserCode = S.K AND (G.CO = ? OR G.CO = ?)))) AND (S.N > (?))"},
+         "INSERT INTO Grid SELECT * FROM temp.qnl_merge_insert\n"
+         "DROP TABLE temp.qnl_merge_insert"},
         {"MERGE of a temporary table",
          "MERGE #w AS T USING (VALUES (1)) AS S (N) ON T.N = S.N WHEN NOT MATCHED THEN INSERT (N) VALUES (S.N) WHEN "
          "MATCHED THEN UPDATE SET T.Cnt = T.Cnt + 1",
@@ -103,7 +110,8 @@ TEST(AdapterPlan, EachStatementBecomesItsEngineSql) {
          "MATCHED THEN DELETE"},
         {"MERGE without a source alias",
          "MERGE Stk T USING (SELECT 1 AS N) ON 1 = 1 WHEN MATCHED THEN DELETE",
-         "error: Unsupported T-SQL (MERGE without ON) in statement: MERGE Stk T USING (SELECT 1 AS N) ON 1 = 1 WHEN "
+         "error: Unsupported T-SQL (MERGE source without an alias) in statement: MERGE Stk T USING (SELECT 1 AS N) ON "
+         "1 = 1 WHEN "
          "MATCHED THEN DELETE"},
         {"MERGE without ON",
          "MERGE Stk T USING (SELECT 1 AS N) S WHEN MATCHED THEN DELETE",
@@ -142,7 +150,26 @@ TEST(AdapterPlan, EachStatementBecomesItsEngineSql) {
          "NOT MATCHED THEN UPDATE SET Onhand = 1"},
         {"MERGE with text after its clauses",
          "MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN MATCHED THEN DELETE ) x",
-         "WITH S AS (SELECT ? AS N) DELETE FROM Stk AS T WHERE EXISTS (SELECT 1 FROM S WHERE (? = ?))"},
+         "error: Unsupported T-SQL (MERGE form) in statement: MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN "
+         "MATCHED THEN DELETE ) x"},
+        {"MERGE with words after DELETE",
+         "MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN MATCHED THEN DELETE x",
+         "error: Unsupported T-SQL (MERGE form) in statement: MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN "
+         "MATCHED THEN DELETE x"},
+        {"MERGE with text after the INSERT's values",
+         "MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN NOT MATCHED THEN INSERT (Code) VALUES ('a') x",
+         "error: Unsupported T-SQL (MERGE form) in statement: MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN "
+         "NOT MATCHED THEN INSERT (Code) VALUES ('a') x"},
+        {"MERGE whose stray parenthesis would hide its INSERT",
+         "MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN MATCHED THEN UPDATE SET Onhand = 1) WHEN NOT MATCHED "
+         "THEN INSERT VALUES (1)",
+         "error: Unsupported T-SQL (MERGE form) in statement: MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN "
+         "MATCHED THEN UPDATE SET Onhand = 1) WHEN NOT MATCHED THEN INSERT VALUE..."},
+        {"MERGE with two WHEN NOT MATCHED clauses",
+         "MERGE Stk T USING (SELECT 1 AS N) S ON 1 = 1 WHEN NOT MATCHED THEN INSERT VALUES (1) WHEN NOT MATCHED "
+         "THEN INSERT VALUES (2)",
+         "error: Unsupported T-SQL (MERGE with more than one WHEN NOT MATCHED) in statement: MERGE Stk T USING "
+         "(SELECT 1 AS N) S ON 1 = 1 WHEN NOT MATCHED THEN INSERT VALUES (1) WHEN NOT MATCHED THEN INSERT VALUES..."},
         // EXEC, SET and refused starts
         {"EXEC of an owned procedure with every kind of argument",
          "EXEC [dbo].[QUENLAR_GENERATE_NUMBER] '01', :BRANCH, 3, -4, NULL",
