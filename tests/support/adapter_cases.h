@@ -220,6 +220,12 @@ inline const std::vector<AdapterCase>& adapterCases() {
          "WHEN MATCHED THEN UPDATE SET T.ScreenID = 'F8' "
          "WHEN NOT MATCHED THEN INSERT (CO, UserCode, ScreenID, GridSettings) VALUES (S.CO, S.UserCode, S.ScreenID, 'new') ;",
          "SELECT [UserCode], [ScreenID], [GridSettings] FROM [Grid] ORDER BY [UserCode]", "U1|F9|old\nU2|F8|new", true},
+        {"MERGE from a table without an alias: its columns go by the table's name",
+         "MERGE Grid AS T USING Stk ON T.UserCode = Stk.Code "
+         "WHEN MATCHED THEN UPDATE SET GridSettings = 'matched' "
+         "WHEN NOT MATCHED AND Stk.Onhand <> 0 THEN INSERT (CO, UserCode, ScreenID, GridSettings) "
+         "VALUES ('01', Stk.Code, 'F1', Stk.Descr) ;",
+         "SELECT [UserCode], [GridSettings] FROM [Grid] ORDER BY [UserCode]", "A1|Apple\na2|Pear \nU1|old", true},
         {"MERGE from a query, without a target alias: only the rows its clause's condition holds for change",
          "MERGE Stk WITH (HOLDLOCK) USING (SELECT Code, 5 AS N FROM Stk WHERE Onhand >= 0) S ON Stk.Code = S.Code "
          "WHEN MATCHED AND Stk.Onhand > 0 THEN UPDATE SET Stk.Onhand = Stk.Onhand + S.N, Descr = 'more' ;",

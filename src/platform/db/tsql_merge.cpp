@@ -20,12 +20,14 @@ size_t topLevelWord(const std::vector<Token>& v, size_t i, size_t e, std::string
     return i;
 }
 
-// MERGE [INTO] target [WITH (hints)] [[AS] alias] USING (source) [AS] s [(cols)] ON cond
+// MERGE [INTO] target [WITH (hints)] [[AS] alias]
+//   USING {(source) [AS] s [(cols)] | table [WITH (hints)] [[AS] s]} ON cond
 struct MergeHead {
     size_t targetB = 0, targetE = 0;
     const Token* alias = nullptr;
-    size_t sourceB = 0, sourceE = 0;
-    Token sourceAlias;
+    size_t sourceB = 0, sourceE = 0;  // the query between its parentheses, or the table's name
+    bool table = false;
+    const Token* sourceAlias = nullptr;
     size_t colsB = 0, colsE = 0;
     size_t onB = 0, onE = 0;  // onE: where the WHEN clauses start
 };
@@ -43,18 +45,27 @@ MergeHead readMergeHead(const std::vector<Token>& v, size_t b, size_t e, std::st
     if (i < e && (v[i].type == Tok::Ident || (v[i].type == Tok::Word && !isWord(v[i], "USING")))) h.alias = &v[i++];
     if (!(i < e && isWord(v[i], "USING"))) unsupported("MERGE without USING", stmt);
     ++i;
-    if (!(i < e && v[i].type == Tok::LParen)) unsupported("MERGE source", stmt);
-    size_t srcClose = matchParen(v, i, e);
-    h.sourceB = i + 1;
-    h.sourceE = srcClose;
-    i = srcClose + 1;
-    if (i < e && isWord(v[i], "AS")) ++i;
-    // the server names a derived table only by its alias
+    if (i < e && v[i].type == Tok::LParen) {
+        size_t srcClose = matchParen(v, i, e);
+        h.sourceB = i + 1;
+        h.sourceE = srcClose;
+        i = srcClose + 1;
+    } else {
+        h.table = true;
+        h.sourceB = i;
+        h.sourceE = skipName(v, i, e);
+        if (h.sourceE == h.sourceB) unsupported("MERGE source", stmt);
+        i = h.sourceE;
+        if (i < e && isWord(v[i], "WITH") && i + 1 < e && v[i + 1].type == Tok::LParen) i = matchParen(v, i + 1, e) + 1;
+    }
+    const bool as = i < e && isWord(v[i], "AS");
+    if (as) ++i;
     const bool named = i < e && (v[i].type == Tok::Ident ||
                                  (v[i].type == Tok::Word && !isWord(v[i], "ON") && !isWord(v[i], "WHEN")));
-    if (!named) unsupported("MERGE source without an alias", stmt);
-    h.sourceAlias = v[i++];
-    if (i < e && v[i].type == Tok::LParen) {
+    if (named) h.sourceAlias = &v[i++];
+    // a table without an alias goes by its name; a query has none but its alias
+    else if (as || !h.table) unsupported("MERGE source without an alias", stmt);
+    if (!h.table && i < e && v[i].type == Tok::LParen) {
         size_t close = matchParen(v, i, e);
         h.colsB = i + 1;
         h.colsE = close;
@@ -121,13 +132,14 @@ std::vector<std::string> namesIn(const std::vector<Token>& v, size_t b, size_t e
     return out;
 }
 
-// Writes each clause's action as a statement of its own over the source as a
-// common table expression.
+// Writes each clause's action as a statement of its own over the source: a
+// query as a common table expression, a table as itself.
 class MergeWriter {
 public:
     MergeWriter(const std::vector<Token>& v, const MergeHead& h, std::string_view stmt) : v_(v), h_(h), stmt_(stmt) {
+        if (h.table) return;
         cte_.push_back(word("WITH"));
-        cte_.push_back(h.sourceAlias);
+        cte_.push_back(*h.sourceAlias);
         if (h.colsE > h.colsB) parenthesized(cte_, h.colsB, h.colsE);
         cte_.push_back(word("AS"));
         parenthesized(cte_, h.sourceB, h.sourceE);
@@ -150,7 +162,7 @@ public:
             append(out, v_, x, y);
         }
         out.push_back(word("FROM"));
-        out.push_back(h_.sourceAlias);
+        sourceRef(out);
         out.push_back(word("WHERE"));
         onCond(out, w);
         return out;
@@ -167,7 +179,7 @@ public:
         out.push_back(word("EXISTS"));
         out.push_back(punct(Tok::LParen, "("));
         selectOneFrom(out);
-        out.push_back(h_.sourceAlias);
+        sourceRef(out);
         out.push_back(word("WHERE"));
         onCond(out, w);
         out.push_back(punct(Tok::RParen, ")"));
@@ -261,7 +273,7 @@ private:
     void notMatchedValues(std::vector<Token>& out, const WhenClause& w, const InsertAction& a) const {
         append(out, v_, a.valuesB, a.valuesE);
         out.push_back(word("FROM"));
-        out.push_back(h_.sourceAlias);
+        sourceRef(out);
         out.push_back(word("WHERE"));
         out.push_back(word("NOT"));
         out.push_back(word("EXISTS"));
@@ -284,6 +296,17 @@ private:
         if (h_.alias) {
             out.push_back(word("AS"));
             out.push_back(*h_.alias);
+        }
+    }
+    void sourceRef(std::vector<Token>& out) const {
+        if (!h_.table) {
+            out.push_back(*h_.sourceAlias);
+            return;
+        }
+        append(out, v_, h_.sourceB, h_.sourceE);
+        if (h_.sourceAlias) {
+            out.push_back(word("AS"));
+            out.push_back(*h_.sourceAlias);
         }
     }
     void selectOneFrom(std::vector<Token>& out) const {
@@ -324,7 +347,7 @@ bool setsOnColumn(const std::vector<Token>& v, const MergeHead& h, const WhenCla
 
 } // namespace
 
-// MERGE INTO t [AS a] USING (VALUES ... | SELECT ...) AS s (cols) ON cond
+// MERGE INTO t [AS a] USING (VALUES ... | SELECT ...) AS s (cols) | table [AS s] ON cond
 //   WHEN MATCHED [AND c] THEN UPDATE SET ... | DELETE
 //   WHEN NOT MATCHED [BY TARGET] [AND c] THEN INSERT (cols) VALUES (...)
 // becomes an UPDATE (or DELETE) and then an INSERT over a common table expression;

@@ -102,12 +102,21 @@ TEST(AdapterPlan, EachStatementBecomesItsEngineSql) {
          "error: Unsupported T-SQL (MERGE target) in statement: MERGE INTO (VALUES (1)) USING (VALUES (1)) AS S (N) "
          "ON 1 = 1 WHEN MATCHED THEN DELETE"},
         {"MERGE without USING",
-         "MERGE Stk USING Stk2 ON 1 = 1",
-         "error: Unsupported T-SQL (MERGE source) in statement: MERGE Stk USING Stk2 ON 1 = 1"},
-        {"MERGE with a table as its source",
-         "MERGE Stk T USING Stk2 S ON T.Code = S.Code WHEN MATCHED THEN DELETE",
-         "error: Unsupported T-SQL (MERGE source) in statement: MERGE Stk T USING Stk2 S ON T.Code = S.Code WHEN "
-         "MATCHED THEN DELETE"},
+         "MERGE Stk T ON 1 = 1 WHEN MATCHED THEN DELETE",
+         "error: Unsupported T-SQL (MERGE without USING) in statement: MERGE Stk T ON 1 = 1 WHEN MATCHED THEN DELETE"},
+        {"MERGE with a table as its source: an owner, a hint, an alias",
+         "MERGE Stk T USING [dbo].[Stk2] WITH (NOLOCK) AS S ON T.Code = S.Code WHEN MATCHED THEN DELETE",
+         "DELETE FROM Stk AS T WHERE EXISTS (SELECT 1 FROM `Stk2` AS S WHERE (T.Code = S.Code))"},
+        {"MERGE with a table as its source without an alias",
+         "MERGE Stk T USING Stk2 ON T.Code = Stk2.Code WHEN MATCHED THEN UPDATE SET Onhand = Stk2.Onhand WHEN NOT "
+         "MATCHED THEN INSERT (Code) VALUES (Stk2.Code)",
+         "UPDATE Stk AS T SET Onhand = Stk2.Onhand FROM Stk2 WHERE (T.Code = Stk2.Code)\n"
+         "INSERT INTO Stk (Code) SELECT Stk2.Code FROM Stk2 WHERE NOT EXISTS (SELECT 1 FROM Stk AS T WHERE (T.Code = "
+         "Stk2.Code))"},
+        {"MERGE with AS but no alias after its table",
+         "MERGE Stk T USING Stk2 AS ON T.Code = Stk2.Code WHEN MATCHED THEN DELETE",
+         "error: Unsupported T-SQL (MERGE source without an alias) in statement: MERGE Stk T USING Stk2 AS ON T.Code "
+         "= Stk2.Code WHEN MATCHED THEN DELETE"},
         {"MERGE without a source alias",
          "MERGE Stk T USING (SELECT 1 AS N) ON 1 = 1 WHEN MATCHED THEN DELETE",
          "error: Unsupported T-SQL (MERGE source without an alias) in statement: MERGE Stk T USING (SELECT 1 AS N) ON "
