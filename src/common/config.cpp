@@ -204,8 +204,7 @@ bool slic_CheckDBVersions() {
             gDBVersion = q.fieldByName("DBVersion").asString();
         }
     } catch (const DbError& e) {
-        sfg_ErrorDlg("900004", std::string("SQL Error on Table: vcVersions :-\r") + e.what(), "SysLicense",
-                     "slic_CheckDBVersions");
+        sqlErrorDlg("900004", "vcVersions", e.what(), "SysLicense", "slic_CheckDBVersions");
         throw;
     }
     return true;

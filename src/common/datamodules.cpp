@@ -227,7 +227,7 @@ std::string TgData::QNL_GetSPID() {
         q.first();
         return q.fieldByName("SPID").asString();
     } catch (const DbError& e) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SPID :-\r") + e.what(), "DataUQNL", "QNL_GetSPID");
+        sqlErrorDlg("999999", "SPID", e.what(), "DataUQNL", "QNL_GetSPID");
         throw;
     }
 }

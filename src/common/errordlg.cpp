@@ -93,6 +93,15 @@ void sfg_ErrorDlg(const std::string& xErrorNo, const std::string& xMessage, cons
     }
 }
 
+std::string sqlErrorText(const std::string& xTable, const std::string& xServerMessage) {
+    return "SQL Error on Table: " + xTable + " :-" + "\r" + xServerMessage;
+}
+
+void sqlErrorDlg(const std::string& xErrorNo, const std::string& xTable, const std::string& xServerMessage,
+                 const std::string& xPrgName, const std::string& xRoutine) {
+    sfg_ErrorDlg(xErrorNo, sqlErrorText(xTable, xServerMessage), xPrgName, xRoutine);
+}
+
 bool sfg_GetErrorMessage(int xErrorNo) {
     gErrorMsg.clear();
     gErrorComment.clear();
@@ -102,7 +111,7 @@ bool sfg_GetErrorMessage(int xErrorNo) {
                         " WHERE [Suite] = " + sqlQuoted(gSuite) + " AND [ErrorNo] = " +
                         sqlQuoted(std::to_string(xErrorNo)));
     } catch (const DbError& e) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: vcErrorMessages :-\r") + e.what(), "DataUCMN", "");
+        sqlErrorDlg("999999", "vcErrorMessages", e.what(), "DataUCMN", "");
         throw;
     }
     if (q.isEmpty()) return false;

@@ -27,6 +27,12 @@ public:
 // Shows the numbered error dialog. An xErrorNo "&N" takes the stored message of N.
 void sfg_ErrorDlg(const std::string& xErrorNo, const std::string& xMessage, const std::string& xPrgName,
                   const std::string& xRoutine);
+// The standard text of a failed query: "SQL Error on Table: " + table + " :-" +
+// CR + the server's message.
+std::string sqlErrorText(const std::string& xTable, const std::string& xServerMessage);
+// The numbered error dialog with that text.
+void sqlErrorDlg(const std::string& xErrorNo, const std::string& xTable, const std::string& xServerMessage,
+                 const std::string& xPrgName, const std::string& xRoutine);
 // Reads vcErrorMessages for the number into gErrorMsg and gErrorComment.
 bool sfg_GetErrorMessage(int xErrorNo);
 // Yes/No prompt; true for Yes.

@@ -299,8 +299,7 @@ bool seli_GetPeriod() {
         gData.vQuery4 = gData.Quenlar.query("SELECT * FROM SYSAP WITH (NOLOCK)  WHERE [CO] = " + sqlQuoted(gCO) +
                                             " AND [FromDate] <= " + sqlQuoted(d) + " AND [ToDate] >= " + sqlQuoted(d));
     } catch (const std::exception& e) {
-        sfg_ErrorDlg("500009", std::string("SQL Error on Table: SYSAP :-\r") + e.what(), "SysEODLogIn",
-                     "sli_GetPeriod");
+        sqlErrorDlg("500009", "SYSAP", e.what(), "SysEODLogIn", "sli_GetPeriod");
         return false;
     }
     Dataset& q = gData.vQuery4;
@@ -369,8 +368,7 @@ bool seli_LoadCCYDetails() {
         gData.vLoadQuery1 =
             gData.Quenlar.query("SELECT * FROM SysCurrencyMst WITH (NOLOCK)  WHERE [CCYCode] = " + sqlQuoted(gCCY));
     } catch (const std::exception& e) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SysCurrencyMst :-\r") + e.what(), "SysEODLogIn",
-                     "sli_LoadCCYDetails");
+        sqlErrorDlg("999999", "SysCurrencyMst", e.what(), "SysEODLogIn", "sli_LoadCCYDetails");
         return false;
     }
     Dataset& q = gData.vLoadQuery1;
@@ -388,8 +386,7 @@ void seli_LoadDefaultBank() {
         gData.vLoadQuery1 = gData.Quenlar.query("SELECT * FROM GLGBankMaster WITH (NOLOCK)  WHERE [CO] = " +
                                                 sqlQuoted(gCO) + " AND [BankCode] = " + sqlQuoted(gParam_CO[69]));
     } catch (const std::exception& e) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: GLGBankMaster :-\r") + e.what(), "SysEODLogIn",
-                     "sli_LoadDefaultBank");
+        sqlErrorDlg("999999", "GLGBankMaster", e.what(), "SysEODLogIn", "sli_LoadDefaultBank");
         return;
     }
     Dataset& q = gData.vLoadQuery1;

@@ -78,8 +78,7 @@ bool slc_GetControlSettings(const std::string& xCode) {
         return true;
     } catch (const std::exception& e) {
         sfg_ResetParamFields("");
-        sfg_ErrorDlg("SLC-007", std::string("SQL Error on Table: vcControl :-") + "\r" + e.what(), kCommonModule,
-                     "slc_GetControlSettings");
+        sqlErrorDlg("SLC-007", "vcControl", e.what(), kCommonModule, "slc_GetControlSettings");
         sfg_ResetParamFields("");
         return false;
     }
@@ -94,8 +93,7 @@ std::string slc_GetReportDesc(const std::string& /*xSuite*/, const std::string& 
         if (q.isEmpty()) return "";
         return str(q, "Description");
     } catch (const std::exception& e) {
-        sfg_ErrorDlg("SLC-008", std::string("SQL Error on Table: vcSysReports :-") + "\r" + e.what(), kCommonUnit,
-                     "slc_GetReportDesc");
+        sqlErrorDlg("SLC-008", "vcSysReports", e.what(), kCommonUnit, "slc_GetReportDesc");
         return "";
     }
 }
@@ -111,8 +109,7 @@ bool slc_Validate_SvrCategory(const std::string& xSvrCatCode) {
         gSParam1 = str(q, "SvrCatDesc");
         return true;
     } catch (const std::exception& e) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: vcSvrCategory :-") + "\r" + e.what(), kCommonModule,
-                     "slc_Valiedate_SvrCategory");
+        sqlErrorDlg("999999", "vcSvrCategory", e.what(), kCommonModule, "slc_Valiedate_SvrCategory");
         return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "common/globals.h"
 #include "platform/os/clock.h"
 #include "platform/os/formats.h"
+#include "platform/number.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
 #include "common/text.h"
@@ -84,7 +85,7 @@ std::string sfg_GetServerDate() {
     try {
         q = cData.query("SELECT current_timestamp as SDate");
     } catch (const DbError& e) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: XXXXX :-\r") + e.what(), "DataUCMN", "");
+        sqlErrorDlg("999999", "XXXXX", e.what(), "DataUCMN", "");
         throw;
     }
     if (q.isEmpty()) return "Not Found";
@@ -186,20 +187,12 @@ std::string sfg_PADL(const std::string& xString, char xChar, int xLength) {
 }
 
 double sfg_IsNumeric(const std::string& xString) {
-    if (xString.empty()) return 0;
+    // Stricter than parseNumber: digits, "." and "-" only, so no blanks, "+"
+    // or exponent; what is left is read by the one number rule.
     for (unsigned char c : xString)
         if (!std::isdigit(c) && c != '.' && c != '-') return 0;
-    // An optional leading minus, digits with at most one point, at least one digit.
-    size_t i = xString[0] == '-' ? 1 : 0;
-    int digits = 0, points = 0;
-    for (; i < xString.size(); ++i) {
-        char c = xString[i];
-        if (c == '.') { if (++points > 1) return 0; }
-        else if (c == '-') return 0;
-        else ++digits;
-    }
-    if (digits == 0) return 0;
-    return std::strtod(xString.c_str(), nullptr);
+    double v = 0;
+    return parseNumber(xString, v) ? v : 0;
 }
 
 void sfg_ResetParamFields(const std::string& xType) {

@@ -36,6 +36,8 @@ std::string sfg_StripCode(const std::string& xString, const std::string& xCheckC
 std::string sfg_StripCodeSpace(const std::string& xString);
 std::string sfg_PADR(const std::string& xString, char xChar, int xLength);
 std::string sfg_PADL(const std::string& xString, char xChar, int xLength);
+// The value of a text made only of digits, "." and "-" that is a number; 0 for
+// anything else (a blank, "1-2", "1e3", " 12").
 double sfg_IsNumeric(const std::string& xString);
 void sfg_ResetParamFields(const std::string& xType);
 std::string QuotedStrArray(const std::vector<std::string>& xValues);

@@ -154,7 +154,7 @@ bool step_FailAudit(const StepInfo& step, const std::string& reason, const std::
 
 void step_SQLErrorDlg(const std::string& program, const std::string& routine, const std::string& table,
                       const std::string& serverMessage, const std::string& errorNo) {
-    sfg_ErrorDlg(errorNo, "SQL Error on Table: " + table + " :-" + "\r" + serverMessage, program, routine);
+    sqlErrorDlg(errorNo, table, serverMessage, program, routine);
 }
 
 std::string step_TradingBranchSQL(const std::string& co) {

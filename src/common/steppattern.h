@@ -41,8 +41,8 @@ struct StepInfo {
 [[nodiscard]] bool step_FailAudit(const StepInfo& step, const std::string& reason, const std::string& notes,
                                   const std::string& status = "5");
 
-// The numbered error dialog of a step's own query: "SQL Error on Table: " +
-// table + " :-" + CR + the server's message.
+// The numbered error dialog of a step's own query: sqlErrorDlg (errordlg.h)
+// with the step's arguments in their order.
 void step_SQLErrorDlg(const std::string& program, const std::string& routine, const std::string& table,
                       const std::string& serverMessage, const std::string& errorNo = "999999");
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/number.h"
+
 namespace qnl {
 
 class WorkTable {
@@ -35,7 +37,11 @@ public:
         if (row >= rowCount()) setRowCount(row + 1);
         cells_[row][col] = std::move(v);
     }
-    double cellFloat(int col, int row) const { return std::strtod(cell(col, row).c_str(), nullptr); }
+    // A cell that is no number (blank, "12abc", "0x10") reads 0, as a dataset's field does.
+    double cellFloat(int col, int row) const {
+        double v = 0;
+        return parseNumber(cell(col, row), v) ? v : 0;
+    }
     long long cellInt(int col, int row) const { return std::strtoll(cell(col, row).c_str(), nullptr, 10); }
     // Blank every data row, keep the titles and two rows.
     void clearData() { auto t = cells_[0]; reset(t, 2); }

@@ -132,7 +132,7 @@ bool Run_by_SvrCategory() {
     try {
         cData.qryServices = cData.query(sql);
     } catch (const DbError& e) {
-        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what(), "", ui::MessageIcon::Error);
+        w.messageBox(sqlErrorText("vsServices", e.what()), "", ui::MessageIcon::Error);
         cData.qryServices.clear();
         return false;
     }
@@ -185,7 +185,7 @@ bool Run_by_CompanyBranch() {
     try {
         services = cData.query(sql);
     } catch (const DbError& e) {
-        w.messageBox(std::string("SQL Error on Table: vsServices :-") + "\r" + e.what(), "", ui::MessageIcon::Error);
+        w.messageBox(sqlErrorText("vsServices", e.what()), "", ui::MessageIcon::Error);
         throw;
     }
     if (services.isEmpty()) {
@@ -214,7 +214,7 @@ bool GetDBSettings() {
     try {
         q = cData.query(sql);
     } catch (const DbError& e) {
-        w.messageBox(std::string("SQL Error on Table: vcSettings :-") + "\r" + e.what(), "", ui::MessageIcon::Error);
+        w.messageBox(sqlErrorText("vcSettings", e.what()), "", ui::MessageIcon::Error);
         throw;
     }
     if (q.isEmpty()) {
@@ -276,8 +276,7 @@ bool Load_EOD_RunDates() {
         gData.vLoadQuery1.clear();
     } catch (const DbError& e) {
         gData.vLoadQuery1.clear();
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SYSEODLog :-") + "\r" + e.what(), "DataUQNL",
-                     "Load_EOD_RunDates");
+        sqlErrorDlg("999999", "SYSEODLog", e.what(), "DataUQNL", "Load_EOD_RunDates");
         return false;
     }
     // A stored date that cannot be right skips the branch with the reason,

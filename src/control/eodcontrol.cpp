@@ -113,7 +113,9 @@ bool pendingTrigger(const std::string& txTp, const std::string& period) {
     }
 }
 
-// The shape shared by the three upload triggers.
+// The shape shared by the three upload triggers. A failure after the row was
+// opened leaves it at "0" (the control's triggers never close with "2"; that
+// mark is the month-end snapshot's), with the reason in gErrorMsg and the log.
 bool writeTrigger(const std::string& formCode, const std::string& formDesc, const std::string& txTp, bool withPeriod) {
     const std::string prefix = "[" + formCode + "] ";
     const StepInfo step{formCode, formDesc, StepAuditStyle::Bracketed, "", "seodc_EOD_Control"};
@@ -275,8 +277,7 @@ bool seodc_Delete_VATIncrease_Rate() {
         }
     } catch (const DbError& e) {
         gData.vLoadQuery1.clear();
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: SysTax :-") + "\r" + e.what(), kUnit,
-                     "seodc_Delete_VATIncrease_Rate");
+        sqlErrorDlg("999999", "SysTax", e.what(), kUnit, "seodc_Delete_VATIncrease_Rate");
     }
     return false;
 }

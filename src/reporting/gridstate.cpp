@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
+
+#include "platform/number.h"
 
 namespace qnl {
 
@@ -23,13 +24,6 @@ std::string trim(const std::string& s) {
     if (b == std::string::npos) return "";
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
-}
-bool number(const std::string& s, double& v) {
-    const std::string t = trim(s);
-    if (t.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(t.c_str(), &end);
-    return end && *end == '\0';
 }
 
 // Parses text that must be an object of the given format; false with the reason.
@@ -145,7 +139,7 @@ bool grid_ConditionHolds(const GridCondition& c, const std::string& xValue) {
     if (c.op == "starts with") return lower(v).rfind(lower(w), 0) == 0;
     double a = 0, b = 0;
     int cmp;
-    if (number(v, a) && number(w, b)) cmp = a < b ? -1 : a > b ? 1 : 0;
+    if (parseNumber(v, a) && parseNumber(w, b)) cmp = a < b ? -1 : a > b ? 1 : 0;
     else {
         const std::string x = lower(v), y = lower(w);
         cmp = x < y ? -1 : x > y ? 1 : 0;

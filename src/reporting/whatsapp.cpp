@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "platform/net/https.h"
 #include "platform/net/urlquery.h"
+#include "platform/secret.h"
 
 namespace qnl {
 
@@ -29,7 +30,7 @@ std::vector<net::HttpHeader> headers(bool json) {
 
 // Whatever a failed request says, the token stays out of it.
 std::string clean(const std::string& text) {
-    return net::redactSecrets(text, {trimmed(wa_Token), wa_Token});
+    return maskSecrets(text, {trimmed(wa_Token), wa_Token});
 }
 
 // The gateway's path for a call ("Chat_PUT", "GET_CMS").

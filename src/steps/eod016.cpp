@@ -91,7 +91,7 @@ bool seod_EOD016_Read_Branches(std::string& why) {
                                 " AND BranchCategory <> 'H' ORDER BY Branch ");
     } catch (const DbError& e) {
         l.clear();
-        dialog("600001", std::string("SQL Error on Table: SysBranch :-\r") + e.what(), kModule, "crdbdc_ReadBranches");
+        sqlErrorDlg("600001", "SysBranch", e.what(), kModule, "crdbdc_ReadBranches");
         why = std::string("SQL Error on Table: SysBranch :- ") + e.what();
         return false;
     }
@@ -171,7 +171,7 @@ bool seod_EOD016_Read_Claims(const std::string& xFromPeriod, const std::string& 
         Dataset r = gData.Quenlar.query(head + q("D"));
         if (!r.isEmpty()) debits = r.fieldByName("AMOUNT").asFloat();
     } catch (const DbError& e) {
-        dialog("600005", std::string("SQL Error on Table: CRDClaimRsn :-\r") + e.what(), kModule, "Read_Claims");
+        sqlErrorDlg("600005", "CRDClaimRsn", e.what(), kModule, "Read_Claims");
         why = "SQL Error on StoredProc : SupplierIncome (" + seod016_Account + ", D) :- " + e.what();
         return false;
     }
@@ -205,8 +205,7 @@ bool seod_EOD016_Sum_Branches(StepRun& run) {
                                 q(seod016_BudgetYear) + " AND Period = " + q(periodText()) +
                                 " GROUP BY Branch  ORDER BY Branch ");
     } catch (const DbError& e) {
-        dialog("999999", std::string("SQL Error on Table: CRDBudgetDetl :-\r") + e.what(), kBudgetProgram,
-               "Sum_Branches");
+        sqlErrorDlg("999999", "CRDBudgetDetl", e.what(), kBudgetProgram, "Sum_Branches");
         run.failed(std::string("SQL Error on Table: CRDBudgetDetl (shares of ") + seod016_Account + ") :- " + e.what());
         return false;
     }
@@ -254,8 +253,7 @@ bool seod_EOD016_Split_Months(const SummaryRow& xRow, StepRun& run) {
                                 " AND Account = " + q(seod016_Account) + " AND BudYear = " + q(seod016_BudgetYear) +
                                 " AND Period = " + q(periodText()) + " ORDER BY Period ");
     } catch (const DbError& e) {
-        dialog("999999", std::string("SQL Error on Table: CRDBudgetDetl :-\r") + e.what(), kBudgetProgram,
-               "Split_Months");
+        sqlErrorDlg("999999", "CRDBudgetDetl", e.what(), kBudgetProgram, "Split_Months");
         run.failed(std::string("SQL Error on Table: CRDBudgetDetl (income of ") + seod016_Account + ") :- " + e.what());
         return false;
     }
@@ -307,8 +305,7 @@ bool seod_EOD016_Update_Header(StepRun& run) {
             "CRDBudgetDetl WITH (NOLOCK)  WHERE CO = " + q(gCO) + " AND BudYear = " + q(seod016_BudgetYear) +
             " AND Account = " + q(seod016_Account) + " GROUP BY ACCOUNT ");
     } catch (const DbError& e) {
-        dialog("999999", std::string("SQL Error on Table: CRDBudgetDetl :-\r") + e.what(), kBudgetProgram,
-               "seod_EOD016_Update_Header");
+        sqlErrorDlg("999999", "CRDBudgetDetl", e.what(), kBudgetProgram, "seod_EOD016_Update_Header");
         run.failed(std::string("SQL Error on Table: CRDBudgetDetl (totals of ") + seod016_Account + ") :- " + e.what());
         return false;
     }
@@ -362,8 +359,7 @@ bool seod_EOD016_Process_Accounts(StepRun& run, bool& noCreditors) {
                                 q(gCO) + " AND T0.BudYear = " + q(seod016_BudgetYear) + " ORDER BY T0.Account ");
     } catch (const DbError& e) {
         h.clear();
-        dialog("999999", std::string("SQL Error on Table: CRDBudgetHdr :-\r") + e.what(), kModule,
-               "seod_EOD016_Process_Accounts");
+        sqlErrorDlg("999999", "CRDBudgetHdr", e.what(), kModule, "seod_EOD016_Process_Accounts");
         return run.fail(std::string("SQL Error on Table: CRDBudgetHdr :- ") + e.what());
     }
     if (h.isEmpty()) {

@@ -332,8 +332,7 @@ bool seod_EOD018_Post_GroupGL() {
     try {
         links = gData.Quenlar.query(glg_LinksSQL(gCO, "POSASL"));
     } catch (const std::exception& e) {
-        return seod_EOD018_DialogFail(std::string("SQL Error on Table: GLGTxTpLinks :-") + "\r" + e.what(),
-                                      "seod_EOD018_Post_GroupGL");
+        return seod_EOD018_DialogFail(sqlErrorText("GLGTxTpLinks", e.what()), "seod_EOD018_Post_GroupGL");
     }
     if (links.isEmpty())
         return seod_EOD018_Fail("Group posting refused: Linked Transaction Types NOT FOUND for : [" + gCO +

@@ -106,8 +106,7 @@ void seod_EOD018_GetSTKBalances(const std::string& xBranch, const std::string& x
                                 " AND Branch = " + sqlQuoted(xBranch) + " AND StockCode = " + sqlQuoted(xStockCode));
     } catch (const std::exception& e) {
         q.clear();
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: STKBalance :-") + "\r" + e.what(), "EOD018",
-                     "seod_EOD018_GetSTKBalances");
+        sqlErrorDlg("999999", "STKBalance", e.what(), "EOD018", "seod_EOD018_GetSTKBalances");
         return;
     }
     if (!q.isEmpty()) {
@@ -430,8 +429,7 @@ bool seod_EOD018_Create_DocDetails(const std::string& xBranch) {
                                 " ORDER BY [LineNo] ");
     } catch (const std::exception& e) {
         q.clear();
-        return seod_EOD018_DialogFail(std::string("SQL Error on Table: DEBRecureDetl :-") + "\r" + e.what(),
-                                      "seod_EOD018_Create_DocDetails");
+        return seod_EOD018_DialogFail(sqlErrorText("DEBRecureDetl", e.what()), "seod_EOD018_Create_DocDetails");
     }
     for (q.first(); !q.eof(); q.next()) {
         Eod018Line l;

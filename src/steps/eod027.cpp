@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/datamodules.h"
 #include "common/eodaudit.h"
+#include "common/errordlg.h"
 #include "common/globals.h"
 #include "common/params.h"
 #include "common/routines.h"
@@ -19,6 +20,7 @@
 #include "platform/net/https.h"
 #include "platform/net/peers.h"
 #include "platform/raised_error.h"
+#include "platform/secret.h"
 #include "steps/infinity_api.h"
 #include "platform/text.h"
 
@@ -30,10 +32,6 @@ const StepInfo kStep{"EOD027", "Infinity Recon", StepAuditStyle::Bracketed, "", 
 
 const char* const kEndpointDailyTotals = "Daily Totals";
 const char* const kEndpointControlBatch = "Transaction Control Batch";
-
-std::string sqlError(const std::string& table, const std::string& message) {
-    return "SQL Error on Table: " + table + " :-" + "\r" + message;
-}
 
 // The "0.00" text of an amount rounded to two decimals, whatever the locale.
 std::string amountText(double v) {
@@ -91,7 +89,7 @@ Dataset readOn(const std::string& sql, const std::string& table) {
     try {
         return gData.Quenlar.query(sql);
     } catch (const DbError& e) {
-        throw ReadFailure{sqlError(table, e.what())};
+        throw ReadFailure{sqlErrorText(table, e.what())};
     }
 }
 
@@ -314,9 +312,9 @@ bool seod_EOD027_WriteInfinityLogs(const std::string& xRequest, const std::strin
                                   sfg_Date(0).substr(0, 10),
                                   "",
                                   xTxTp,
-                                  net::redactSecrets(xRequest, secrets),
-                                  net::redactSecrets(xResponse, secrets),
-                                  net::redactSecrets(xError, secrets),
+                                  maskSecrets(xRequest, secrets),
+                                  maskSecrets(xResponse, secrets),
+                                  maskSecrets(xError, secrets),
                                   xEndpoint,
                                   seod_EOD027_BaseURL,
                                   seod_EOD027_Username,
@@ -346,8 +344,8 @@ bool completeRecord(const char* txTp, const std::string& status, const std::stri
                     const std::string& error) {
     const std::vector<std::string> secrets{seod_EOD027_Password};
     std::string sql = "UPDATE SysInfinityLogs SET [Status] = " + sqlQuoted(status);
-    sql += ", [APIResponse] = " + sqlQuoted(net::cutForMessage(net::redactSecrets(response, secrets), kStoredAnswerChars));
-    sql += ", [APIErrorMsg] = " + sqlQuoted(net::redactSecrets(error, secrets));
+    sql += ", [APIResponse] = " + sqlQuoted(net::cutForMessage(maskSecrets(response, secrets), kStoredAnswerChars));
+    sql += ", [APIErrorMsg] = " + sqlQuoted(maskSecrets(error, secrets));
     sql += "\r\n WHERE [CO] = " + sqlQuoted(gCO);
     sql += "\r\n   AND [Branch] = " + sqlQuoted(gBranch);
     sql += "\r\n   AND [RunDate] = " + sqlQuoted(gEODRunDate);
@@ -443,7 +441,7 @@ bool seod_EOD027_ValidateReconRun(std::string& xReason) {
         xReason = "Infinity Recon Has Already Been Processed";
         return false;
     } catch (const DbError& e) {
-        gErrorMsg = sqlError("SysEODAudit", e.what());
+        gErrorMsg = sqlErrorText("SysEODAudit", e.what());
         return true;
     }
 }
@@ -469,7 +467,7 @@ bool seod_EOD027_HouseKeeping() {
     try {
         q = gData.Quenlar.query(sql);
     } catch (const DbError& e) {
-        gErrorMsg = sqlError("SVRVIPTrig", e.what());
+        gErrorMsg = sqlErrorText("SVRVIPTrig", e.what());
         return false;
     }
     if (q.isEmpty()) return true;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net/https.h"
+#include "platform/secret.h"
 
 namespace qnl {
 
@@ -94,7 +95,7 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     if (!success) {
         FOutcome = Outcome::Refused;
         FLastErrorMessage = "Request failed: " + std::to_string(a.status) + " " +
-                            net::cutForMessage(net::redactSecrets(a.body, {FPassword}), kAnswerInError);
+                            net::cutForMessage(maskSecrets(a.body, {FPassword}), kAnswerInError);
         return false;
     }
     // The platform answers JSON; anything else (a proxy's page, a cut answer)
@@ -102,7 +103,7 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     if (!blank(a.body) && !nlohmann::json::accept(a.body)) {
         FOutcome = Outcome::NoAnswer;
         FLastErrorMessage = "Unreadable answer: " + std::to_string(a.status) + " " +
-                            net::cutForMessage(net::redactSecrets(a.body, {FPassword}), kAnswerInError);
+                            net::cutForMessage(maskSecrets(a.body, {FPassword}), kAnswerInError);
         return false;
     }
     FLastResponse = a.body;

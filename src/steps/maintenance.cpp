@@ -121,7 +121,7 @@ bool maint_ProcessPromotions(const PromotionKind& kind, bool global, std::string
         q = gData.Quenlar.query("SELECT * FROM " + table + " WITH (NOLOCK) ORDER BY [FromDate]");
     } catch (const DbError& e) {
         q.clear();
-        sfg_ErrorDlg("999999", "SQL Error on Table: [" + table + "] :-\r" + e.what(), "DataUQNL", routine);
+        sqlErrorDlg("999999", "[" + table + "]", e.what(), "DataUQNL", routine);
         // The dialog empties gErrorMsg: the reason is given after it.
         why = "SQL Error on Table: [" + table + "] :- " + e.what();
         return false;

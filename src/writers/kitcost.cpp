@@ -33,7 +33,7 @@ bool readInto(Dataset& q, const std::string& sql, const std::string& table, cons
         return true;
     } catch (const std::exception& e) {
         q.clear();
-        sfg_ErrorDlg("999999", "SQL Error on Table: " + table + " :-\r" + e.what(), kUnit, routine);
+        sqlErrorDlg("999999", table, e.what(), kUnit, routine);
         return false;
     }
 }

@@ -90,9 +90,23 @@ TEST(Routines, TextConversionsOfTheTable) {
 TEST(Routines, IsNumericNeverRaises) {
     struct Case { const char* text; double value; } cases[] = {
         {" 12", 0}, {"-12.5", -12.5}, {"", 0}, {"1-2", 0}, {"-", 0}, {"1.2.3", 0}, {"12", 12}, {"0.25", 0.25},
-        {"1e3", 0}, {"12a", 0}, {".", 0},
+        {"1e3", 0}, {"12a", 0}, {".", 0}, {"+5", 0}, {"--1", 0}, {".5", 0.5}, {"5.", 5}, {"-0.5", -0.5},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(sfg_IsNumeric(c.text), c.value) << "'" << c.text << "'";
+    // Digits beyond a double's range are no number either.
+    EXPECT_DOUBLE_EQ(sfg_IsNumeric(std::string(400, '9')), 0);
+}
+
+TEST(Routines, WorkTableCellsReadAsNumbersByTheOneRule) {
+    WorkTable g({"A"}, 2);
+    const struct { const char* cell; double value; } cases[] = {
+        {"12.5", 12.5}, {" 7 ", 7}, {"-1e2", -100}, {"", 0}, {"12abc", 0}, {"0x10", 0}, {"inf", 0}, {"1,000", 0},
+    };
+    for (const auto& c : cases) {
+        g.setCell(0, 1, c.cell);
+        EXPECT_DOUBLE_EQ(g.cellFloat(0, 1), c.value) << "'" << c.cell << "'";
+    }
+    EXPECT_DOUBLE_EQ(g.cellFloat(3, 9), 0);
 }
 
 TEST(Routines, FirstOfMonthAndBadDates) {

@@ -322,6 +322,12 @@ TEST(Triggers, ARefusedTriggerLeavesItsAuditRowAtZero) {
     EXPECT_FALSE(seodc_EOD_Write_STKBalance_Trigger());
     EXPECT_EQ(f.audit("EOD990", "0"), 1);
     EXPECT_NE(gErrorMsg.find("SvrTrig"), std::string::npos) << gErrorMsg;
+    // No period for the trigger: refused too, the row stays "0" (never "2").
+    gAP = 0;
+    EXPECT_FALSE(seodc_EOD_Write_STKCosts_Trigger());
+    EXPECT_EQ(gErrorMsg.rfind("[EOD991] no accounting period (SysAP) for the trigger of ", 0), 0u) << gErrorMsg;
+    EXPECT_EQ(f.audit("EOD991", "0"), 1);
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [Status] <> '0'"), 0);
 }
 
 TEST(VatWithdrawal, ScheduledStandardRatesAreRemoved) {

@@ -68,7 +68,9 @@ TEST(GridState, ConditionsAndTextsOfFilterAndLayout) {
         {"=", "a1", "A1", true},          {"=", "10", "10.00", true},   {"<", "9", "10", false},
         {"<", "b", "A", true},            {">=", "12.5", "12.5", true}, {"<>", "x", "X ", false},
         {"contains", "wine", "Cheese & Wine", true}, {"starts with", "ch", "Cheese", true},
-        {"is blank", "", "  ", true},     {"is not blank", "", "", false}};
+        {"is blank", "", "  ", true},     {"is not blank", "", "", false},
+        // Compared as numbers only by the one number rule: else as texts.
+        {"=", "0x10", "16", false},       {">", "1e400", "5", true},    {"=", "1e1", "10", true}};
     for (const auto& c : cases)
         EXPECT_EQ(grid_ConditionHolds({"F", c.op, c.value}, c.cell), c.holds) << c.op << " " << c.value << " " << c.cell;
 
@@ -150,6 +152,30 @@ TEST(GridOrder, RowsComeInTheReportsOrderUntilTheUserSorts) {
     g.setDataset(items());
     g.restoreLayout(unsorted);
     EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"B2", "A1", "C3"}));
+}
+
+TEST(GridOrder, NumbersAreRightAlignedAndSortedAsNumbersByTheOneRule) {
+    report::ensureGuiApplication();
+    const struct { const char* cell; bool number; } cases[] = {
+        {"12.5", true}, {"-3", true},   {"1e3", true},    {"0.5", true},  {" 7 ", true},
+        {"001", false}, {"0x10", false}, {"inf", false}, {"-inf", false}, {"nan", false}, {"1e400", false},
+        {"12abc", false}, {"", false},
+    };
+    Dataset d({"V"});
+    for (const auto& c : cases) d.addRow({c.cell});
+    TDatasetModel m;
+    m.setDataset(d);
+    for (int r = 0; r < d.recordCount(); ++r) {
+        const QVariant a = m.data(m.index(r, 0), Qt::TextAlignmentRole);
+        EXPECT_EQ(a.isValid() && a.toInt() == int(Qt::AlignRight | Qt::AlignVCenter), cases[r].number) << cases[r].cell;
+    }
+    // "-inf" is a text, so it sorts after "-5" as texts do.
+    TQnlGrid g;
+    Dataset codes({"Code"});
+    for (const char* v : {"-inf", "-5"}) codes.addRow({v});
+    g.setDataset(codes);
+    g.view()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(shownCodes(g), (std::vector<std::string>{"-5", "-inf"}));
 }
 
 TEST(GridOrder, TheFilterRowKeepsTheRowsThatContainEachColumnsText) {

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "control/startup.h"
 #include "platform/db/connection.h"
+#include "qnl-demo/printed.h"
 #include "reporting/catalogue/catalogue.h"
 #include "report_helpers.h"
 #include "support/fixture.h"
@@ -21,21 +20,9 @@
 namespace qnl::test {
 namespace {
 
-namespace fs = std::filesystem;
+using demo::printed;
 
-// An amount as the templates print it: two decimals, blanks between thousands.
-std::string printed(double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.2f", std::fabs(v));
-    const std::string digits = b;
-    const size_t dot = digits.find('.');
-    std::string out;
-    for (size_t i = 0; i < dot; ++i) {
-        if (i && (dot - i) % 3 == 0) out += ' ';
-        out += digits[i];
-    }
-    return (v <= -0.005 ? "-" : "") + out + digits.substr(dot);
-}
+namespace fs = std::filesystem;
 
 // A document number as a word of the text, not the start of a longer one.
 bool hasWord(const std::string& text, const std::string& word) {

@@ -191,6 +191,45 @@ inline const std::vector<AdapterCase>& adapterCases() {
          "U1|F1|one\nU1|F2|layout\nU2|F1|two", true,
          {{"CO", std::string("01")}, {"UserCode", std::string("U1")}, {"ScreenID", std::string("F2")},
           {"GridSettings", std::string("layout")}}},
+        {"MERGE ... WHEN NOT MATCHED BY TARGET AND c INSERT, then WHEN MATCHED AND c DELETE",
+         "MERGE Grid AS T USING (VALUES ('01', 'U3', 'F1'), ('01', 'U4', 'F1')) AS S (CO, UserCode, ScreenID) "
+         "ON T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID "
+         "WHEN NOT MATCHED BY TARGET AND S.UserCode <> 'U4' THEN INSERT (CO, UserCode, ScreenID, GridSettings) "
+         "VALUES (S.CO, S.UserCode, S.ScreenID, 'new') ;"
+         "MERGE Grid AS T USING (VALUES ('01', 'u1', 'f1'), ('01', 'U3', 'F1')) AS S (CO, UserCode, ScreenID) "
+         "ON T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID "
+         "WHEN MATCHED AND T.GridSettings = 'old' THEN DELETE ;",
+         "SELECT [UserCode], [GridSettings] FROM [Grid] ORDER BY [UserCode]", "U3|new", true},
+        {"MERGE ... WHEN MATCHED DELETE and WHEN NOT MATCHED INSERT: a deleted row is not put back",
+         "MERGE Grid AS T USING (VALUES ('01', 'u1', 'f1'), ('01', 'U3', 'F1')) AS S (CO, UserCode, ScreenID) "
+         "ON T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID "
+         "WHEN MATCHED AND T.GridSettings = 'old' THEN DELETE "
+         "WHEN NOT MATCHED THEN INSERT (CO, UserCode, ScreenID, GridSettings) VALUES (S.CO, S.UserCode, S.ScreenID, 'new') ;",
+         "SELECT [UserCode], [GridSettings] FROM [Grid] ORDER BY [UserCode]", "U3|new", true},
+        {"MERGE whose UPDATE changes an ON column: the row it moved is not inserted again, also from the cached plan",
+         "MERGE Grid AS T USING (VALUES ('01', 'U1', 'F1')) AS S (CO, UserCode, ScreenID) "
+         "ON T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID "
+         "WHEN MATCHED THEN UPDATE SET T.ScreenID = 'F9' "
+         "WHEN NOT MATCHED THEN INSERT (CO, UserCode, ScreenID, GridSettings) VALUES (S.CO, S.UserCode, S.ScreenID, 'new') ;"
+         "MERGE Grid AS T USING (VALUES ('01', 'U2', 'F9')) AS S (CO, UserCode, ScreenID) "
+         "ON T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID "
+         "WHEN MATCHED THEN UPDATE SET T.ScreenID = 'F8' "
+         "WHEN NOT MATCHED THEN INSERT (CO, UserCode, ScreenID, GridSettings) VALUES (S.CO, S.UserCode, S.ScreenID, 'new') ;"
+         "MERGE Grid AS T USING (VALUES ('01', 'U2', 'F9')) AS S (CO, UserCode, ScreenID) "
+         "ON T.CO = S.CO AND T.UserCode = S.UserCode AND T.ScreenID = S.ScreenID "
+         "WHEN MATCHED THEN UPDATE SET T.ScreenID = 'F8' "
+         "WHEN NOT MATCHED THEN INSERT (CO, UserCode, ScreenID, GridSettings) VALUES (S.CO, S.UserCode, S.ScreenID, 'new') ;",
+         "SELECT [UserCode], [ScreenID], [GridSettings] FROM [Grid] ORDER BY [UserCode]", "U1|F9|old\nU2|F8|new", true},
+        {"MERGE from a table without an alias: its columns go by the table's name",
+         "MERGE Grid AS T USING Stk ON T.UserCode = Stk.Code "
+         "WHEN MATCHED THEN UPDATE SET GridSettings = 'matched' "
+         "WHEN NOT MATCHED AND Stk.Onhand <> 0 THEN INSERT (CO, UserCode, ScreenID, GridSettings) "
+         "VALUES ('01', Stk.Code, 'F1', Stk.Descr) ;",
+         "SELECT [UserCode], [GridSettings] FROM [Grid] ORDER BY [UserCode]", "A1|Apple\na2|Pear \nU1|old", true},
+        {"MERGE from a query, without a target alias: only the rows its clause's condition holds for change",
+         "MERGE Stk WITH (HOLDLOCK) USING (SELECT Code, 5 AS N FROM Stk WHERE Onhand >= 0) S ON Stk.Code = S.Code "
+         "WHEN MATCHED AND Stk.Onhand > 0 THEN UPDATE SET Stk.Onhand = Stk.Onhand + S.N, Descr = 'more' ;",
+         "SELECT [Code], [Onhand], [Descr] FROM [Stk] ORDER BY [RecID]", "A1|15|more\na2|-2|Pear \nB1|0|Bean", true},
         // temporary tables and server DDL
         {"##tmp work table: drop if there, create, fill, read",
          "IF OBJECT_ID('tempdb..##tmp_RPS001_57') IS NOT NULL  DROP TABLE ##tmp_RPS001_57 ;\r\n"

@@ -3,7 +3,6 @@
 // with SQL of the account's own and never through the report's routine.
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -12,25 +11,12 @@
 #include <sstream>
 
 #include "demo.h"
+#include "printed.h"
 #include "reporting/catalogue/catalogue.h"
 
 namespace qnl::demo {
 
 namespace {
-
-// An amount as the templates print it: two decimals, blanks between thousands.
-std::string printed(double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.2f", std::fabs(v));
-    const std::string digits = b;
-    const size_t dot = digits.find('.');
-    std::string out;
-    for (size_t i = 0; i < dot; ++i) {
-        if (i && (dot - i) % 3 == 0) out += ' ';
-        out += digits[i];
-    }
-    return (v <= -0.005 ? "-" : "") + out + digits.substr(dot);
-}
 
 // The figure as a word of the text, not the tail of a longer number: a blank
 // between digits is a thousands blank ("1 500.00" in "11 500.00" is not it).

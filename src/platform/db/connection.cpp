@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/db/backend.h"
+#include "platform/secret.h"
 #include "platform/text.h"
 
 namespace qnl {
@@ -91,19 +92,10 @@ std::string maskKeyValues(std::string text) {
 
 } // namespace
 
-// Takes the password out of a text that may reach a log, a dialog or a file.
-// Key values are masked for any length; a bare occurrence is masked wherever it
-// stands when the password is long enough not to be an ordinary word part, and
-// only as a quoted token when it is shorter.
+// Takes the password out of a text that may reach a log, a dialog or a file:
+// key=value pairs first, then the password by the rule of platform/secret.h.
 std::string maskSecret(std::string text, const std::string& secret) {
-    text = maskKeyValues(std::move(text));
-    if (secret.empty()) return text;
-    if (secret.size() >= 4) {
-        text = replaceAll(text, secret, "***");
-    } else {
-        for (const char* q : {"'", "\""}) text = replaceAll(text, q + secret + q, std::string(q) + "***" + q);
-    }
-    return text;
+    return maskSecrets(maskKeyValues(std::move(text)), {secret});
 }
 
 std::string connectionStringValue(const std::string& cs, const std::string& key) {

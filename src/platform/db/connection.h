@@ -116,7 +116,8 @@ void registerStoredProcedure(const std::string& name, StoredProcedure proc);
 const StoredProcedure* findStoredProcedure(const std::string& name);
 
 // Takes the password out of a text that may reach a log, a dialog or a file:
-// key values masked as "***" for any length, and the password itself.
+// key values masked as "***" for any length, and the password itself by the
+// rule of platform/secret.h.
 std::string maskSecret(std::string text, const std::string& secret);
 
 } // namespace qnl

@@ -96,6 +96,7 @@ static int qnl_text_number(const unsigned char* s, int n, double* d, int* integr
     if (e - b >= (int)sizeof buf) return 0;
     memcpy(buf, s + b, (size_t)(e - b));
     buf[e - b] = 0;
+    /* strtod, not parseNumber: it mirrors the SQL engine's own text-to-number conversion. */
     *d = strtod(buf, &end);
     if (end == buf || *end) return 0;
     *integral = 1;

@@ -26,6 +26,13 @@ struct Adapter::Ctx {
     Dataset result;
     bool haveResult = false;
     std::vector<ParamValue> literals;
+    // runShaped: each slot's literal, pointing into `literals` (one entry per value
+    // of the row, which fills many slots); empty when the literals are the slots.
+    std::vector<const ParamValue*> slots;
+    const ParamValue& literal(int32_t k) const {
+        const size_t i = static_cast<size_t>(k);
+        return slots.empty() ? literals.at(i) : *slots.at(i);
+    }
     size_t stmtEnd = 0;                 // the token that ends the top-level statement in toks
     std::shared_ptr<Plan> topPlan;      // the plan that ran that whole statement, if one did
     std::string topKey;
@@ -48,6 +55,7 @@ ParamValue numberValue(std::string_view s) {
         long long v = std::strtoll(buf, &end, 10);
         if (errno == 0 && end == buf + n) return static_cast<int64_t>(v);
     }
+    // strtod, not parseNumber: a literal reads as the SQL engine itself reads it.
     return std::strtod(buf, nullptr);
 }
 
@@ -179,7 +187,7 @@ void Adapter::keepPlan(std::shared_ptr<Plan> plan) {
 Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
     auto argValue = [&](const ArgSource& a) -> ParamValue {
         switch (a.kind) {
-        case ArgKind::Literal: return c.literals.at(static_cast<size_t>(a.index));
+        case ArgKind::Literal: return c.literal(a.index);
         case ArgKind::Now: return os::serverDateTimeText(os::now());
         case ArgKind::Fixed: return a.text.empty() ? ParamValue{} : ParamValue{a.text};
         case ArgKind::Named:
@@ -218,7 +226,7 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
         temps_.reserve(part.args.size());
         for (const ArgSource& a : part.args) {
             if (a.kind == ArgKind::Literal) {
-                argPtrs_.push_back(&c.literals.at(static_cast<size_t>(a.index)));
+                argPtrs_.push_back(&c.literal(a.index));
             } else if (a.kind == ArgKind::Named) {
                 const ParamValue* found = nullptr;
                 if (c.params)
@@ -790,14 +798,16 @@ bool literalText(const std::string& quoted, std::string& out) {
     const size_t n = quoted.size();
     if (n < 2 || quoted[0] != '\'' || quoted[n - 1] != '\'') return false;
     out.clear();
-    for (size_t i = 1; i + 1 < n; ++i) {
-        out += quoted[i];
-        if (quoted[i] == '\'') {
-            if (i + 2 >= n || quoted[i + 1] != '\'') return false;
-            ++i;
-        }
+    // the runs between quotes are copied whole; each inner quote must be doubled
+    size_t i = 1;
+    for (;;) {
+        const size_t q = quoted.find('\'', i);
+        out.append(quoted, i, q - i);
+        if (q == n - 1) return true;
+        if (q + 2 >= n || quoted[q + 1] != '\'') return false;
+        out += '\'';
+        i = q + 2;
     }
-    return true;
 }
 
 } // namespace
@@ -823,15 +833,25 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
     std::shared_ptr<Plan> plan = known->second;
     Ctx c;
     const auto& pieces = shape.pieces();
-    c.literals.resize(pieces.size() - 1);
-    for (size_t k = 0; k + 1 < pieces.size(); ++k)
-        if (!literalText(values.at(pieces[k].value), c.literals[k].emplace<std::string>())) {
-            run(shape.render(values), {}, false);
-            return;
+    // A value is read once however many slots it fills (a row of daily costs has
+    // a dozen values in some four hundred slots); each slot points at its value.
+    c.literals.resize(values.size());
+    std::vector<char> read(values.size(), 0);
+    c.slots.resize(pieces.size() - 1);
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+        const size_t v = pieces[k].value;
+        if (!read.at(v)) {
+            if (!literalText(values[v], c.literals[v].emplace<std::string>())) {
+                run(shape.render(values), {}, false);
+                return;
+            }
+            read[v] = 1;
         }
+        c.slots[k] = &c.literals[v];
+    }
     if (plan->kind == Plan::Upsert)
         for (auto [a, b] : plan->sameLiterals)
-            if (c.literals.at(static_cast<size_t>(a)) != c.literals.at(static_cast<size_t>(b))) {
+            if (c.literal(a) != c.literal(b)) {
                 run(shape.render(values), {}, false);
                 return;
             }

@@ -229,6 +229,4 @@ PlanPart emitPart(const std::vector<Token>& src, size_t b, size_t e, bool dml, i
     return p;
 }
 
-// MERGE INTO t [AS a] USING (VALUES ... | SELECT ...) AS s (cols) ON cond
-
 } // namespace qnl::tsql::detail

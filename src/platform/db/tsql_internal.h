@@ -49,7 +49,7 @@ PlanPart emitPart(const std::vector<Token>& src, size_t b, size_t e, bool dml, i
 void rewritePlus(std::vector<Token>& v);
 void rewriteCasts(std::vector<Token>& v);
 
-// MERGE as an UPDATE (or DELETE) and an INSERT over a common table expression.
+// MERGE as an UPDATE (or DELETE) and an INSERT over its source.
 std::vector<std::vector<Token>> translateMerge(const std::vector<Token>& v, size_t b, size_t e, std::string_view stmt);
 
 bool isDmlStart(const Token& t);

@@ -105,6 +105,146 @@ size_t selectInto(const std::vector<Token>& v, size_t b, size_t e) {
     return e;
 }
 
+// v[b,e) without CLUSTERED and NONCLUSTERED, which the engine does not know.
+std::vector<Token> withoutClustered(const std::vector<Token>& v, size_t b, size_t e) {
+    std::vector<Token> out;
+    for (size_t k = b; k < e; ++k)
+        if (!isWord(v[k], "CLUSTERED") && !isWord(v[k], "NONCLUSTERED")) out.push_back(v[k]);
+    return out;
+}
+
+// The procedure argument v[x,y): a value, a bound parameter, a number or NULL.
+ArgSource execArg(const std::vector<Token>& v, size_t x, size_t y, std::string_view stmt) {
+    ArgSource s;
+    if (y - x == 2 && v[x].type == Tok::Op && v[x].text == "-" && v[x + 1].type == Tok::Number) {
+        s.kind = ArgKind::Fixed;
+        s.text = "-" + std::string(v[x + 1].text);
+        return s;
+    }
+    if (y - x != 1) unsupported("EXEC argument", stmt);
+    const Token& a = v[x];
+    if (a.type == Tok::String) { s.kind = ArgKind::Literal; s.index = a.lit; }
+    else if (a.type == Tok::Param) { s.kind = ArgKind::Named; s.name = std::string(a.text); }
+    else if (a.type == Tok::Number) { s.kind = ArgKind::Fixed; s.text = std::string(a.text); }
+    else if (isWord(a, "NULL")) { s.kind = ArgKind::Fixed; }
+    else unsupported("EXEC argument '" + std::string(a.text) + "'", stmt);
+    return s;
+}
+
+// EXEC [owner.]name args: run by the procedure registered under the name.
+void planExec(Plan& plan, const std::vector<Token>& v, size_t b, size_t e, std::string_view stmt) {
+    plan.kind = Plan::Exec;
+    plan.cacheable = true;
+    size_t i = b + 1;
+    size_t nameEnd = skipName(v, i, e);
+    if (nameEnd == i) unsupported("EXEC without a procedure name", stmt);
+    // the last part of [dbo].[name]
+    const Token& last = v[nameEnd - 1];
+    plan.procName = last.type == Tok::Ident ? identName(last) : std::string(last.text);
+    i = nameEnd;
+    if (i < e && v[i].type == Tok::LParen) unsupported("EXEC of an expression", stmt);
+    for (auto [x, y] : splitCommas(v, i, e)) plan.procArgs.push_back(execArg(v, x, y, stmt));
+}
+
+// SET options the engine has no use for; any other SET is refused.
+bool isHarmlessSet(const std::vector<Token>& v, size_t b, size_t e) {
+    static const char* const harmless[] = {"NOCOUNT", "ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS",
+                                           "ARITHABORT", "XACT_ABORT"};
+    if (b + 1 < e)
+        for (const char* h : harmless)
+            if (isWord(v[b + 1], h)) return true;
+    return false;
+}
+
+// Procedural and transaction statements the adapter does not run, and the
+// engine's own statements, which the server would refuse.
+void refuseUnrunnable(const Token& t0, std::string_view stmt) {
+    static const char* const refused[] = {"DECLARE", "WHILE", "PRINT", "RAISERROR", "THROW", "GOTO", "USE", "GO",
+                                          "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "END", "RETURN", "BREAK",
+                                          "CONTINUE", "WAITFOR", "ELSE", "FETCH", "OPEN", "CLOSE", "DEALLOCATE",
+                                          "PRAGMA", "ATTACH", "DETACH", "VACUUM", "REINDEX", "ANALYZE"};
+    for (const char* r : refused)
+        if (isWord(t0, r)) unsupported(r, stmt);
+}
+
+// SELECT ... INTO x FROM ...  ->  CREATE [TEMP] TABLE x AS SELECT ... FROM ...
+std::vector<Token> selectIntoAsCreate(const std::vector<Token>& v, size_t b, size_t into, size_t e) {
+    size_t nE = skipName(v, into + 1, e);
+    std::vector<Token> out;
+    out.push_back(word("CREATE"));
+    if (isTempName(v[nE - 1])) out.push_back(word("TEMP"));
+    out.push_back(word("TABLE"));
+    append(out, v, into + 1, nE);
+    out.push_back(word("AS"));
+    append(out, v, b, into);
+    append(out, v, nE, e);
+    return out;
+}
+
+// The column definitions and table constraints of v[b,e), each in the engine's
+// terms; identity: whether one of the columns is an identity.
+std::vector<std::vector<Token>> tableDefs(const std::vector<Token>& v, size_t b, size_t e, bool& identity) {
+    identity = false;
+    int ordinal = 0;
+    std::vector<std::vector<Token>> parts;
+    for (auto [x, y] : splitCommas(v, b, e)) {
+        if (x < y && isConstraintStart(v[x])) {
+            parts.push_back(withoutClustered(v, x, y));
+        } else {
+            bool id = false;
+            parts.push_back(columnDef(v, x, y, id, ++ordinal));
+            identity = identity || id;
+        }
+    }
+    return parts;
+}
+
+// An identity column is the row key: a separate primary key becomes a unique key.
+void primaryKeyAsUnique(std::vector<Token>& p) {
+    for (size_t q = 0; q + 1 < p.size(); ++q)
+        if (isWord(p[q], "PRIMARY") && isWord(p[q + 1], "KEY")) {
+            p.erase(p.begin() + static_cast<long>(q), p.begin() + static_cast<long>(q) + 2);
+            p.insert(p.begin() + static_cast<long>(q), word("UNIQUE"));
+            break;
+        }
+}
+
+// CREATE TABLE name (defs) with its column list at nE, closed at close. The
+// storage clauses after it (ON [PRIMARY], TEXTIMAGE_ON, WITH (...)) have no
+// meaning here and are dropped.
+std::vector<Token> createTable(const std::vector<Token>& v, size_t nB, size_t nE, size_t close) {
+    std::vector<Token> out{word("CREATE")};
+    if (isTempName(v[nE - 1])) out.push_back(word("TEMP"));
+    out.push_back(word("TABLE"));
+    append(out, v, nB, nE);
+    out.push_back(punct(Tok::LParen, "("));
+    bool identity = false;
+    auto parts = tableDefs(v, nE + 1, close, identity);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        auto& p = parts[k];
+        if (identity && !p.empty() && isConstraintStart(p[0])) primaryKeyAsUnique(p);
+        if (k) out.push_back(punct(Tok::Comma, ","));
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    out.push_back(punct(Tok::RParen, ")"));
+    return out;
+}
+
+// ALTER TABLE name ADD: the column v[x,y) as a statement of its own, since the
+// engine adds one column at a time.
+std::vector<Token> addColumn(const std::vector<Token>& v, size_t nB, size_t nE, size_t x, size_t y, int ordinal,
+                             std::string_view stmt) {
+    std::vector<Token> out{word("ALTER"), word("TABLE")};
+    append(out, v, nB, nE);
+    out.push_back(word("ADD"));
+    out.push_back(word("COLUMN"));
+    bool id = false;
+    auto def = columnDef(v, x, y, id, ordinal);
+    if (id) unsupported("ALTER TABLE ADD of an IDENTITY column", stmt);
+    out.insert(out.end(), def.begin(), def.end());
+    return out;
+}
+
 } // namespace
 
 bool detail::isDmlStart(const Token& t) {
@@ -116,80 +256,36 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
     auto plan = std::make_unique<Plan>();
     const Token& t0 = v[b];
     if (t0.type != Tok::Word) unsupported("statement start '" + std::string(t0.text) + "'", stmt);
+    auto add = [&](const std::vector<Token>& toks, bool dml) {
+        plan->parts.push_back(emitPart(toks, 0, toks.size(), dml, spid_, stmt));
+    };
+    auto addAsWritten = [&](bool dml) { plan->parts.push_back(emitPart(v, b, e, dml, spid_, stmt)); };
 
     if (isWord(t0, "MERGE")) {
         plan->cacheable = true;
-        for (auto& part : translateMerge(v, b, e, stmt)) plan->parts.push_back(emitPart(part, 0, part.size(), true, spid_, stmt));
+        for (auto& part : translateMerge(v, b, e, stmt)) add(part, true);
         return plan;
     }
     if (isWord(t0, "EXEC") || isWord(t0, "EXECUTE")) {
-        plan->kind = Plan::Exec;
-        plan->cacheable = true;
-        size_t i = b + 1;
-        size_t nameEnd = skipName(v, i, e);
-        if (nameEnd == i) unsupported("EXEC without a procedure name", stmt);
-        // the last part of [dbo].[name]
-        const Token& last = v[nameEnd - 1];
-        plan->procName = last.type == Tok::Ident ? identName(last) : std::string(last.text);
-        i = nameEnd;
-        if (i < e && v[i].type == Tok::LParen) unsupported("EXEC of an expression", stmt);
-        for (auto [x, y] : splitCommas(v, i, e)) {
-            if (y - x == 2 && v[x].type == Tok::Op && v[x].text == "-" && v[x + 1].type == Tok::Number) {
-                ArgSource a;
-                a.kind = ArgKind::Fixed;
-                a.text = "-" + std::string(v[x + 1].text);
-                plan->procArgs.push_back(std::move(a));
-                continue;
-            }
-            if (y - x != 1) unsupported("EXEC argument", stmt);
-            const Token& a = v[x];
-            ArgSource s;
-            if (a.type == Tok::String) { s.kind = ArgKind::Literal; s.index = a.lit; }
-            else if (a.type == Tok::Param) { s.kind = ArgKind::Named; s.name = std::string(a.text); }
-            else if (a.type == Tok::Number) { s.kind = ArgKind::Fixed; s.text = std::string(a.text); }
-            else if (isWord(a, "NULL")) { s.kind = ArgKind::Fixed; }
-            else unsupported("EXEC argument '" + std::string(a.text) + "'", stmt);
-            plan->procArgs.push_back(std::move(s));
-        }
+        planExec(*plan, v, b, e, stmt);
         return plan;
     }
     if (isWord(t0, "SET")) {
-        static const char* const harmless[] = {"NOCOUNT", "ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS",
-                                               "ARITHABORT", "XACT_ABORT"};
-        if (b + 1 < e)
-            for (const char* h : harmless)
-                if (isWord(v[b + 1], h)) {
-                    plan->kind = Plan::NoOp;
-                    plan->cacheable = true;
-                    return plan;
-                }
-        unsupported("SET", stmt);
+        if (!isHarmlessSet(v, b, e)) unsupported("SET", stmt);
+        plan->kind = Plan::NoOp;
+        plan->cacheable = true;
+        return plan;
     }
-    static const char* const refused[] = {"DECLARE", "WHILE", "PRINT", "RAISERROR", "THROW", "GOTO", "USE", "GO",
-                                          "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "END", "RETURN", "BREAK",
-                                          "CONTINUE", "WAITFOR", "ELSE", "FETCH", "OPEN", "CLOSE", "DEALLOCATE",
-                                          "PRAGMA", "ATTACH", "DETACH", "VACUUM", "REINDEX", "ANALYZE"};
-    for (const char* r : refused)
-        if (isWord(t0, r)) unsupported(r, stmt);
+    refuseUnrunnable(t0, stmt);
 
     if (isDmlStart(t0)) {
         size_t into = selectInto(v, b, e);
         if (into < e) {
-            // SELECT ... INTO x FROM ...  ->  CREATE [TEMP] TABLE x AS SELECT ... FROM ...
-            size_t nE = skipName(v, into + 1, e);
-            std::vector<Token> out;
-            out.push_back(word("CREATE"));
-            if (isTempName(v[nE - 1])) out.push_back(word("TEMP"));
-            out.push_back(word("TABLE"));
-            append(out, v, into + 1, nE);
-            out.push_back(word("AS"));
-            append(out, v, b, into);
-            append(out, v, nE, e);
-            plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+            add(selectIntoAsCreate(v, b, into, e), false);
             return plan;
         }
         plan->cacheable = true;
-        plan->parts.push_back(emitPart(v, b, e, true, spid_, stmt));
+        addAsWritten(true);
         return plan;
     }
 
@@ -197,55 +293,14 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
     if (isWord(t0, "TRUNCATE") && b + 1 < e && isWord(v[b + 1], "TABLE")) {
         std::vector<Token> out{word("DELETE"), word("FROM")};
         append(out, v, b + 2, e);
-        plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+        add(out, false);
         return plan;
     }
     if (isWord(t0, "CREATE") && b + 1 < e && isWord(v[b + 1], "TABLE")) {
         size_t nB = b + 2;
         size_t nE = skipName(v, nB, e);
-        if (nE == nB || nE >= e || v[nE].type != Tok::LParen) {
-            plan->parts.push_back(emitPart(v, b, e, false, spid_, stmt));
-            return plan;
-        }
-        size_t close = matchParen(v, nE, e);
-        std::vector<Token> out{word("CREATE")};
-        if (isTempName(v[nE - 1])) out.push_back(word("TEMP"));
-        out.push_back(word("TABLE"));
-        append(out, v, nB, nE);
-        out.push_back(punct(Tok::LParen, "("));
-        auto defs = splitCommas(v, nE + 1, close);
-        bool identity = false;
-        int ordinal = 0;
-        std::vector<std::vector<Token>> parts;
-        for (auto [x, y] : defs) {
-            if (x < y && isConstraintStart(v[x])) {
-                std::vector<Token> c;
-                for (size_t k = x; k < y; ++k)
-                    if (!isWord(v[k], "CLUSTERED") && !isWord(v[k], "NONCLUSTERED")) c.push_back(v[k]);
-                parts.push_back(std::move(c));
-            } else {
-                bool id = false;
-                parts.push_back(columnDef(v, x, y, id, ++ordinal));
-                identity = identity || id;
-            }
-        }
-        for (size_t k = 0; k < parts.size(); ++k) {
-            auto& p = parts[k];
-            // an identity column is the row key; a separate primary key becomes a unique key
-            if (identity && !p.empty() && isConstraintStart(p[0])) {
-                for (size_t q = 0; q + 1 < p.size(); ++q)
-                    if (isWord(p[q], "PRIMARY") && isWord(p[q + 1], "KEY")) {
-                        p.erase(p.begin() + static_cast<long>(q), p.begin() + static_cast<long>(q) + 2);
-                        p.insert(p.begin() + static_cast<long>(q), word("UNIQUE"));
-                        break;
-                    }
-            }
-            if (k) out.push_back(punct(Tok::Comma, ","));
-            out.insert(out.end(), p.begin(), p.end());
-        }
-        out.push_back(punct(Tok::RParen, ")"));
-        // ON [PRIMARY] / TEXTIMAGE_ON [PRIMARY] / WITH (...) storage clauses have no meaning here
-        plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
+        if (nE == nB || nE >= e || v[nE].type != Tok::LParen) addAsWritten(false);
+        else add(createTable(v, nB, nE, matchParen(v, nE, e)), false);
         return plan;
     }
     if (isWord(t0, "ALTER") && b + 1 < e && isWord(v[b + 1], "TABLE")) {
@@ -254,28 +309,12 @@ std::unique_ptr<Plan> Adapter::buildPlan(std::vector<Token>& v, size_t b, size_t
             size_t k = nE + 1;
             if (k < e && isWord(v[k], "COLUMN")) ++k;
             int ordinal = 0;
-            for (auto [x, y] : splitCommas(v, k, e)) {
-                std::vector<Token> out{word("ALTER"), word("TABLE")};
-                append(out, v, b + 2, nE);
-                out.push_back(word("ADD"));
-                out.push_back(word("COLUMN"));
-                bool id = false;
-                auto def = columnDef(v, x, y, id, ++ordinal);
-                if (id) unsupported("ALTER TABLE ADD of an IDENTITY column", stmt);
-                out.insert(out.end(), def.begin(), def.end());
-                plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
-            }
+            for (auto [x, y] : splitCommas(v, k, e)) add(addColumn(v, b + 2, nE, x, y, ++ordinal, stmt), false);
             return plan;
         }
     }
-    if (isWord(t0, "CREATE")) {
-        std::vector<Token> out;
-        for (size_t k = b; k < e; ++k)
-            if (!isWord(v[k], "CLUSTERED") && !isWord(v[k], "NONCLUSTERED")) out.push_back(v[k]);
-        plan->parts.push_back(emitPart(out, 0, out.size(), false, spid_, stmt));
-        return plan;
-    }
-    plan->parts.push_back(emitPart(v, b, e, false, spid_, stmt));
+    if (isWord(t0, "CREATE")) add(withoutClustered(v, b, e), false);
+    else addAsWritten(false);
     return plan;
 }
 

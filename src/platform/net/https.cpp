@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/net/tls.h"
+#include "platform/secret.h"
 
 namespace qnl::net {
 
@@ -87,7 +88,7 @@ HttpsResponse httpsSend(const HttpsRequest& request) {
     const auto secrets = secretsOf(request);
     auto refuse = [&](const std::string& why) {
         out.refused = true;
-        out.error = redactSecrets(why, secrets);
+        out.error = maskSecrets(why, secrets);
         return out;
     };
     if (!isHttpsUrl(request.url))
@@ -176,7 +177,7 @@ HttpsResponse httpsSend(const HttpsRequest& request) {
         std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
         if (rc == CURLE_OPERATION_TIMEDOUT) why = "No answer in time: " + why;
-        out.error = redactSecrets(why, secrets);
+        out.error = maskSecrets(why, secrets);
         out.transportOk = false;
         return out;
     }

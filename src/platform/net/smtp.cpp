@@ -10,6 +10,7 @@
 
 #include "platform/net/redact.h"
 #include "platform/net/tls.h"
+#include "platform/secret.h"
 
 namespace qnl::net {
 
@@ -279,7 +280,7 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
         if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
             error += " (server reply " + std::to_string(reply) + ")";
         // libcurl does not echo credentials; keep it that way whatever it says.
-        error = redactSecrets(error, {settings.password});
+        error = maskSecrets(error, {settings.password});
         if (serverFailed) *serverFailed = net::serverFailed(rc);
         return false;
     }

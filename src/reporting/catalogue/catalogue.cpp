@@ -43,11 +43,10 @@ bool rep_OpenQuery(Dataset& xQuery, const std::string& xSQL, const std::string& 
         return true;
     } catch (const std::exception& e) {
         xQuery.clear();
-        const std::string text = "SQL Error on Table: " + xTable + " :-";
-        sfg_ErrorDlg(xErrorNo, text + "\r" + e.what(), xProgram, xRoutine);
+        sqlErrorDlg(xErrorNo, xTable, e.what(), xProgram, xRoutine);
         sfg_SetCursor("RESET");
         // The dialog empties gErrorMsg; the step still logs why the report failed.
-        gErrorMsg = text + " " + e.what();
+        gErrorMsg = "SQL Error on Table: " + xTable + " :- " + e.what();
         return false;
     }
 }

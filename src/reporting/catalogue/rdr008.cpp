@@ -26,8 +26,7 @@ std::string rep_RDR008_GetSalesrep() {
     try {
         q = gData.Quenlar.query(sql);
     } catch (const std::exception& e) {
-        sfg_ErrorDlg("800017", std::string("SQL Error on Table: SysSalesReps :-") + "\r" + e.what(), kUnit,
-                     "rep_RDR008_GetSalesrep");
+        sqlErrorDlg("800017", "SysSalesReps", e.what(), kUnit, "rep_RDR008_GetSalesrep");
         return "";
     }
     if (q.isEmpty()) return "";

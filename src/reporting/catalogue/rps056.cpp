@@ -53,10 +53,9 @@ bool rep_RPS056_PrintReport(const std::string& xTable) {
     try {
         gData.Quenlar.execute(sql);
     } catch (const std::exception& e) {
-        const std::string text = std::string("SQL Error on Table: ") + kTable + " :-";
-        sfg_ErrorDlg("999999", text + "\r" + e.what(), "SysReport", "rep_RPS056_PrintReport");
+        sqlErrorDlg("999999", kTable, e.what(), "SysReport", "rep_RPS056_PrintReport");
         sfg_SetCursor("RESET");
-        gErrorMsg = text + " " + e.what();
+        gErrorMsg = std::string("SQL Error on Table: ") + kTable + " :- " + e.what();
         return false;
     }
     sfg_SetCursor("RESET");

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <xlsxwriter.h>
@@ -24,6 +23,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/text.h"
+#include "platform/number.h"
 #include "platform/os/folders.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
@@ -40,9 +40,7 @@ bool asNumber(const std::string& s, double& v) {
     // A code with leading zeros ("001") stays a text.
     const size_t d = t[0] == '-' ? 1 : 0;
     if (t.size() > d + 1 && t[d] == '0' && t[d + 1] != '.') return false;
-    char* end = nullptr;
-    v = std::strtod(t.c_str(), &end);
-    return end && *end == '\0';
+    return parseNumber(t, v);
 }
 
 } // namespace

@@ -206,8 +206,7 @@ void TfrmQNL150::BuildGrid() {
         qrySysGridFilters = gData.Quenlar.query(sql);
     } catch (const std::exception& e) {
         qrySysGridFilters.clear();
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: ") + "SysGridFilter" + " :-" + "\r" + e.what(), "QNL150",
-                     "BuildGrid");
+        sqlErrorDlg("999999", "SysGridFilter", e.what(), "QNL150", "BuildGrid");
         return;
     }
     grdFilters->setColumnHidden(0, sAllUsers != "Y");

@@ -141,7 +141,7 @@ bool TfrmQNL930::LoadWhatsAppGrid() {
                                 " AND [WhatsAppTxans] = " + sqlQuoted("Y") + " ORDER BY [Name] ");
     } catch (const std::exception& e) {
         q.clear();
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: DEBContacts :-") + "\r" + e.what(), kUnit, "LoadWhatsAppGrid");
+        sqlErrorDlg("999999", "DEBContacts", e.what(), kUnit, "LoadWhatsAppGrid");
         return false;
     }
     if (q.isEmpty()) return false;

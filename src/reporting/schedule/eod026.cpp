@@ -299,8 +299,7 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
         for (q.first(); !q.eof(); q.next())
             list.push_back({q.fieldByName("UserCode").asString(), q.fieldByName("Email").asString()});
     } catch (const std::exception& ex) {
-        sfg_ErrorDlg("999999", std::string("SQL Error on Table: ") + "SysAutoRepMail" + " :-" + "\r" + ex.what(),
-                     kDataUnit, "sysZQR_Read_EmailAddresses");
+        sqlErrorDlg("999999", "SysAutoRepMail", ex.what(), kDataUnit, "sysZQR_Read_EmailAddresses");
         t.readFailed = true;
         t.firstFailure = std::string("SQL Error on Table: SysAutoRepMail :- ") + ex.what();
         return t;

@@ -88,6 +88,7 @@ TEST(Connection, PasswordsOfAnyLengthAreMaskedAndOtherTextIsKept) {
         {"ab", "SELECT 1 FROM [Password=ab;Server=y]", "Password=***;Server=y", "=ab"},
         {"ab", "SELECT 1 FROM [x pwd = {a;}}b}]", "pwd = ***", "{a"},
         {"ab", "DECLARE @p varchar(9) = 'ab'", "= '***'", "'ab'"},
+        {"ab", "SELECT 1 FROM [user ab]", "user ***", " ab"},
         {"Pa55word!", "DECLARE @p varchar(20) = 'xPa55word!x'", "DECLARE", "Pa55word"},
     };
     for (const auto& k : cases) {

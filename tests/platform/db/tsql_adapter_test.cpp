@@ -279,3 +279,52 @@ TEST(Adapter, StatementsLikeTheOneBeforeKeepTheirOwnValuesAndEnds) {
     EXPECT_EQ(co.query("SELECT [Code] FROM [Stk] WHERE [Code] = 'B1'").fieldByName("Code").asString(), "B1");
     EXPECT_EQ(co.query("SELECT [Code] FROM [Stk] WHERE [Code] = 'A1'").fieldByName("Code").asString(), "A1");
 }
+
+// A shaped statement writes what its text would: a value that fills several
+// slots, slots in another order than the values, doubled quotes, a value that
+// is no quoted text (run as text) and one whose quotes are broken (refused as
+// the text is refused), on a new row and on the same row again.
+TEST(Adapter, ShapedStatementsWriteWhatTheirTextWrites) {
+    qnl::StatementShape upsert;
+    upsert.text("IF EXISTS ( SELECT [RecID] FROM Stk WITH (NOLOCK) WHERE [Code] = ").value(0)
+        .text(" ) UPDATE Stk SET [Descr] = ").value(1).text(", [EndDate] = ").value(2).text(", [Onhand] = [Onhand] + 1")
+        .text(" WHERE Code = ").value(0).text(" ELSE INSERT INTO Stk ( [EndDate], [Descr], [Code] ) VALUES ( ")
+        .value(2).text(", ").value(1).text(", ").value(0).text(" )");
+    qnl::StatementShape update;
+    update.text("UPDATE Stk SET [Descr] = ").value(1).text(" + ").value(1).text(" WHERE [Code] = ").value(0);
+    using Row = std::vector<std::string>;
+    const std::vector<std::pair<const qnl::StatementShape*, Row>> runs = {
+        {&upsert, {"'K1'", "'one'", "'2026/01/01'", "junk"}},
+        {&upsert, {"'K1'", "'un''deux'", "'2026/01/02'", "junk"}},
+        {&upsert, {"'K2'", "''''", "''", "'"}},
+        {&upsert, {"'K2'", "''", "'x'''", ""}},
+        {&upsert, {"'K3'", "5", "'2026/01/03'"}},
+        {&upsert, {"'K3'", "'a'b'", "'2026/01/04'"}},
+        {&upsert, {"'K4'", "'four'", "'2026/01/04'"}},
+        {&update, {"'K4'", "'it''s'"}},
+        {&update, {"'A1'", "'x'"}},
+        {&update, {"'K1'", "'y'"}},
+    };
+    auto write = [&](bool shaped) {
+        TempSuite suite;
+        Connection& co = suite.company();
+        qnl::test::prepareAdapterTables(co);
+        std::string log;
+        for (const auto& [shape, values] : runs) {
+            try {
+                if (shaped) co.executeShaped(*shape, values);
+                else co.execute(shape->render(values));
+                log += "ok\n";
+            } catch (const DbError&) {
+                log += "refused\n";
+            }
+        }
+        return log + qnl::test::rowsText(co.query("SELECT Code, Descr, EndDate, Onhand FROM Stk ORDER BY RecID"), 0);
+    };
+    const std::string text = write(false);
+    EXPECT_NE(text.find("K1|yy|2026/01/02|1"), std::string::npos) << text;
+    EXPECT_NE(text.find("K2||x'|1"), std::string::npos) << text;
+    EXPECT_NE(text.find("K4|it'sit's|"), std::string::npos) << text;
+    EXPECT_NE(text.find("refused"), std::string::npos) << text;
+    EXPECT_EQ(write(true), text);
+}

@@ -173,7 +173,7 @@ TEST(Https, TransportFailuresGiveTheirReasonAndNoSecret) {
     EXPECT_TRUE(plain.requests().empty());
 }
 
-TEST(Https, JoinCutAndRedact) {
+TEST(Https, JoinAndCut) {
     struct Case { std::string base, resource, joined; };
     const Case joins[] = {
         {"https://h/api", "transaction/x", "https://h/api/transaction/x"},
@@ -185,16 +185,6 @@ TEST(Https, JoinCutAndRedact) {
     EXPECT_EQ(qnl::net::cutForMessage("abc", 3), "abc");
     EXPECT_EQ(qnl::net::cutForMessage("abcd", 3), "abc...");
     EXPECT_EQ(qnl::net::cutForMessage("ééé", 2), "éé...");
-    struct Redaction { std::string text; std::vector<std::string> secrets; std::string redacted; };
-    const Redaction redactions[] = {
-        {"pw and pwpw", {"pw", ""}, "*** and ******"},
-        // Secrets that the mask itself holds end too.
-        {"a*b", {"*"}, "a***b"},
-        {"** x **", {"**"}, "*** x ***"},
-        {"***", {"***"}, "***"},
-        {"*", {"*", "**", "***"}, "***"},
-    };
-    for (const auto& r : redactions) EXPECT_EQ(qnl::net::redactSecrets(r.text, r.secrets), r.redacted) << r.text;
 }
 
 TEST(Https, AnAnswerPastItsBoundIsRefusedUnread) {
