@@ -14,7 +14,9 @@ namespace qnl {
 // Set once the run log has said that a failure file could not be written.
 inline bool gFailureFileReported = false;
 
-// False sends shaped statements as their text on the embedded engine too (tests run both ways).
+// False runs the embedded engine as a server is run: shaped statements go as
+// their text, and what a step reads once on the embedded engine is asked call
+// by call, as a server is asked (tests run both ways).
 inline bool gBindShapes = true;
 
 // Common database.
@@ -80,6 +82,8 @@ public:
     // in buffer 1 (emptied first) would run through qnl_ExecSQL (the text a server receives,
     // the failure file and gErrorMsg alike); the embedded engine binds the values.
     [[nodiscard]] bool qnl_ExecShaped(const StatementShape& xShape, const std::vector<std::vector<std::string>>& xRows);
+    // True when the company database is the embedded engine and its own ways are on (gBindShapes).
+    bool embedded() const { return gBindShapes && Quenlar.backendKind() == "sqlite"; }
 };
 
 // Till database.

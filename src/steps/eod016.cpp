@@ -2,12 +2,15 @@
 // year, the period's sales, cost and rebates of its goods per branch (through
 // the supplier procedures), its income of the budget year spread over the
 // branches by their share of the sales, and the year's totals on the header.
+// The budgets are the company's: whichever branch runs the step, it walks
+// every branch that is not a head office.
 // On the embedded database the supplier procedures are the stand-ins of
 // platform/db/procedures_supplier.cpp; on SQL Server the suite's own are
 // called. A supplier whose figures could not be read keeps its stored rows.
 // A company without a "CRD" budget year in SysBudgetPeriods keeps no budgets:
 // sales and headers are written, the income is left out with one run-log
 // line, and the step ends "9".
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/text.h"
+#include "platform/db/supplier_sales.h"
 #include "steps/costs_monthend.h"
 #include "writers/writer.h"
 
@@ -403,6 +407,11 @@ bool seod_EOD016() {
     std::string why;
     if (!seod_EOD016_Read_Branches(why)) return run.fail(why);
     bool noCreditors = false;
+    // Every creditor asks for the sales of every branch: on the embedded engine
+    // each branch's statistics and each supplier's items are read once for the
+    // step. The step writes only the budget tables, never what those reads read.
+    std::optional<SupplierSalesScope> sales;
+    if (gData.embedded()) sales.emplace();
     if (!seod_EOD016_Process_Accounts(run, noCreditors)) return false;
     const bool ok = run.finish(std::string(kStartNotes) + " - Completed");
     if (ok && noCreditors) gErrorMsg = "No Creditors : Found to Process";

@@ -103,10 +103,27 @@ bool seod_EOD021_OtherLinkCodes(bool& other, std::string& why) {
     }
 }
 
+// The cost updates of the items since the last batch: one statement shape,
+// sent to a server as its text, its values bound on the embedded engine.
+const StatementShape& costUpdateShape() {
+    static const StatementShape shape = [] {
+        StatementShape s;
+        s.text("UPDATE GSMMaster SET  LastCostExcl = ").value(0).text(", LastCostIncl = ").value(1);
+        s.text(", AvgCostExcl = ").value(2).text(", AvgCostIncl = ").value(3).text(" WHERE RecID = ").value(4);
+        return s;
+    }();
+    return shape;
+}
+std::vector<std::vector<std::string>> seod021_Batch;
+
 void seod_EOD021_UpdateGSMCosts(int64_t recID, double lcExcl, double lcIncl, double acExcl, double acIncl) {
-    sfg_AddSQL("UPDATE GSMMaster SET  LastCostExcl = " + wr_Quote(lcExcl) + ", LastCostIncl = " + wr_Quote(lcIncl) +
-               ", AvgCostExcl = " + wr_Quote(acExcl) + ", AvgCostIncl = " + wr_Quote(acIncl) +
-               " WHERE RecID = " + wr_Quote(recID));
+    seod021_Batch.push_back({wr_Quote(lcExcl), wr_Quote(lcIncl), wr_Quote(acExcl), wr_Quote(acIncl), wr_Quote(recID)});
+}
+
+bool seod_EOD021_ExecBatch() {
+    const bool ok = gData.qnl_ExecShaped(costUpdateShape(), seod021_Batch);
+    seod021_Batch.clear();
+    return ok;
 }
 
 // The item's four costs from the sums; false (reason in `why`) when a value
@@ -166,7 +183,8 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         run.failed(std::string("SQL Error on Procedure : GSMMaster :- ") + e.what());
         return true;
     }
-    sfg_ClearSQL();
+    std::string why;
+    seod021_Batch.clear();
     int handled = 0;
     Skipped otherLinks;
     for (items.first(); !items.eof(); items.next()) {
@@ -175,7 +193,6 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         seod021_LinkCode = items.fieldByName("LinkCode").asString();
         seod021_VATRate = sfqnl_GetVATRate(items.fieldByName("VATCode").asString(), "");
         bool found = false;
-        std::string why;
         if (!seod_EOD021_Read_STKMaster(found, why)) {
             run.failed(why);
             continue;
@@ -197,14 +214,14 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         } else {
             seod_EOD021_Normal_Items();
         }
-        if (++handled % kItemsPerBatch == 0 && !gData.qnl_ExecSQL(1)) {
+        if (++handled % kItemsPerBatch == 0 && !seod_EOD021_ExecBatch()) {
             items.clear();
             return false;
         }
     }
     items.clear();
     otherLinks.log("item(s) held at the branches only under other link codes");
-    return gData.qnl_ExecSQL(1);
+    return seod_EOD021_ExecBatch();
 }
 
 // Every kit through the kit-cost calculation, after the items' costs are

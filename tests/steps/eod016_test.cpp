@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/config.h"
+#include "common/datamodules.h"
 #include "common/globals.h"
 #include "platform/db/backend.h"
 #include "steps/costs_monthend.h"
@@ -111,6 +112,53 @@ TEST(SupplierBudgets, CreditorKeptPerBranchIsProcessedOnce) {
     ASSERT_TRUE(seod_EOD016()) << gErrorMsg;
     EXPECT_EQ(budgetRows(f), once);
     EXPECT_EQ(salesCalls, 4);  // SUP1 and SUP2 at branches 001 and 002
+}
+
+// Sends every sales call to the statistics (false) or lets the step read each
+// branch and supplier once (true, the embedded engine's way) while it lives.
+struct EmbeddedWays {
+    explicit EmbeddedWays(bool on) { gBindShapes = on; }
+    ~EmbeddedWays() { gBindShapes = true; }
+};
+
+// The step's sales come from one read of each branch and supplier: its rows
+// are those of a call per branch and creditor. Four trading branches; items
+// sold only at some; an item whose supplier differs by branch (it counts for
+// both); an item nobody supplies; codes cased and padded apart from the
+// stock master's; fractions whose sums depend on the order they are added in;
+// a branch with nothing sold; another period's sales.
+TEST(SupplierBudgets, SalesReadOnceGiveTheRowsOfACallPerBranch) {
+    auto run = [](bool once) {
+        EmbeddedWays ways(once);
+        test::MonthEndFixture f;
+        seed(f);
+        f.execCompany(
+            "INSERT INTO SysBranch (CO, Branch, BRName, BranchCategory, TradingBranch) VALUES "
+            "('01','003','Quay','B','Y'), ('01','004','Depot','B','N') ;"
+            "INSERT INTO CRDMaster (CO, Branch, Account, Name, Trade) VALUES ('01','000','SUP3','Supplier Three','Y') ;"
+            "INSERT INTO CRDBudgetHdr (CO, BudYear, Account) VALUES ('01','2026','SUP3') ;"
+            "INSERT INTO STKMaster (CO, Branch, StockCode, Supplier) VALUES ('01','001','C1','SUP1'),"
+            "('01','002','C1','SUP3'), ('01','003','D1','SUP3'), ('01','001','E1','') ;"
+            "INSERT INTO STKDailyStats (CO, Branch, StockCode, Period, Dayno, SaleExcl, SaleCostEx, RebateExcl) VALUES "
+            "('01','001','C1','202603','1','0.1','0.07','0.01'), ('01','001','c1 ','202603','2','0.2','0.11','0.02'),"
+            "('01','001','C1','202603','3','0.3','0.13','0.03'), ('01','002','C1','202603','4','1e16','1','0'),"
+            "('01','002','C1','202603','5','1','0.5','0'), ('01','002','C1','202603','6','-1e16','0','0'),"
+            "('01','003','d1','202603','1','12.34','10','1.5'), ('01','003','E1','202603','1','5','4','0'),"
+            "('01','003','A1','202603','2','7.7','6.6','0.5'), ('01','003','B1','202604','1','9','9','9') ;");
+        EXPECT_TRUE(seod_EOD016()) << gErrorMsg;
+        auto rows = f.rows("SELECT * FROM CRDBudgetDetl ORDER BY RecID");
+        for (const auto& h : f.rows("SELECT * FROM CRDBudgetHdr ORDER BY RecID")) rows.push_back(h);
+        return rows;
+    };
+    const auto once = run(true);
+    const auto each = run(false);
+    EXPECT_EQ(once, each);
+    ASSERT_EQ(once.size(), 19u);
+    // C1 is SUP1's at 001 and SUP3's at 002: its sales count for both at every branch.
+    EXPECT_NE(once[3].find("|001|SUP1|2026|202603|"), std::string::npos) << once[3];
+    EXPECT_NE(once[3].find("|300.6|200.31|100.29|33.3633|"), std::string::npos) << once[3];
+    EXPECT_NE(once[10].find("|001|SUP3|2026|202603|"), std::string::npos) << once[10];
+    EXPECT_NE(once[10].find("|0.6|0.31|0.29|48.3333|"), std::string::npos) << once[10];
 }
 
 TEST(SupplierBudgets, NoBudgetHeaderForTheYear) {

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "common/config.h"
+#include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/params.h"
 #include "steps/costs_monthend.h"
@@ -145,6 +147,62 @@ TEST(GlobalCosts, FailuresAreReported) {
         EXPECT_EQ(row.substr(0, row.find('|')), c.status) << row;
         EXPECT_EQ(costs(f, "ITEM1"), c.item1);
     }
+}
+
+// Sends the cost updates as their text (false), as a server gets them, or
+// binds their values (true, the embedded engine's way) while it lives.
+struct EmbeddedWays {
+    explicit EmbeddedWays(bool on) { gBindShapes = on; }
+    ~EmbeddedWays() { gBindShapes = true; }
+};
+
+// The bound cost updates write the rows of their text: items held at some of
+// four branches, one held under another link code at one branch and under its
+// own at another, one held only under another link code, nothing on hand,
+// negative and fractional quantities, codes cased and padded apart, several
+// warehouses, a parent with case rows and kits of the refreshed items. The
+// run log says the same too.
+TEST(GlobalCosts, BoundCostUpdatesWriteTheRowsOfTheText) {
+    auto run = [](bool bound) {
+        EmbeddedWays ways(bound);
+        test::MonthEndFixture f;
+        seed(f);
+        f.execCompany(
+            "INSERT INTO GSMMaster (StockCode, LinkCode, StockType, VATCode, Status, Units, LastCostExcl) VALUES "
+            "('MIX','','S','V15','','1','1'), ('MIX','L2','S','V15','','1','1'), ('ODD','L1','S','V15','','1','99'),"
+            "('FRAC','','S','V15','','1','1'), ('PARENT','C6','C','V15','','6','99'), ('KIT3','','K','V15','','1','1') ;"
+            "INSERT INTO GSMKitMaster (StockCode, KitStockCode, KitLinkCode, KitQty, KitProdItem) VALUES "
+            "('KIT3','MIX','','3','N'), ('KIT3','FRAC','','0.5','N') ;"
+            "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+            "('01','001','MIX','L2','S','9.99','8.88'), ('01','002','mix ','','S','1.01','1.02'),"
+            "('01','003','Mix','','S','3.33','2.22'), ('01','004','MIX','','C','50','50'),"
+            "('01','003','ODD','','S','3','3'), ('01','001','FRAC','','S','0.1','0.7'),"
+            "('01','002','FRAC','','S','0.3','0.1'), ('01','003','FRAC','','S','0.2','0.3'),"
+            "('01','004','FRAC','','S','1e15','1e15') ;"
+            "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES "
+            "('01','001','MIX','W1','5'), ('01','002','MIX','W1','-2'), ('01','002','MIX','W2','7.5'),"
+            "('01','003','MIX','W1','0'), ('01','003','MIX','W2','3'), ('01','004','MIX','W1','100'),"
+            "('01','003','ODD','W1','4'), ('01','001','FRAC','W1','0.1'), ('01','001','FRAC','W2','0.2'),"
+            "('01','002','frac','W1','0.3'), ('01','003','FRAC','W1','1e-3'), ('01','004','FRAC','W1','0') ;");
+        gEODLogs.clear();
+        EXPECT_TRUE(seod_EOD021()) << gErrorMsg;
+        auto rows = f.rows("SELECT * FROM GSMMaster ORDER BY RecID");
+        for (const auto& a : f.rows("SELECT StockCode, FieldDesc, OldText, NewText FROM SYSAUDIT ORDER BY RecID"))
+            rows.push_back(a);
+        std::istringstream log(gEODLogs.text());
+        for (std::string line; std::getline(log, line);)
+            if (line.find("[EOD021]") != std::string::npos)
+                rows.push_back(line.substr(line.find("[EOD021]"), line.find_last_not_of("\r") + 1 - line.find("[EOD021]")));
+        return rows;
+    };
+    const auto bound = run(true);
+    EXPECT_EQ(bound, run(false));
+    ASSERT_EQ(bound.size(), 16u);
+    // 5.5 on hand at 1.01 and 3 at 3.33; the pack's 9.99 only on the pack's row.
+    EXPECT_NE(bound[7].find("|MIX||S||V15|1.83|2.1|1.44|1.66|"), std::string::npos) << bound[7];
+    EXPECT_NE(bound[8].find("|MIX|L2|S||V15|9.99|11.49|8.88|10.21|"), std::string::npos) << bound[8];
+    EXPECT_EQ(bound.back(), "[EOD021] 1 item(s) held at the branches only under other link codes, costs left as they "
+                           "are: ODD/L1");
 }
 
 // Items are committed 200 at a time: a refused batch keeps the earlier ones.

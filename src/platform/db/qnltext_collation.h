@@ -5,7 +5,7 @@
 #define QNL_QNLTEXT_COLLATION_H
 
 /* Decodes one UTF-8 code point at s[*i] (n bytes in all); invalid bytes read as themselves. */
-static unsigned qnltext_next(const unsigned char* s, int n, int* i) {
+static inline unsigned qnltext_next(const unsigned char* s, int n, int* i) {
     unsigned c = s[*i];
     int len = 1;
     unsigned cp = c;
@@ -26,7 +26,7 @@ static unsigned qnltext_next(const unsigned char* s, int n, int* i) {
 }
 
 /* Simple lower-case folding for the scripts the suite's data holds. */
-static unsigned qnltext_fold(unsigned c) {
+static inline unsigned qnltext_fold(unsigned c) {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
     if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c : c + 1;
@@ -37,7 +37,7 @@ static unsigned qnltext_fold(unsigned c) {
     return c;
 }
 
-static int qnltext_compare(void* unused, int n1, const void* v1, int n2, const void* v2) {
+static inline int qnltext_compare(void* unused, int n1, const void* v1, int n2, const void* v2) {
     const unsigned char* a = (const unsigned char*)v1;
     const unsigned char* b = (const unsigned char*)v2;
     int i = 0, j = 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/db/qnltext_collation.h"
+#include "platform/db/qnltext_key.h"
 
 namespace {
 
@@ -26,10 +26,15 @@ TEST(Collation, OrdersAsFoldedCodePoints) {
         {"abc", "\xc3\xa1" "bc", -1},                                    // 'a' before 'á'
         {"\xc3\xa1", "b", 1},    {"A\xc3\x89", "a\xc3\xa9", 0},          // É and é after an ASCII letter
         {"\xff", "a", 1},        {"a\xff", "A\xff", 0},                  // a stray byte reads as itself
+        {"\xc3", "\xc3\x83", 0},                                        // ... and then as the letter it names
+        {"\xe0\x81\x81", "a", 0},                                       // an overlong 'A'
+        {"ab ", "ab\t", -1},    {"a b", "ab", -1},                       // only trailing blanks are ignored
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cmp(c.a, c.b), c.order) << c.a << " / " << c.b;
         EXPECT_EQ(cmp(c.b, c.a), -c.order) << c.b << " / " << c.a;
+        // Rows matched in memory by key match as the collation matches them.
+        EXPECT_EQ(qnl::qnltextKey(c.a) == qnl::qnltextKey(c.b), c.order == 0) << c.a << " / " << c.b;
     }
 }
 
