@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "steps/eodsteps.h"
 #include "steps/step_fixture.h"
+#include "support/bind_shapes.h"
 
 namespace qnl {
 namespace {
@@ -97,17 +98,11 @@ TEST(DailyCosts, BatchesOfAHundredItems) {
                                                   "Processing Daily Costs - Processed Records : 101"}));
 }
 
-// Sends the statements as text (false) or binds their values (true) while it lives.
-struct BindShapes {
-    explicit BindShapes(bool on) { gBindShapes = on; }
-    ~BindShapes() { gBindShapes = true; }
-};
-
 // The embedded engine binds the values of the statements that a server gets
 // as text: both ways write the same rows, new and existing, over two batches.
 TEST(DailyCosts, BoundValuesWriteTheRowsOfTheText) {
     auto run = [](bool bind) {
-        BindShapes mode(bind);
+        test::BindShapes mode(bind);
         DailyHistory f;
         for (int i = 0; i < 120; ++i)
             f.item({.branch = "002", .code = "I" + std::to_string(1000 + i), .link = i % 3 ? "" : "P2",
@@ -134,7 +129,7 @@ TEST(DailyCosts, BoundValuesWriteTheRowsOfTheText) {
 TEST(DailyCosts, AFailedBatchEndsTheBranchAndKeepsTheBatchesBefore) {
   for (bool bind : {true, false}) {
     SCOPED_TRACE(bind ? "bound" : "text");
-    BindShapes mode(bind);
+    test::BindShapes mode(bind);
     DailyHistory f;
     for (int i = 0; i < 100; ++i) f.item({.branch = "002", .code = "I" + std::to_string(1000 + i), .link = "", .last = 1});
     f.item({.branch = "002", .code = "Z'1", .link = "", .last = 1.5, .avg = 1.25, .buy = 2, .rebLast = 0.1, .rebAvg = 0.05});

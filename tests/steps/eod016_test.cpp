@@ -8,6 +8,7 @@
 #include "platform/db/backend.h"
 #include "steps/costs_monthend.h"
 #include "steps/monthend_fixture.h"
+#include "support/bind_shapes.h"
 
 namespace qnl {
 namespace {
@@ -114,13 +115,6 @@ TEST(SupplierBudgets, CreditorKeptPerBranchIsProcessedOnce) {
     EXPECT_EQ(salesCalls, 4);  // SUP1 and SUP2 at branches 001 and 002
 }
 
-// Sends every sales call to the statistics (false) or lets the step read each
-// branch and supplier once (true, the embedded engine's way) while it lives.
-struct EmbeddedWays {
-    explicit EmbeddedWays(bool on) { gBindShapes = on; }
-    ~EmbeddedWays() { gBindShapes = true; }
-};
-
 // The step's sales come from one read of each branch and supplier: its rows
 // are those of a call per branch and creditor. Four trading branches; items
 // sold only at some; an item whose supplier differs by branch (it counts for
@@ -129,7 +123,7 @@ struct EmbeddedWays {
 // a branch with nothing sold; another period's sales.
 TEST(SupplierBudgets, SalesReadOnceGiveTheRowsOfACallPerBranch) {
     auto run = [](bool once) {
-        EmbeddedWays ways(once);
+        test::BindShapes ways(once);
         test::MonthEndFixture f;
         seed(f);
         f.execCompany(

@@ -10,6 +10,7 @@
 #include "common/params.h"
 #include "steps/costs_monthend.h"
 #include "steps/monthend_fixture.h"
+#include "support/bind_shapes.h"
 
 namespace qnl {
 namespace {
@@ -149,13 +150,6 @@ TEST(GlobalCosts, FailuresAreReported) {
     }
 }
 
-// Sends the cost updates as their text (false), as a server gets them, or
-// binds their values (true, the embedded engine's way) while it lives.
-struct EmbeddedWays {
-    explicit EmbeddedWays(bool on) { gBindShapes = on; }
-    ~EmbeddedWays() { gBindShapes = true; }
-};
-
 // The bound cost updates write the rows of their text: items held at some of
 // four branches, one held under another link code at one branch and under its
 // own at another, one held only under another link code, nothing on hand,
@@ -164,7 +158,7 @@ struct EmbeddedWays {
 // run log says the same too.
 TEST(GlobalCosts, BoundCostUpdatesWriteTheRowsOfTheText) {
     auto run = [](bool bound) {
-        EmbeddedWays ways(bound);
+        test::BindShapes ways(bound);
         test::MonthEndFixture f;
         seed(f);
         f.execCompany(
