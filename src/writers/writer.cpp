@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/number.h"
 #include "platform/os/clock.h"
 #include "common/text.h"
 
@@ -19,17 +20,11 @@ std::string wr_FloatToStr(double v, int sig) {
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
     if (v == 0) return "0";
     // `sig` significant digits, rounded once; to_chars is locale-free.
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, sig - 1);
-    *r.ptr = '\0';
-    const char* p = buf;
-    bool neg = false;
-    if (*p == '-') { neg = true; ++p; }
-    std::string digits;
-    for (; *p && *p != 'e' && *p != 'E'; ++p)
-        if (*p >= '0' && *p <= '9') digits += *p;
-    int exp10 = (*p == 'e' || *p == 'E') ? std::atoi(p + 1) : 0;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    DecimalDigits d;
+    decimalDigits(v, sig, d);
+    const bool neg = d.negative;
+    const std::string digits(d.digits, static_cast<size_t>(d.count));
+    const int exp10 = d.exp10;
 
     std::string out;
     if (neg) out += '-';

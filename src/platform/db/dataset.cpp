@@ -18,7 +18,7 @@ const std::string kEmpty;
 // Column names and flags compare without case, as ASCII (the C locale's tolower).
 unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
-bool ieq(const std::string& a, const std::string& b) {
+bool ieq(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) return false;
@@ -28,6 +28,8 @@ bool ieq(const std::string& a, const std::string& b) {
 } // namespace
 
 const std::string& Field::asString() const { return isNull() ? kEmpty : *value_; }
+
+const std::string& Field::name() const { return name_ ? *name_ : kEmpty; }
 
 double Field::asFloat() const {
     if (isNull()) return 0.0;
@@ -84,7 +86,7 @@ size_t Dataset::at(int row, int col) const {
     return static_cast<size_t>(row) * columns_.size() + static_cast<size_t>(col);
 }
 
-int Dataset::columnIndex(const std::string& name) const {
+int Dataset::columnIndex(std::string_view name) const {
     for (size_t i = 0; i < columns_.size(); ++i)
         if (ieq(columns_[i], name)) return static_cast<int>(i);
     return -1;
@@ -92,14 +94,14 @@ int Dataset::columnIndex(const std::string& name) const {
 
 Field Dataset::field(int index) const {
     if (index < 0 || index >= fieldCount()) throw DbError("Field index " + std::to_string(index) + " out of range");
-    if (pos_ < 0 || pos_ >= recordCount()) return Field(nullptr, true, columns_[index]);
+    if (pos_ < 0 || pos_ >= recordCount()) return Field(nullptr, true, &columns_[index]);
     const size_t k = at(pos_, index);
-    return Field(&cells_[k], nulls_[k] != 0, columns_[index]);
+    return Field(&cells_[k], nulls_[k] != 0, &columns_[index]);
 }
 
-Field Dataset::fieldByName(const std::string& name) const {
+Field Dataset::fieldByName(std::string_view name) const {
     int i = columnIndex(name);
-    if (i < 0) throw DbError("Field '" + name + "' not found");
+    if (i < 0) throw DbError("Field '" + std::string(name) + "' not found");
     return field(i);
 }
 

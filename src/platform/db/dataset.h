@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qnl {
@@ -9,20 +10,20 @@ namespace qnl {
 class Field {
 public:
     Field() = default;
-    Field(const std::string* value, bool isNull, std::string name)
-        : value_(value), null_(isNull), name_(std::move(name)) {}
+    // The value and the name belong to the dataset, which outlives the field.
+    Field(const std::string* value, bool isNull, const std::string* name) : value_(value), null_(isNull), name_(name) {}
 
     const std::string& asString() const;
     double asFloat() const;       // text that is not a number reads as 0
     int64_t asInteger() const;    // likewise; a decimal text is truncated
     bool asBoolean() const;       // "1", "true", "T", "Y" (any case) and nonzero numbers are true
     bool isNull() const { return null_ || value_ == nullptr; }
-    const std::string& name() const { return name_; }
+    const std::string& name() const;
 
 private:
     const std::string* value_ = nullptr;
     bool null_ = true;
-    std::string name_;
+    const std::string* name_ = nullptr;
 };
 
 // A fully fetched result: column names (looked up case-insensitively) and
@@ -43,12 +44,12 @@ public:
     int fieldCount() const { return static_cast<int>(columns_.size()); }
     const std::string& fieldName(int i) const { return columns_.at(i); }
     const std::vector<std::string>& columns() const { return columns_; }
-    int columnIndex(const std::string& name) const; // -1 when absent
-    bool hasField(const std::string& name) const { return columnIndex(name) >= 0; }
+    int columnIndex(std::string_view name) const; // -1 when absent
+    bool hasField(std::string_view name) const { return columnIndex(name) >= 0; }
 
     // Current row access. fieldByName of an unknown column raises DbError
     // ("Field 'X' not found"), as the platform does.
-    Field fieldByName(const std::string& name) const;
+    Field fieldByName(std::string_view name) const;
     Field field(int index) const;
 
     // Direct access by row number (0-based).

@@ -2,7 +2,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <charconv>
 #include <cctype>
 #include <strings.h>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/tsql_adapter.h"
+#include "platform/number.h"
 
 namespace qnl {
 
@@ -85,14 +85,10 @@ private:
     std::unordered_map<std::string, uint32_t> ids_;
 };
 
-// A real as the program reads it: 15 significant digits, the text of "%.15g".
-// to_chars writes the same text without printf's cost, which a run pays for
-// every real it reads.
-std::string realText(double d) {
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
-    return std::string(buf, r.ptr);
-}
+// A real as the program reads it: 15 significant digits, the text of "%.15g",
+// made from the shortest digits where they are the rounded ones, as they are
+// for most stored values: a run pays for every real it reads.
+std::string realText(double d) { return generalText15(d); }
 
 class SqliteBackend : public DbBackend, public tsql::Runner {
 public:

@@ -818,19 +818,46 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
         run(shape.render(values), {}, false);
         // The plan that ran the whole text became the first template; it takes
         // the values in slot order when its key is the shape's.
-        std::shared_ptr<Plan> plan;
+        Shaped s;
         if (!recent_.empty() && recent_[0].key == shapeKeyOf(shape) &&
             (recent_[0].plan->kind == Plan::Upsert || recent_[0].plan->kind == Plan::Sql))
-            plan = recent_[0].plan;
+            s.plan = recent_[0].plan;
+        if (s.plan) {
+            const auto& pieces = shape.pieces();
+            std::vector<char> used;
+            for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+                const auto v = static_cast<uint32_t>(pieces[k].value);
+                s.slotValues.push_back(v);
+                if (used.size() <= v) used.resize(v + 1, 0);
+                if (!used[v]) s.usedValues.push_back(v);
+                used[v] = 1;
+            }
+            bool direct = true;
+            for (const PlanPart& part : s.plan->parts) {
+                std::vector<uint32_t> args;
+                for (const ArgSource& a : part.args) {
+                    if (a.kind != ArgKind::Literal || a.index < 0 || static_cast<size_t>(a.index) >= s.slotValues.size())
+                        direct = false;
+                    else
+                        args.push_back(s.slotValues[static_cast<size_t>(a.index)]);
+                }
+                s.argValues.push_back(std::move(args));
+            }
+            if (!direct) s.argValues.clear();
+        }
         if (shaped_.size() >= kTemplates * 8) shaped_.clear();
-        shaped_.emplace(shape.id(), std::move(plan));
+        shaped_.emplace(shape.id(), std::move(s));
         return;
     }
-    if (!known->second) {
+    if (!known->second.plan) {
         run(shape.render(values), {}, false);
         return;
     }
-    std::shared_ptr<Plan> plan = known->second;
+    if (!known->second.argValues.empty()) {
+        if (!runShapedValues(known->second, values)) run(shape.render(values), {}, false);
+        return;
+    }
+    std::shared_ptr<Plan> plan = known->second.plan;
     Ctx c;
     const auto& pieces = shape.pieces();
     // A value is read once however many slots it fills (a row of daily costs has
@@ -856,6 +883,32 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
                 return;
             }
     runPlan(c, *plan, false, false);
+}
+
+// What runPlan does for a plan of the shape's slots, each argument bound to
+// its value straight away. False (nothing run) when the row must run as text.
+// Its parts are engine statements only: nothing runs T-SQL of its own meanwhile.
+bool Adapter::runShapedValues(Shaped& s, const std::vector<std::string>& values) {
+    std::vector<ParamValue>& lits = shapedLiterals_;
+    if (lits.size() < values.size()) lits.resize(values.size());
+    for (uint32_t v : s.usedValues) {
+        const std::string& quoted = values.at(v);  // too few values raise as the slot list did
+        std::string* text = std::get_if<std::string>(&lits[v]);
+        if (!text) text = &lits[v].emplace<std::string>();
+        if (!literalText(quoted, *text)) return false;
+    }
+    const Plan& plan = *s.plan;
+    if (plan.kind == Plan::Upsert)
+        for (auto [a, b] : plan.sameLiterals)
+            if (lits[s.slotValues.at(static_cast<size_t>(a))] != lits[s.slotValues.at(static_cast<size_t>(b))])
+                return false;
+    for (size_t k = 0; k < plan.parts.size(); ++k) {
+        if (plan.kind == Plan::Upsert && k == 1 && runner_.changes() != 0) break;
+        argPtrs_.clear();
+        for (uint32_t v : s.argValues[k]) argPtrs_.push_back(&lits[v]);
+        runner_.run(s.plan->parts[k], argPtrs_, plan.cacheable, false, false);
+    }
+    return true;
 }
 
 std::vector<std::string> Adapter::translate(const std::string& statement) {

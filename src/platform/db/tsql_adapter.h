@@ -150,7 +150,18 @@ private:
     std::unordered_map<std::string, CacheEntry> cache_;
     std::list<const std::string*> lru_;  // most recently used first; points at cache_'s keys
     std::vector<Template> recent_;       // most recently used first
-    std::unordered_map<uint64_t, std::shared_ptr<Plan>> shaped_;  // by shape id; null: run as text
+    // A shape's plan (null: run as text) and, when every argument of its parts
+    // is one of the shape's slots, the value each argument takes: a row binds
+    // its values without a slot list of its own.
+    struct Shaped {
+        std::shared_ptr<Plan> plan;
+        std::vector<std::vector<uint32_t>> argValues;  // per part; empty: through runPlan
+        std::vector<uint32_t> slotValues;              // per slot
+        std::vector<uint32_t> usedValues;              // the values some slot takes, each once
+    };
+    bool runShapedValues(Shaped& s, const std::vector<std::string>& values);
+    std::unordered_map<uint64_t, Shaped> shaped_;  // by shape id
+    std::vector<ParamValue> shapedLiterals_;
     size_t maxPlans_ = kDefaultCacheLimit;
 };
 

@@ -283,7 +283,8 @@ TEST(Adapter, StatementsLikeTheOneBeforeKeepTheirOwnValuesAndEnds) {
 // A shaped statement writes what its text would: a value that fills several
 // slots, slots in another order than the values, doubled quotes, a value that
 // is no quoted text (run as text) and one whose quotes are broken (refused as
-// the text is refused), on a new row and on the same row again.
+// the text is refused), on a new row and on the same row again; with a number
+// in the shape's own text and with slots only.
 TEST(Adapter, ShapedStatementsWriteWhatTheirTextWrites) {
     qnl::StatementShape upsert;
     upsert.text("IF EXISTS ( SELECT [RecID] FROM Stk WITH (NOLOCK) WHERE [Code] = ").value(0)
@@ -292,6 +293,12 @@ TEST(Adapter, ShapedStatementsWriteWhatTheirTextWrites) {
         .value(2).text(", ").value(1).text(", ").value(0).text(" )");
     qnl::StatementShape update;
     update.text("UPDATE Stk SET [Descr] = ").value(1).text(" + ").value(1).text(" WHERE [Code] = ").value(0);
+    // no number in its own text: every argument of both parts is one of its slots
+    qnl::StatementShape slotsOnly;
+    slotsOnly.text("IF EXISTS ( SELECT [RecID] FROM Stk WITH (NOLOCK) WHERE [Code] = ").value(0)
+        .text(" ) UPDATE Stk SET [Descr] = ").value(1).text(", [EndDate] = ").value(1).text(" WHERE Code = ").value(0)
+        .text(" ELSE INSERT INTO Stk ( [Descr], [Code], [EndDate] ) VALUES ( ").value(1).text(", ").value(0)
+        .text(", ").value(2).text(" )");
     using Row = std::vector<std::string>;
     const std::vector<std::pair<const qnl::StatementShape*, Row>> runs = {
         {&upsert, {"'K1'", "'one'", "'2026/01/01'", "junk"}},
@@ -304,6 +311,12 @@ TEST(Adapter, ShapedStatementsWriteWhatTheirTextWrites) {
         {&update, {"'K4'", "'it''s'"}},
         {&update, {"'A1'", "'x'"}},
         {&update, {"'K1'", "'y'"}},
+        {&slotsOnly, {"'K5'", "'five'", "'2026/01/05'"}},
+        {&slotsOnly, {"'K5'", "'cinq'", "'2026/01/06'"}},
+        {&slotsOnly, {"'K6'", "'six'", "'2026/01/06'"}},
+        {&slotsOnly, {"'K1'", "'it''s'", "'a'b'"}},
+        {&slotsOnly, {"'K7'", "'it''s'", "'a'b'"}},
+        {&slotsOnly, {"'K6'", "6", "'2026/01/07'"}},
     };
     auto write = [&](bool shaped) {
         TempSuite suite;
@@ -326,5 +339,6 @@ TEST(Adapter, ShapedStatementsWriteWhatTheirTextWrites) {
     EXPECT_NE(text.find("K2||x'|1"), std::string::npos) << text;
     EXPECT_NE(text.find("K4|it'sit's|"), std::string::npos) << text;
     EXPECT_NE(text.find("refused"), std::string::npos) << text;
+    EXPECT_NE(text.find("K5|cinq|cinq|"), std::string::npos) << text;
     EXPECT_EQ(write(true), text);
 }
