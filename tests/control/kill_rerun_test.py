@@ -214,16 +214,26 @@ def restore(pristine, suite):
 
 
 def run_to_end(binary, suite):
-    with open(os.path.join(suite, "rerun.log"), "wb") as out:
-        p = subprocess.run([binary, "@DEMO"], env=env_for(suite), stdout=out, stderr=subprocess.DEVNULL)
+    with open(os.path.join(suite, "rerun.log"), "wb") as out, open(os.path.join(suite, "rerun.err"), "wb") as err:
+        p = subprocess.run([binary, "@DEMO"], env=env_for(suite), stdout=out, stderr=err)
     return p.returncode
+
+
+def tail(path, n=40):
+    """The last lines of a run's output, to tell why it ended as it did."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()[-n:]
+    except OSError:
+        return []
 
 
 def run_killed(binary, suite, after_line=None, after_seconds=None, after_text=None):
     """Starts the day end and kills it after the given log line, the n-th line
     that holds a text, or a time. The number of log lines it wrote, and
     whether it ended on its own first."""
-    p = subprocess.Popen([binary, "@DEMO"], env=env_for(suite), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    with open(os.path.join(suite, "killed.err"), "wb") as err:
+        p = subprocess.Popen([binary, "@DEMO"], env=env_for(suite), stdout=subprocess.PIPE, stderr=err)
     start = time.monotonic()
     lines = 0
     if after_line is not None or after_text is not None:
@@ -435,6 +445,10 @@ def run_points(a, binary, work, suite, pristine, peers):
             print("point %d (%s, %s): re-run exit %d, %d differences" % (i + 1, where, state, code, len(diff)))
             for d in diff[:20]:
                 print("  " + d)
+            if code not in (0, 8):
+                print("  the re-run's last log lines and standard error:")
+                for l in tail(os.path.join(suite, "rerun.log"), 10) + tail(os.path.join(suite, "rerun.err")):
+                    print("    " + l)
         else:
             print("point %d (%s, %s): equal" % (i + 1, where, state))
         sys.stdout.flush()
