@@ -257,10 +257,11 @@ double sfg_RoundTo(double xValue, int xDecimal) {
     long double p = 1.0L;
     for (int i = 0; i < (digit < 0 ? -digit : digit); ++i) p *= 10.0L;
     const long double factor = digit < 0 ? 1.0L / p : p;
+    // The mode is nearly always to-nearest already; setting it costs more than the rounding.
     const int oldMode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
+    if (oldMode != FE_TONEAREST) std::fesetround(FE_TONEAREST);
     long double r = std::nearbyintl(static_cast<long double>(xValue) / factor) * factor;
-    std::fesetround(oldMode);
+    if (oldMode != FE_TONEAREST) std::fesetround(oldMode);
     return static_cast<double>(r);
 }
 
