@@ -126,7 +126,7 @@ void restore(const std::string& folder) {
 // The best of `repeat` runs of the day end, each on the suite as qnl-demo made
 // it, and the best of as many floors: the machine is shared, and the least
 // disturbed run is the one that says what the program costs. With `workFloor`
-// the day end runs once more with its statements traced, and the best of as
+// the day end runs once first with its statements traced, and the best of as
 // many replays of the trace is the work floor.
 Result measure(const Size& s, int repeat, const std::string& work, bool workFloor) {
     const std::string bin = QNL_BINARY_DIR;
@@ -147,6 +147,14 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
     const std::string before = folder + ".data/QNLDEMO.db";
     Result r;
     r.size = s;
+    long long statements = 0;
+    const std::string trace = folder + ".trace";
+    if (workFloor) {
+        qnl::test::runShell(runCommand(folder, "QNL_SQL_TRACE=" + shellQuoted(trace)));
+        restore(folder);
+    }
+    // The day end, its floor and its replay one after the other in each round,
+    // so that a ratio sets side by side runs made under the same load.
     for (int k = 0; k < repeat; ++k) {
         if (k > 0) restore(folder);
         const auto t0 = Clock::now();
@@ -157,21 +165,15 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
             r.dayEnd = t;
             r.steps = stepTimes(qnl::test::readWholeFile(folder + "/run.log"));
         }
-    }
-    for (int k = 0; k < repeat; ++k) {
         const double f = qnl::test::rawFloor(before, company, r.written);
         if (k == 0 || f < r.floor) r.floor = f;
-    }
-    long long statements = 0;
-    if (workFloor) {
-        const std::string trace = folder + ".trace";
-        restore(folder);
-        qnl::test::runShell(runCommand(folder, "QNL_SQL_TRACE=" + shellQuoted(trace)));
-        for (int k = 0; k < repeat; ++k) {
+        if (workFloor) {
             copyTree(folder + ".data", folder + ".replay");
-            const double t = replayTrace(trace, folder + ".replay", statements);
-            if (k == 0 || t < r.replay) r.replay = t;
+            const double p = replayTrace(trace, folder + ".replay", statements);
+            if (k == 0 || p < r.replay) r.replay = p;
         }
+    }
+    if (workFloor) {
         std::error_code ec;
         fs::remove(trace, ec);
         fs::remove_all(folder + ".replay", ec);
