@@ -24,6 +24,7 @@
 //   bench_day_end [--smoke] [--size night|large] [--growth] [--work] [--repeat N]
 //                 [--branches N] [--items N] [--docs N] [--days N]
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,9 +119,14 @@ std::string runCommand(const std::string& folder, const std::string& env) {
            shellQuoted(folder + "/dialogs.log");
 }
 
+// A copy's pages are still dirty when it is made, and the first checkpoint of
+// whatever runs on it would write them all back: a timed run starts on disk.
+void settle() { ::sync(); }
+
 void restore(const std::string& folder) {
     copyTree(folder + ".data", folder + "/data");
     copyTree(folder + ".home", folder + "/home");
+    settle();
 }
 
 // The best of `repeat` runs of the day end, each on the suite as qnl-demo made
@@ -157,6 +163,7 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
     // so that a ratio sets side by side runs made under the same load.
     for (int k = 0; k < repeat; ++k) {
         if (k > 0) restore(folder);
+        else settle();
         const auto t0 = Clock::now();
         const int code = qnl::test::runShell(runCommand(folder, ""));
         const double t = since(t0);
@@ -169,6 +176,7 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
         if (k == 0 || f < r.floor) r.floor = f;
         if (workFloor) {
             copyTree(folder + ".data", folder + ".replay");
+            settle();
             const double p = replayTrace(trace, folder + ".replay", statements);
             if (k == 0 || p < r.replay) r.replay = p;
         }

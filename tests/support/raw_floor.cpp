@@ -1,6 +1,7 @@
 #include "support/raw_floor.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -116,6 +117,8 @@ double rawFloor(const std::string& beforePath, const std::string& afterPath, Wri
     std::error_code ec;
     for (const char* s : {"-wal", "-shm"}) fs::remove(copy + s, ec);
     fs::copy_file(beforePath, copy, fs::copy_options::overwrite_existing);
+    // on disk before the clock starts, as the program's own database is
+    ::sync();
     sqlite3* db = openRaw(copy);
     // The durability the program's own connections use.
     exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
