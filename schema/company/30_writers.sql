@@ -100,6 +100,7 @@ CREATE TABLE STKBalance (
   [SplitQty] INTEGER NOT NULL DEFAULT 0
 );
 CREATE UNIQUE INDEX UX_STKBalance_CO_Branch_StockCode_WH ON STKBalance ([CO], [Branch], [StockCode], [WH]);
+CREATE INDEX IX_STKBalance_CO_Branch_StockCode_WH_Onhand ON STKBalance ([CO], [Branch], [StockCode], [WH], [Onhand]);
 
 CREATE TABLE STKDailyStats (
   RecID INTEGER PRIMARY KEY,

@@ -88,7 +88,10 @@ inline bool shortDecimal(double a, int sig, DecimalDigits& out) {
         const double t = a * kTen[k];
         if (t >= 1e15) return false;
         auto w = static_cast<uint64_t>(t + 0.5);
-        if (w == 0 || static_cast<double>(w) / kTen[k] != a) continue;
+        // When w / 10^k rounds to a, t lies within 2.3e-16 * w of w: a t
+        // farther off is not worth the division.
+        const double wd = static_cast<double>(w);
+        if (w == 0 || std::fabs(t - wd) > wd * 1e-15 || wd / kTen[k] != a) continue;
         int scale = k;
         while (w % 10 == 0) w /= 10, --scale;
         char tmp[20];
@@ -125,6 +128,18 @@ inline bool decimalDigits(double v, int sig, DecimalDigits& out) {
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, sig - 1);
     detail::readScientific(buf, r.ptr, out);
     return true;
+}
+
+// When generalText15(v) is written from v's own short decimal digits (or v is
+// a zero), that text reads back through parseNumber as v itself: the digits
+// are m / 10^k with m and 10^k exact doubles, and the check that their
+// quotient, rounded as a division is, equals v is the same rounding a correct
+// parse of the decimal makes. Lets a reader skip the text.
+inline bool readsBackAsItself15(double v) {
+    if (!std::isfinite(v)) return false;
+    const double a = std::fabs(v);
+    DecimalDigits d;
+    return a == 0 || detail::shortDecimal(a, 15, d);
 }
 
 // The text of printf's "%.15g" in the C locale ("inf", "-inf" and "nan" aside).

@@ -45,13 +45,21 @@ struct Skipped {
     }
 };
 
+// A column's position, raising as fieldByName does when it is missing.
+int fieldIndex(const Dataset& q, std::string_view name) {
+    const int i = q.columnIndex(name);
+    if (i < 0) throw DbError("Field '" + std::string(name) + "' not found");
+    return i;
+}
+
 // The branch values of the item: false after a read error (reason in `why`);
 // `found` false when no branch holds it.
 bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
     seod021_Onhand = seod021_LCValue = seod021_ACValue = 0;
     found = false;
     Dataset& q = gData.vQuery2;
-    const std::string sql =
+    // Only the three values change from item to item.
+    static const std::string head =
         "SELECT T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl, "
         " SUM(T0.LastCostExcl * T1.Onhand) AS LCValue , "
         " SUM(T0.AvgCostExcl * T1.Onhand) AS ACValue, "
@@ -61,12 +69,15 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
         " ON T1.CO = T0.CO "
         " AND T1.Branch = T0.Branch "
         " AND T1.StockCode = T0.StockCode "
-        " WHERE T0.CO = " + wr_Quote(gCO) +
-        " AND T0.StockCode = " + wr_Quote(seod021_StockCode) +
-        // The item's own rows: its packs carry the costs of several units.
-        " AND T0.LinkCode = " + wr_Quote(seod021_LinkCode) +
-        " AND T0.StockType <> " + wr_Quote("C") +
-        " GROUP BY T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl ";
+        " WHERE T0.CO = ";
+    static const std::string tail = " AND T0.StockType <> " + wr_Quote("C") +
+                                    " GROUP BY T0.StockCode, T0.Branch, T0.AvgCostExcl, T0.LastCostExcl ";
+    const std::string co = wr_Quote(gCO), code = wr_Quote(seod021_StockCode), link = wr_Quote(seod021_LinkCode);
+    std::string sql;
+    sql.reserve(head.size() + co.size() + code.size() + link.size() + tail.size() + 40);
+    sql.append(head).append(co).append(" AND T0.StockCode = ").append(code);
+    // The item's own rows: its packs carry the costs of several units.
+    sql.append(" AND T0.LinkCode = ").append(link).append(tail);
     try {
         q = gData.Quenlar.query(sql);
     } catch (const DbError& e) {
@@ -75,11 +86,14 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
         why = "SQL Error on Table: STKMaster (" + seod021_StockCode + ") :- " + e.what();
         return false;
     }
-    for (q.first(); !q.eof(); q.next()) {
-        seod021_Onhand += q.fieldByName("Onhand").asFloat();
-        seod021_LCValue += q.fieldByName("LCValue").asFloat();
-        seod021_ACValue += q.fieldByName("ACValue").asFloat();
-        found = true;
+    if (!q.isEmpty()) {
+        const int onhand = fieldIndex(q, "Onhand"), lcValue = fieldIndex(q, "LCValue"), acValue = fieldIndex(q, "ACValue");
+        for (q.first(); !q.eof(); q.next()) {
+            seod021_Onhand += q.field(onhand).asFloat();
+            seod021_LCValue += q.field(lcValue).asFloat();
+            seod021_ACValue += q.field(acValue).asFloat();
+            found = true;
+        }
     }
     q.clear();
     return true;

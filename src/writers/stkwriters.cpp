@@ -11,8 +11,12 @@ const std::vector<Column<TStkBalance>>& TStkBalance::columns() {
     return cols;
 }
 
+// The on-hand sums of an item at a branch (the global costs, for every item and
+// branch) read the quantities from the index alone. Its leading columns are the
+// unique key, so any range of it comes in the key's order, as before.
 TableSpec TStkBalance::tableSpec() {
-    return {"STKBalance", columnSpecs(columns()), {{"CO", "Branch", "StockCode", "WH"}}, {}};
+    return {"STKBalance", columnSpecs(columns()), {{"CO", "Branch", "StockCode", "WH"}},
+            {{"CO", "Branch", "StockCode", "WH", "Onhand"}}};
 }
 
 void TStkBalance::InitVars() { QNL_STKBALANCE_COLUMNS(QNL_WR_RESET, QNL_WR_NONE) }

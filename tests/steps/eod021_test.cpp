@@ -129,7 +129,10 @@ TEST(GlobalCosts, FailuresAreReported) {
         {"item list unreadable", [](auto& f) { f.company().executeNative("ALTER TABLE GSMMaster DROP COLUMN Status"); },
          "[EOD021] SQL Error on Procedure : GSMMaster", "5", "99|0|0|0"},
         {"branch values unreadable",
-         [](auto& f) { f.company().executeNative("ALTER TABLE STKBalance DROP COLUMN Onhand"); },
+         [](auto& f) {
+             f.company().executeNative(
+                 "DROP INDEX IX_STKBalance_CO_Branch_StockCode_WH_Onhand; ALTER TABLE STKBalance DROP COLUMN Onhand");
+         },
          "[EOD021] SQL Error on Table: STKMaster (ITEM1)", "5", "99|0|0|0"},
         {"cost batch refused", [](auto& f) { f.refuse("GSMMaster", "NEW.StockCode = 'ZERO'", true); },
          "[EOD021] Cost update batch failed", "5", "99|0|0|0"},
@@ -150,44 +153,54 @@ TEST(GlobalCosts, FailuresAreReported) {
     }
 }
 
-// The bound cost updates write the rows of their text: items held at some of
-// four branches, one held under another link code at one branch and under its
-// own at another, one held only under another link code, nothing on hand,
-// negative and fractional quantities, codes cased and padded apart, several
-// warehouses, a parent with case rows and kits of the refreshed items. The
-// run log says the same too.
+// Items held at some of four branches, one held under another link code at
+// one branch and under its own at another, one held only under another link
+// code, nothing on hand, negative and fractional quantities, codes cased and
+// padded apart, several warehouses, a parent with case rows and kits of the
+// refreshed items.
+void seedMixed(test::MonthEndFixture& f) {
+    seed(f);
+    f.execCompany(
+        "INSERT INTO GSMMaster (StockCode, LinkCode, StockType, VATCode, Status, Units, LastCostExcl) VALUES "
+        "('MIX','','S','V15','','1','1'), ('MIX','L2','S','V15','','1','1'), ('ODD','L1','S','V15','','1','99'),"
+        "('FRAC','','S','V15','','1','1'), ('PARENT','C6','C','V15','','6','99'), ('KIT3','','K','V15','','1','1') ;"
+        "INSERT INTO GSMKitMaster (StockCode, KitStockCode, KitLinkCode, KitQty, KitProdItem) VALUES "
+        "('KIT3','MIX','','3','N'), ('KIT3','FRAC','','0.5','N') ;"
+        "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+        "('01','001','MIX','L2','S','9.99','8.88'), ('01','002','mix ','','S','1.01','1.02'),"
+        "('01','003','Mix','','S','3.33','2.22'), ('01','004','MIX','','C','50','50'),"
+        "('01','003','ODD','','S','3','3'), ('01','001','FRAC','','S','0.1','0.7'),"
+        "('01','002','FRAC','','S','0.3','0.1'), ('01','003','FRAC','','S','0.2','0.3'),"
+        "('01','004','FRAC','','S','1e15','1e15') ;"
+        "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES "
+        "('01','001','MIX','W1','5'), ('01','002','MIX','W1','-2'), ('01','002','MIX','W2','7.5'),"
+        "('01','003','MIX','W1','0'), ('01','003','MIX','W2','3'), ('01','004','MIX','W1','100'),"
+        "('01','003','ODD','W1','4'), ('01','001','FRAC','W1','0.1'), ('01','001','FRAC','W2','0.2'),"
+        "('01','002','frac','W1','0.3'), ('01','003','FRAC','W1','1e-3'), ('01','004','FRAC','W1','0') ;");
+}
+
+// The GSMMaster rows, the audit rows and the step's run-log lines after the step.
+std::vector<std::string> outcome(test::MonthEndFixture& f) {
+    gEODLogs.clear();
+    EXPECT_TRUE(seod_EOD021()) << gErrorMsg;
+    auto rows = f.rows("SELECT * FROM GSMMaster ORDER BY RecID");
+    for (const auto& a : f.rows("SELECT StockCode, FieldDesc, OldText, NewText FROM SYSAUDIT ORDER BY RecID"))
+        rows.push_back(a);
+    std::istringstream log(gEODLogs.text());
+    for (std::string line; std::getline(log, line);)
+        if (line.find("[EOD021]") != std::string::npos)
+            rows.push_back(line.substr(line.find("[EOD021]"), line.find_last_not_of("\r") + 1 - line.find("[EOD021]")));
+    return rows;
+}
+
+// The bound cost updates write the rows of their text, and the run log says
+// the same too.
 TEST(GlobalCosts, BoundCostUpdatesWriteTheRowsOfTheText) {
     auto run = [](bool bound) {
         test::BindShapes ways(bound);
         test::MonthEndFixture f;
-        seed(f);
-        f.execCompany(
-            "INSERT INTO GSMMaster (StockCode, LinkCode, StockType, VATCode, Status, Units, LastCostExcl) VALUES "
-            "('MIX','','S','V15','','1','1'), ('MIX','L2','S','V15','','1','1'), ('ODD','L1','S','V15','','1','99'),"
-            "('FRAC','','S','V15','','1','1'), ('PARENT','C6','C','V15','','6','99'), ('KIT3','','K','V15','','1','1') ;"
-            "INSERT INTO GSMKitMaster (StockCode, KitStockCode, KitLinkCode, KitQty, KitProdItem) VALUES "
-            "('KIT3','MIX','','3','N'), ('KIT3','FRAC','','0.5','N') ;"
-            "INSERT INTO STKMaster (CO, Branch, StockCode, LinkCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
-            "('01','001','MIX','L2','S','9.99','8.88'), ('01','002','mix ','','S','1.01','1.02'),"
-            "('01','003','Mix','','S','3.33','2.22'), ('01','004','MIX','','C','50','50'),"
-            "('01','003','ODD','','S','3','3'), ('01','001','FRAC','','S','0.1','0.7'),"
-            "('01','002','FRAC','','S','0.3','0.1'), ('01','003','FRAC','','S','0.2','0.3'),"
-            "('01','004','FRAC','','S','1e15','1e15') ;"
-            "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES "
-            "('01','001','MIX','W1','5'), ('01','002','MIX','W1','-2'), ('01','002','MIX','W2','7.5'),"
-            "('01','003','MIX','W1','0'), ('01','003','MIX','W2','3'), ('01','004','MIX','W1','100'),"
-            "('01','003','ODD','W1','4'), ('01','001','FRAC','W1','0.1'), ('01','001','FRAC','W2','0.2'),"
-            "('01','002','frac','W1','0.3'), ('01','003','FRAC','W1','1e-3'), ('01','004','FRAC','W1','0') ;");
-        gEODLogs.clear();
-        EXPECT_TRUE(seod_EOD021()) << gErrorMsg;
-        auto rows = f.rows("SELECT * FROM GSMMaster ORDER BY RecID");
-        for (const auto& a : f.rows("SELECT StockCode, FieldDesc, OldText, NewText FROM SYSAUDIT ORDER BY RecID"))
-            rows.push_back(a);
-        std::istringstream log(gEODLogs.text());
-        for (std::string line; std::getline(log, line);)
-            if (line.find("[EOD021]") != std::string::npos)
-                rows.push_back(line.substr(line.find("[EOD021]"), line.find_last_not_of("\r") + 1 - line.find("[EOD021]")));
-        return rows;
+        seedMixed(f);
+        return outcome(f);
     };
     const auto bound = run(true);
     EXPECT_EQ(bound, run(false));
@@ -197,6 +210,33 @@ TEST(GlobalCosts, BoundCostUpdatesWriteTheRowsOfTheText) {
     EXPECT_NE(bound[8].find("|MIX|L2|S||V15|9.99|11.49|8.88|10.21|"), std::string::npos) << bound[8];
     EXPECT_EQ(bound.back(), "[EOD021] 1 item(s) held at the branches only under other link codes, costs left as they "
                            "are: ODD/L1");
+}
+
+// The on-hand index gives a branch's warehouse rows in the order of the
+// balance key, so the costs come out bit for bit as from the key alone. BIG's
+// rows are stored out of that order, with quantities whose sum depends on it:
+// A - A + 0.25 (A = 2^51 + 0.5) is 0.25 in warehouse order, 0.5 in the stored
+// order or in the order of the quantities.
+TEST(GlobalCosts, OnHandIndexSumsInTheOrderOfTheKey) {
+    auto run = [](bool index) {
+        test::MonthEndFixture f;
+        seedMixed(f);
+        f.execCompany(
+            "INSERT INTO GSMMaster (StockCode, LinkCode, StockType, VATCode, Status, Units) VALUES "
+            "('BIG','','S','V15','','1') ;"
+            "INSERT INTO STKMaster (CO, Branch, StockCode, StockType, LastCostExcl, AvgCostExcl) VALUES "
+            "('01','001','BIG','S','2','3') ;");
+        f.company().executeNative(
+            "INSERT INTO STKBalance (CO, Branch, StockCode, WH, Onhand) VALUES ('01','001','BIG','W3',0.25),"
+            " ('01','001','BIG','W1',2251799813685248.5), ('01','001','BIG','W2',-2251799813685248.5)");
+        if (!index) f.company().executeNative("DROP INDEX IX_STKBalance_CO_Branch_StockCode_WH_Onhand");
+        auto rows = outcome(f);
+        rows.push_back(costs(f, "BIG"));
+        return rows;
+    };
+    const auto indexed = run(true);
+    EXPECT_EQ(indexed, run(false));
+    EXPECT_EQ(indexed.back(), "2|2.3|3|3.45");
 }
 
 // Items are committed 200 at a time: a refused batch keeps the earlier ones.

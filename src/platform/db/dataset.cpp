@@ -27,20 +27,57 @@ bool ieq(std::string_view a, std::string_view b) {
 
 } // namespace
 
-const std::string& Field::asString() const { return isNull() ? kEmpty : *value_; }
-
-const std::string& Field::name() const { return name_ ? *name_ : kEmpty; }
-
-double Field::asFloat() const {
-    if (isNull()) return 0.0;
-    double v = 0;
-    return parseNumber(*value_, v) ? v : 0.0;
+const std::string& Cell::asString() const {
+    switch (kind_) {
+    case Kind::Text: return text_;
+    case Kind::Null: return kEmpty;
+    case Kind::Integer:
+        if (!made_) text_ = std::to_string(i_), made_ = true;
+        return text_;
+    case Kind::Real:
+        if (!made_) text_ = generalText15(d_), made_ = true;
+        return text_;
+    }
+    return kEmpty;
 }
 
-int64_t Field::asInteger() const {
-    if (isNull()) return 0;
-    const std::string& s = *value_;
-    const char* p = s.c_str();
+bool Cell::realValue(double& out) const {
+    if (exact_ < 0) exact_ = readsBackAsItself15(d_) ? 1 : 0;
+    if (exact_) {
+        out = d_;
+        return true;
+    }
+    return parseNumber(asString(), out);
+}
+
+double Cell::asFloat() const {
+    double v = 0;
+    switch (kind_) {
+    case Kind::Text: return parseNumber(text_, v) ? v : 0.0;
+    case Kind::Null: return 0.0;
+    case Kind::Integer: return static_cast<double>(i_);
+    case Kind::Real: return realValue(v) ? v : 0.0;
+    }
+    return 0.0;
+}
+
+namespace {
+int64_t truncated(double v) {
+    if (v >= 9.2e18 || v <= -9.2e18) return v > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::trunc(v));
+}
+} // namespace
+
+int64_t Cell::asInteger() const {
+    double v = 0;
+    switch (kind_) {
+    case Kind::Null: return 0;
+    case Kind::Integer: return i_;
+    // A real's text that strtoll reads whole is an integer below 10^15, read exactly either way.
+    case Kind::Real: return realValue(v) ? truncated(v) : 0;
+    case Kind::Text: break;
+    }
+    const char* p = text_.c_str();
     while (*p == ' ') ++p;
     char* end = nullptr;
     errno = 0;
@@ -50,32 +87,40 @@ int64_t Field::asInteger() const {
         while (*q == ' ') ++q;
         if (!*q) return iv;
     }
-    double v = 0;
-    if (!parseNumber(s, v)) return 0;
-    if (v >= 9.2e18 || v <= -9.2e18) return v > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(std::trunc(v));
+    if (!parseNumber(text_, v)) return 0;
+    return truncated(v);
 }
 
-bool Field::asBoolean() const {
-    if (isNull()) return false;
-    const std::string& s = *value_;
-    if (ieq(s, "true") || ieq(s, "t") || ieq(s, "y") || ieq(s, "yes")) return true;
+bool Cell::asBoolean() const {
     double v = 0;
+    switch (kind_) {
+    case Kind::Null: return false;
+    case Kind::Integer: return i_ != 0;
+    case Kind::Real: return realValue(v) && v != 0.0;
+    case Kind::Text: break;
+    }
+    const std::string& s = text_;
+    if (ieq(s, "true") || ieq(s, "t") || ieq(s, "y") || ieq(s, "yes")) return true;
     return parseNumber(s, v) && v != 0.0;
 }
 
+const std::string& Field::asString() const { return cell_ ? cell_->asString() : kEmpty; }
+
+const std::string& Field::name() const { return name_ ? *name_ : kEmpty; }
+
 void Dataset::addRow(std::vector<std::string> values, std::vector<bool> nulls) {
-    std::string* row = appendRow();
+    Cell* row = appendRow();
     for (size_t i = 0; i < columns_.size(); ++i) {
-        if (i < values.size()) row[i] = std::move(values[i]);
-        if (i < nulls.size() && nulls[i]) setNull(rowCount_ - 1, static_cast<int>(i));
+        if (i < nulls.size() && nulls[i]) row[i].setNull();
+        else if (i < values.size()) row[i].setText(std::move(values[i]));
     }
 }
 
-std::string* Dataset::appendRow() {
+Cell* Dataset::appendRow() {
     const size_t n = columns_.size();
+    // Room for a few rows at the first: a small result grows without moving its cells.
+    if (cells_.capacity() == 0) cells_.reserve(n * 4);
     cells_.resize(cells_.size() + n);
-    nulls_.resize(nulls_.size() + n, 0);
     ++rowCount_;
     return cells_.data() + (cells_.size() - n);
 }
@@ -94,9 +139,8 @@ int Dataset::columnIndex(std::string_view name) const {
 
 Field Dataset::field(int index) const {
     if (index < 0 || index >= fieldCount()) throw DbError("Field index " + std::to_string(index) + " out of range");
-    if (pos_ < 0 || pos_ >= recordCount()) return Field(nullptr, true, &columns_[index]);
-    const size_t k = at(pos_, index);
-    return Field(&cells_[k], nulls_[k] != 0, &columns_[index]);
+    if (pos_ < 0 || pos_ >= recordCount()) return Field(nullptr, &columns_[index]);
+    return Field(&cells_[static_cast<size_t>(pos_) * columns_.size() + static_cast<size_t>(index)], &columns_[index]);
 }
 
 Field Dataset::fieldByName(std::string_view name) const {
@@ -104,12 +148,5 @@ Field Dataset::fieldByName(std::string_view name) const {
     if (i < 0) throw DbError("Field '" + std::string(name) + "' not found");
     return field(i);
 }
-
-const std::string& Dataset::value(int row, int col) const {
-    const size_t k = at(row, col);
-    return nulls_[k] ? kEmpty : cells_[k];
-}
-
-bool Dataset::isNull(int row, int col) const { return nulls_[at(row, col)] != 0; }
 
 } // namespace qnl

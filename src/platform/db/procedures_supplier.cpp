@@ -102,11 +102,8 @@ Dataset cachedSupplierSales(Connection& conn, const std::vector<std::string>& ar
     const int cols = b.rows.fieldCount();
     for (int r = 0; r < b.rows.recordCount(); ++r) {
         if (!items.count(b.itemKeys[static_cast<size_t>(r)])) continue;
-        std::string* cells = out.appendRow();
-        for (int c = 0; c < cols; ++c) {
-            if (b.rows.isNull(r, c)) out.setNull(out.recordCount() - 1, c);
-            else cells[c] = b.rows.value(r, c);
-        }
+        Cell* cells = out.appendRow();
+        for (int c = 0; c < cols; ++c) cells[c] = b.rows.cell(r, c);
     }
     return out;
 }

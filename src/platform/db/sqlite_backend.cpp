@@ -13,7 +13,6 @@
 #include "platform/db/backend.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/tsql_adapter.h"
-#include "platform/number.h"
 
 namespace qnl {
 
@@ -84,11 +83,6 @@ private:
     std::FILE* f_;
     std::unordered_map<std::string, uint32_t> ids_;
 };
-
-// A real as the program reads it: 15 significant digits, the text of "%.15g",
-// made from the shortest digits where they are the rounded ones, as they are
-// for most stored values: a run pays for every real it reads.
-std::string realText(double d) { return generalText15(d); }
 
 class SqliteBackend : public DbBackend, public tsql::Runner {
 public:
@@ -254,17 +248,17 @@ private:
             int rc = sqlite3_step(st);
             if (rc == SQLITE_ROW) {
                 if (wantRows && cols > 0) {
-                    std::string* vals = ds.appendRow();
-                    const int row = ds.recordCount() - 1;
+                    // Numbers are kept as numbers; their text is made only when read.
+                    Cell* vals = ds.appendRow();
                     for (int i = 0; i < cols; ++i) {
                         switch (sqlite3_column_type(st, i)) {
-                        case SQLITE_NULL: ds.setNull(row, i); break;
-                        case SQLITE_INTEGER: vals[i] = std::to_string(sqlite3_column_int64(st, i)); break;
-                        case SQLITE_FLOAT: vals[i] = realText(sqlite3_column_double(st, i)); break;
+                        case SQLITE_NULL: vals[i].setNull(); break;
+                        case SQLITE_INTEGER: vals[i].setInteger(sqlite3_column_int64(st, i)); break;
+                        case SQLITE_FLOAT: vals[i].setReal(sqlite3_column_double(st, i)); break;
                         default: {
                             const void* p = sqlite3_column_blob(st, i);
                             int n = sqlite3_column_bytes(st, i);
-                            if (p && n > 0) vals[i].assign(static_cast<const char*>(p), static_cast<size_t>(n));
+                            if (p && n > 0) vals[i].assignText(static_cast<const char*>(p), static_cast<size_t>(n));
                         }
                         }
                     }
