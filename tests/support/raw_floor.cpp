@@ -88,17 +88,21 @@ std::vector<Row> readRows(sqlite3* db, const std::string& sql, int cols) {
     return rows;
 }
 
-void bindRow(sqlite3_stmt* st, const Row& r, int first) {
-    for (size_t c = 0; c < r.values.size(); ++c) {
-        const auto& v = r.values[c];
-        const int at = first + static_cast<int>(c);
-        switch (r.types[c]) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(st, at, std::atoll(v.c_str())); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(st, at, std::atof(v.c_str())); break;
-        case SQLITE_NULL: sqlite3_bind_null(st, at); break;
-        default: sqlite3_bind_text(st, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); break;
-        }
+void bindOne(sqlite3_stmt* st, int at, int type, const std::string& v) {
+    switch (type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, at, std::atoll(v.c_str())); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(st, at, std::atof(v.c_str())); break;
+    case SQLITE_NULL: sqlite3_bind_null(st, at); break;
+    default: sqlite3_bind_text(st, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); break;
     }
+}
+
+void bindRow(sqlite3_stmt* st, const Row& r, int first) {
+    for (size_t c = 0; c < r.values.size(); ++c) bindOne(st, first + static_cast<int>(c), r.types[c], r.values[c]);
+}
+
+void bindColumns(sqlite3_stmt* st, const Row& r, const std::vector<size_t>& cols) {
+    for (size_t i = 0; i < cols.size(); ++i) bindOne(st, static_cast<int>(i) + 1, r.types[cols[i]], r.values[cols[i]]);
 }
 
 void stepDone(sqlite3* db, sqlite3_stmt* st, const std::string& table) {
@@ -127,6 +131,7 @@ double rawFloor(const std::string& beforePath, const std::string& afterPath, Wri
         std::string table;
         std::vector<std::string> cols;
         std::vector<Row> inserts, updates, deletes;
+        std::vector<size_t> changedCols;  // the columns some update changed
     };
     std::vector<Work> work;
     w = {};
@@ -148,6 +153,17 @@ double rawFloor(const std::string& beforePath, const std::string& afterPath, Wri
             k.updates = readRows(db, "SELECT x.rowid" + list + " FROM a." + q + " x JOIN main." + q +
                                          " o ON o.rowid = x.rowid WHERE " + differs,
                                  n);
+        if (!k.updates.empty()) {
+            // Only what changed is set again: an index over columns no update touched
+            // costs the program nothing, and must cost the floor nothing either.
+            std::string any;
+            for (const auto& c : k.cols)
+                any += std::string(any.empty() ? "" : ", ") + "MAX(x.\"" + c + "\" IS NOT o.\"" + c + "\" COLLATE BINARY)";
+            const std::vector<Row> flags =
+                readRows(db, "SELECT 0, " + any + " FROM a." + q + " x JOIN main." + q + " o ON o.rowid = x.rowid", n);
+            for (size_t c = 0; c < k.cols.size(); ++c)
+                if (!flags.empty() && flags[0].values[c] == "1") k.changedCols.push_back(c);
+        }
         k.deletes = readRows(db, "SELECT rowid FROM main." + q + " WHERE rowid NOT IN (SELECT rowid FROM a." + q + ")", 0);
         w.inserted += static_cast<long long>(k.inserts.size());
         w.changed += static_cast<long long>(k.updates.size());
@@ -163,13 +179,14 @@ double rawFloor(const std::string& beforePath, const std::string& afterPath, Wri
         for (size_t c = 0; c < k.cols.size(); ++c) {
             cols += (c ? ", \"" : "\"") + k.cols[c] + "\"";
             marks += c ? ", ?" : "?";
-            sets += (c ? ", \"" : "\"") + k.cols[c] + "\" = ?";
         }
+        for (size_t c : k.changedCols) sets += (sets.empty() ? "\"" : ", \"") + k.cols[c] + "\" = ?";
+        if (sets.empty()) sets = "rowid = rowid";
         sqlite3_stmt *ins = nullptr, *upd = nullptr, *del = nullptr;
         sqlite3_prepare_v2(db, ("INSERT INTO " + q + " (" + cols + ") VALUES (" + marks + ")").c_str(), -1, &ins, nullptr);
         sqlite3_prepare_v2(db, ("UPDATE " + q + " SET " + sets + " WHERE rowid = ?").c_str(), -1, &upd, nullptr);
         sqlite3_prepare_v2(db, ("DELETE FROM " + q + " WHERE rowid = ?").c_str(), -1, &del, nullptr);
-        const int last = static_cast<int>(k.cols.size()) + 1;
+        const int last = static_cast<int>(k.changedCols.size()) + 1;
         const auto t0 = Clock::now();
         exec(db, "BEGIN");
         for (const auto& r : k.deletes) {
@@ -177,7 +194,7 @@ double rawFloor(const std::string& beforePath, const std::string& afterPath, Wri
             stepDone(db, del, k.table);
         }
         for (const auto& r : k.updates) {
-            bindRow(upd, r, 1);
+            bindColumns(upd, r, k.changedCols);
             sqlite3_bind_int64(upd, last, r.rowid);
             stepDone(db, upd, k.table);
         }
