@@ -45,13 +45,6 @@ struct Skipped {
     }
 };
 
-// A column's position, raising as fieldByName does when it is missing.
-int fieldIndex(const Dataset& q, std::string_view name) {
-    const int i = q.columnIndex(name);
-    if (i < 0) throw DbError("Field '" + std::string(name) + "' not found");
-    return i;
-}
-
 // The branch values of the item: false after a read error (reason in `why`);
 // `found` false when no branch holds it.
 bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
@@ -87,7 +80,7 @@ bool seod_EOD021_Read_STKMaster(bool& found, std::string& why) {
         return false;
     }
     if (!q.isEmpty()) {
-        const int onhand = fieldIndex(q, "Onhand"), lcValue = fieldIndex(q, "LCValue"), acValue = fieldIndex(q, "ACValue");
+        const int onhand = q.fieldIndex("Onhand"), lcValue = q.fieldIndex("LCValue"), acValue = q.fieldIndex("ACValue");
         for (q.first(); !q.eof(); q.next()) {
             seod021_Onhand += q.field(onhand).asFloat();
             seod021_LCValue += q.field(lcValue).asFloat();

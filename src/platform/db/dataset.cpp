@@ -143,10 +143,12 @@ Field Dataset::field(int index) const {
     return Field(&cells_[static_cast<size_t>(pos_) * columns_.size() + static_cast<size_t>(index)], &columns_[index]);
 }
 
-Field Dataset::fieldByName(std::string_view name) const {
-    int i = columnIndex(name);
+int Dataset::fieldIndex(std::string_view name) const {
+    const int i = columnIndex(name);
     if (i < 0) throw DbError("Field '" + std::string(name) + "' not found");
-    return field(i);
+    return i;
 }
+
+Field Dataset::fieldByName(std::string_view name) const { return field(fieldIndex(name)); }
 
 } // namespace qnl

@@ -79,6 +79,9 @@ public:
     const std::vector<std::string>& columns() const { return columns_; }
     int columnIndex(std::string_view name) const; // -1 when absent
     bool hasField(std::string_view name) const { return columnIndex(name) >= 0; }
+    // A column's index, raising as fieldByName does when there is none: for
+    // loops that read the same columns row after row.
+    int fieldIndex(std::string_view name) const;
 
     // Current row access. fieldByName of an unknown column raises DbError
     // ("Field 'X' not found"), as the platform does.
