@@ -8,11 +8,13 @@
 // by comparing it before and after the run) written again into a copy of it as
 // it was before, through one prepared statement per table and kind with bound
 // values, one transaction per table. Each size is run --repeat times (default
-// 3) and its best time kept. Each size prints its ratio (day end / floor);
+// 3) and its best time kept. Each size prints its ratio (day end / floor, the
+// median of the rounds' own ratios: a round runs both side by side);
 // each dimension its growth exponent (slope of log time over log size, 1x to
 // 4x), for the whole day end and for each step (its time from the run log's
-// Started and Complete lines, summed over branches and days). The last line is
-// "ratio day_end = X" for the middle size: the mean ratio of the 2x suites.
+// Started and Complete lines, timed as they arrive, summed over branches and
+// days). The last line is "ratio day_end = X" for the middle size: the mean
+// ratio of the 2x suites.
 //
 // --size night (5 x 20,000 x 2,000 x 1) and --size large (10 x 50,000 x 2,000
 // x 1) run that one suite and print "ratio night = X" or "ratio large = X";
@@ -58,10 +60,21 @@ struct Size {
 
 struct Result {
     Size size;
-    double dayEnd = 0, floor = 0, replay = 0;
+    double dayEnd = 0, floor = 0, replay = 0;  // the best of the rounds, each
+    // The median over the rounds of each round's own ratio: the machine's speed
+    // drifts from round to round, and the best day end and the best replay can
+    // come from rounds run at different speeds.
+    double floorRatio = 0, workRatio = 0;
     Written written;
     std::map<std::string, double> steps;  // seconds per step, of the best run
 };
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 void copyTree(const std::string& from, const std::string& to) {
     std::error_code ec;
@@ -69,23 +82,21 @@ void copyTree(const std::string& from, const std::string& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
 }
 
-// "[MM/DD-HH:MM:SS]" of a run-log line as seconds of its month, or -1.
-long stampSeconds(const std::string& line) {
-    const size_t at = line.find('[');
-    int mo, d, h, m, s;
-    if (at == std::string::npos || std::sscanf(line.c_str() + at, "[%d/%d-%d:%d:%d]", &mo, &d, &h, &m, &s) != 5)
-        return -1;
-    return ((d * 24L + h) * 60 + m) * 60 + s;
-}
+// A run-log line with the moment it reached the bench, in seconds since the
+// run started: the log's own stamps are whole seconds, too coarse for a step
+// of a second or two, and the program flushes every line as it writes it.
+struct TimedLine {
+    double at;
+    std::string text;
+};
 
 // Each step's time from its entry's Started line to the Complete or ERROR line
 // that follows it, summed over the run; a step is named by its bracketed code.
-std::map<std::string, double> stepTimes(const std::string& runLog) {
+std::map<std::string, double> stepTimes(const std::vector<TimedLine>& runLog) {
     std::map<std::string, double> out;
-    std::istringstream in(runLog);
-    std::string line, open;
-    long started = -1;
-    while (std::getline(in, line)) {
+    std::string open;
+    double started = -1;
+    for (const auto& [at, line] : runLog) {
         const size_t st = line.find("...Started");
         if (st != std::string::npos) {
             const size_t b = line.find("]  ");
@@ -94,12 +105,11 @@ std::map<std::string, double> stepTimes(const std::string& runLog) {
             if (code != std::string::npos && title.find(']', code) != std::string::npos)
                 title = title.substr(code + 1, title.find(']', code) - code - 1);
             open = title;
-            started = stampSeconds(line);
+            started = at;
             continue;
         }
         if (started >= 0 && (line.find("...Complete") != std::string::npos || line.find("...ERROR") != std::string::npos)) {
-            const long end = stampSeconds(line);
-            if (end >= started) out[open] += static_cast<double>(end - started);
+            out[open] += at - started;
             started = -1;
         }
     }
@@ -111,12 +121,35 @@ std::string folderOf(const Size& s, const std::string& work) {
            "-n" + std::to_string(s.days);
 }
 
-std::string runCommand(const std::string& folder, const std::string& env) {
+std::string runCommand(const std::string& folder, const std::string& env, bool logToFile = true) {
     const std::string bin = QNL_BINARY_DIR;
     return "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + env + " QNL_HOME=" +
            shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " +
-           shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
-           shellQuoted(folder + "/dialogs.log");
+           shellQuoted(bin + "/qnlEOD") + " @DEMO" + (logToFile ? " >" + shellQuoted(folder + "/run.log") : "") +
+           " 2>" + shellQuoted(folder + "/dialogs.log");
+}
+
+// Runs the day end with its run log read line by line as it comes, each line
+// stamped on arrival; the log is kept in run.log as well. Returns the exit code.
+int runTimed(const std::string& folder, std::vector<TimedLine>& lines) {
+    lines.clear();
+    const auto t0 = Clock::now();
+    std::FILE* out = ::popen(runCommand(folder, "", false).c_str(), "r");
+    if (!out) return -1;
+    std::FILE* keep = std::fopen((folder + "/run.log").c_str(), "wb");
+    std::string line;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, out)) {
+        line += buf;
+        if (line.back() != '\n') continue;
+        if (keep) std::fputs(line.c_str(), keep);
+        line.pop_back();
+        lines.push_back({since(t0), line});
+        line.clear();
+    }
+    if (keep) std::fclose(keep);
+    const int rc = ::pclose(out);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
 // A copy's pages are still dirty when it is made, and the first checkpoint of
@@ -161,26 +194,39 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
     }
     // The day end, its floor and its replay one after the other in each round,
     // so that a ratio sets side by side runs made under the same load.
+    std::vector<double> floorRatios, workRatios;
+    std::string rounds;
     for (int k = 0; k < repeat; ++k) {
         if (k > 0) restore(folder);
         else settle();
+        std::vector<TimedLine> log;
         const auto t0 = Clock::now();
-        const int code = qnl::test::runShell(runCommand(folder, ""));
+        const int code = runTimed(folder, log);
         const double t = since(t0);
         if (code != 0) std::fprintf(stderr, "warning: qnlEOD ended with %d on %s\n", code, folder.c_str());
         if (k == 0 || t < r.dayEnd) {
             r.dayEnd = t;
-            r.steps = stepTimes(qnl::test::readWholeFile(folder + "/run.log"));
+            r.steps = stepTimes(log);
         }
         const double f = qnl::test::rawFloor(before, company, r.written);
         if (k == 0 || f < r.floor) r.floor = f;
+        if (f > 0) floorRatios.push_back(t / f);
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "  round %d: day end %.3f s, floor %.4f s", k + 1, t, f);
+        rounds += buf;
         if (workFloor) {
             copyTree(folder + ".data", folder + ".replay");
             settle();
             const double p = replayTrace(trace, folder + ".replay", statements);
             if (k == 0 || p < r.replay) r.replay = p;
+            if (p > 0) workRatios.push_back(t / p);
+            std::snprintf(buf, sizeof buf, ", replay %.3f s, day end / replay %.2f", p, p > 0 ? t / p : 0.0);
+            rounds += buf;
         }
+        rounds += "\n";
     }
+    r.floorRatio = median(floorRatios);
+    r.workRatio = median(workRatios);
     if (workFloor) {
         std::error_code ec;
         fs::remove(trace, ec);
@@ -189,12 +235,17 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
     std::printf("branches %2d items %6d docs %5d days %2d: day end %8.3f s, floor %8.4f s (%lld rows: %lld inserted, "
                 "%lld changed, %lld deleted), ratio %.2f (suite made in %.0f s)\n",
                 s.branches, s.items, s.docs, s.days, r.dayEnd, r.floor, r.written.rows(), r.written.inserted,
-                r.written.changed, r.written.deleted, r.floor > 0 ? r.dayEnd / r.floor : 0.0, makeSeconds);
+                r.written.changed, r.written.deleted, r.floorRatio, makeSeconds);
     if (workFloor)
         std::printf("  replay of the %lld statements sent: %.3f s\n", statements, r.replay);
+    if (repeat > 1) std::printf("%s", rounds.c_str());
     std::string steps;
     for (const auto& [name, t] : r.steps)
-        if (t > 0) steps += " " + name + " " + std::to_string(static_cast<long>(t)) + "s";
+        if (t >= 0.05) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " %s %.1fs", name.c_str(), t);
+            steps += buf;
+        }
     std::printf("  steps:%s\n", steps.c_str());
     std::fflush(stdout);
     std::error_code ec;
@@ -264,8 +315,8 @@ int main(int argc, char** argv) {
     std::printf("base: %d trading branches and the head office, %d items, %d documents a day, %d days; best of %d runs\n",
                 base.branches, base.items, base.docs, base.days, repeat);
     const Result first = measure(base, repeat, work, workFloor || smoke);
-    if (!named.empty() && first.floor > 0) std::printf("ratio %s = %.2f\n", named.c_str(), first.dayEnd / first.floor);
-    if (first.replay > 0) std::printf("ratio work = %.2f\n", first.dayEnd / first.replay);
+    if (!named.empty() && first.floorRatio > 0) std::printf("ratio %s = %.2f\n", named.c_str(), first.floorRatio);
+    if (first.workRatio > 0) std::printf("ratio work = %.2f\n", first.workRatio);
     if (growth) {
         struct Dim {
             const char* name;
@@ -287,23 +338,23 @@ int main(int argc, char** argv) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "exponent %s = %.2f", d.name, slope(whole));
             std::string line = buf;
-            // Steps of under 2 s at the base size are left out: the log's stamps are whole seconds.
+            // Steps of under a second at the base size are left out: their fixed costs hide the slope.
             for (const auto& [step, t] : first.steps) {
-                if (t < 2) continue;
+                if (t < 1) continue;
                 std::vector<std::pair<double, double>> pts;
                 for (const auto& r : series) {
                     auto it = r.steps.find(step);
                     if (it != r.steps.end() && it->second > 0)
                         pts.push_back({static_cast<double>(r.size.*d.field), it->second});
                 }
-                // A step the log shows as under a second at some size has no slope to tell.
+                // A step missing from some size's log has no slope to tell.
                 if (pts.size() == series.size()) std::snprintf(buf, sizeof buf, "  %s %.2f", step.c_str(), slope(pts));
                 else std::snprintf(buf, sizeof buf, "  %s -", step.c_str());
                 line += buf;
             }
             lines.push_back(line);
-            if (series[1].floor > 0) {
-                middle += series[1].dayEnd / series[1].floor;
+            if (series[1].floorRatio > 0) {
+                middle += series[1].floorRatio;
                 ++middleCount;
             }
         }
