@@ -65,6 +65,9 @@ struct Result {
     // drifts from round to round, and the best day end and the best replay can
     // come from rounds run at different speeds.
     double floorRatio = 0, workRatio = 0;
+    // The same for the processor time of the day end and of the replay: a wait
+    // for the shared disk counts in neither, so it varies less than the clock.
+    double workCpuRatio = 0;
     Written written;
     std::map<std::string, double> steps;  // seconds per step, of the best run
 };
@@ -194,15 +197,17 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
     }
     // The day end, its floor and its replay one after the other in each round,
     // so that a ratio sets side by side runs made under the same load.
-    std::vector<double> floorRatios, workRatios;
+    std::vector<double> floorRatios, workRatios, workCpuRatios;
     std::string rounds;
     for (int k = 0; k < repeat; ++k) {
         if (k > 0) restore(folder);
         else settle();
         std::vector<TimedLine> log;
+        const double c0 = processorSeconds(true);
         const auto t0 = Clock::now();
         const int code = runTimed(folder, log);
         const double t = since(t0);
+        const double cpu = processorSeconds(true) - c0;
         if (code != 0) std::fprintf(stderr, "warning: qnlEOD ended with %d on %s\n", code, folder.c_str());
         if (k == 0 || t < r.dayEnd) {
             r.dayEnd = t;
@@ -217,16 +222,20 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
         if (workFloor) {
             copyTree(folder + ".data", folder + ".replay");
             settle();
-            const double p = replayTrace(trace, folder + ".replay", statements);
+            double pc = 0;
+            const double p = replayTrace(trace, folder + ".replay", statements, pc);
             if (k == 0 || p < r.replay) r.replay = p;
             if (p > 0) workRatios.push_back(t / p);
-            std::snprintf(buf, sizeof buf, ", replay %.3f s, day end / replay %.2f", p, p > 0 ? t / p : 0.0);
+            if (pc > 0) workCpuRatios.push_back(cpu / pc);
+            std::snprintf(buf, sizeof buf, ", replay %.3f s, day end / replay %.2f (processor time %.2f / %.2f s, %.2f)",
+                          p, p > 0 ? t / p : 0.0, cpu, pc, pc > 0 ? cpu / pc : 0.0);
             rounds += buf;
         }
         rounds += "\n";
     }
     r.floorRatio = median(floorRatios);
     r.workRatio = median(workRatios);
+    r.workCpuRatio = median(workCpuRatios);
     if (workFloor) {
         std::error_code ec;
         fs::remove(trace, ec);
@@ -316,7 +325,9 @@ int main(int argc, char** argv) {
                 base.branches, base.items, base.docs, base.days, repeat);
     const Result first = measure(base, repeat, work, workFloor || smoke);
     if (!named.empty() && first.floorRatio > 0) std::printf("ratio %s = %.2f\n", named.c_str(), first.floorRatio);
-    if (first.workRatio > 0) std::printf("ratio work = %.2f\n", first.workRatio);
+    if (first.workRatio > 0)
+        std::printf("processor time, day end / replay = %.2f\nratio work = %.2f\n", first.workCpuRatio,
+                    first.workRatio);
     if (growth) {
         struct Dim {
             const char* name;

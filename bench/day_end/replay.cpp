@@ -1,6 +1,7 @@
 #include "replay.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,15 @@ struct Session {
 
 } // namespace
 
-double replayTrace(const std::string& tracePath, const std::string& dataFolder, long long& statements) {
+double processorSeconds(bool children) {
+    rusage u{};
+    ::getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+double replayTrace(const std::string& tracePath, const std::string& dataFolder, long long& statements,
+                   double& cpuSeconds) {
     std::ifstream in(tracePath, std::ios::binary);
     const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     statements = 0;
@@ -51,6 +60,7 @@ double replayTrace(const std::string& tracePath, const std::string& dataFolder, 
     std::unordered_map<uint32_t, std::string> texts;
     Reader r{trace.data(), trace.data() + trace.size()};
     const auto t0 = Clock::now();
+    const double c0 = processorSeconds(false);
     while (r.more()) {
         const char kind = r.get<char>();
         const int64_t spid = r.get<int64_t>();
@@ -117,6 +127,7 @@ double replayTrace(const std::string& tracePath, const std::string& dataFolder, 
         }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    cpuSeconds = processorSeconds(false) - c0;
     for (auto& [spid, s] : sessions) {
         for (auto& [id, st] : s.statements) sqlite3_finalize(st);
         if (s.db) sqlite3_close_v2(s.db);
