@@ -142,14 +142,17 @@ int runTimed(const std::string& folder, std::vector<TimedLine>& lines) {
     std::FILE* keep = std::fopen((folder + "/run.log").c_str(), "wb");
     std::string line;
     char buf[4096];
-    while (std::fgets(buf, sizeof buf, out)) {
-        line += buf;
-        if (line.back() != '\n') continue;
+    auto take = [&] {
         if (keep) std::fputs(line.c_str(), keep);
-        line.pop_back();
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         lines.push_back({since(t0), line});
         line.clear();
+    };
+    while (std::fgets(buf, sizeof buf, out)) {
+        line += buf;
+        if (line.back() == '\n') take();
     }
+    if (!line.empty()) take();  // a last line without its end
     if (keep) std::fclose(keep);
     const int rc = ::pclose(out);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
