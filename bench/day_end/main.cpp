@@ -66,7 +66,8 @@ struct Result {
     // come from rounds run at different speeds.
     double floorRatio = 0, workRatio = 0;
     // The same for the processor time of the day end and of the replay: a wait
-    // for the shared disk counts in neither, so it varies less than the clock.
+    // for the disk counts in neither, so beside the clock's ratio it tells a
+    // slow disk from a slow processor.
     double workCpuRatio = 0;
     Written written;
     std::map<std::string, double> steps;  // seconds per step, of the best run
