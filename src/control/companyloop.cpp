@@ -20,6 +20,7 @@
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
+#include "reporting/schedule/eod026.h"
 #include "common/text.h"
 
 namespace qnl {
@@ -89,6 +90,13 @@ void uploadMissedCloudLog() {
     gEOMStart = monthEnd ? gEODEnd : std::string();
     gEOMEnd = monthEnd ? gEODEnd : std::string();
     seodl_CloudLogs();
+}
+
+// The report mail that earlier runs could not deliver goes before the
+// branch's new dates, and also when none is open.
+void sendPendingReportMail() {
+    if (trimmed(gParam_SYS[125]) != "Y") return;
+    if (!seod_EOD026_SendPending()) gRunStepFailed = true;
 }
 
 } // namespace
@@ -243,6 +251,8 @@ bool Process_Company() {
     w.processEvents();
 
     if (!Load_EOD_RunDates()) return false;
+
+    sendPendingReportMail();
 
     if (!trimmed(grdEODDates.cell(0, 1)).empty()) {
         w.pause(500);

@@ -16,6 +16,7 @@
 #include "reporting/schedule/eod026.h"
 #include "schedule_fixture.h"
 #include "steps/eodsteps.h"
+#include "support/https_stub.h"
 #include "support/silent_server.h"
 
 namespace qnl {
@@ -159,10 +160,10 @@ TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {
     startMail();
     schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
     recipient("RPS003", "MGR", "manager@example.com");
-    // First run: nothing on the day, so no report.
+    // First run: nothing on the day, so no report (and no failure).
     fx.execCompany("UPDATE DOCHeader SET TranDate = '2026/03/01'");
     logIn();
-    EXPECT_FALSE(seod_EOD026());
+    EXPECT_TRUE(seod_EOD026());
     fx.execCompany("UPDATE DOCHeader SET TranDate = '2026/03/14'");
     ASSERT_TRUE(seod_EOD026()) << gErrorMsg;
     EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS003|2026/03/15|5", "RPS003|2026/03/15|9"}));
@@ -172,30 +173,29 @@ TEST_F(Eod026, AStatusUpdateTouchesOnlyTheRowItsRunInserted) {
     EXPECT_EQ(smtp->waitForMails(1).size(), 1u);
 }
 
-// Each failure of the mail fails that report's recipients only: the next
-// report is still produced and tried, the credentials never leave unprotected.
 // A server that fails as a whole (no STARTTLS, a certificate of an unknown
-// CA, a greeting that never comes) is tried once in the run: the later
-// reports fail at once with its reason. One that answered and refused (a
-// wrong password) is tried for each.
+// CA, a greeting that never comes) or refuses the log-in is given up for the
+// run after its first mail: the later reports are still produced and fail at
+// once with its reason, every recipient it could not mail keeps a blank row
+// for a later run, and the credentials never leave unprotected.
 TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
     struct Case {
         const char* name;
         SmtpStub::Options options;
         bool wrongPassword;
         bool silent;
-        bool credentialsSeen;
-        bool triedOnce;
+        size_t logIns;         // log-in attempts the server saw
+        const char* notTried;  // how the second recipient is told
     };
     SmtpStub::Options noTls;
     noTls.tls = SmtpStub::Tls::None;
     SmtpStub::Options unknownCa;
     unknownCa.unknownCa = true;
     const Case cases[] = {
-        {"server without STARTTLS", noTls, false, false, false, true},
-        {"certificate of an unknown CA", unknownCa, false, false, false, true},
-        {"server that never greets", {}, false, true, false, true},
-        {"wrong password", {}, true, false, true, false},
+        {"server without STARTTLS", noTls, false, false, 0, " did not answer earlier in this run ("},
+        {"certificate of an unknown CA", unknownCa, false, false, 0, " did not answer earlier in this run ("},
+        {"server that never greets", {}, false, true, 0, " did not answer earlier in this run ("},
+        {"wrong password", {}, true, false, 1, " refused the log-in of mailer earlier in this run ("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,17 +220,15 @@ TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
         seod_EOD026_ConnectTimeoutMs = 15000;
         EXPECT_TRUE(smtp->mails().empty());
         EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS001|2026/03/15|5", "RPS003|2026/03/15|5"}));
-        std::vector<std::string> mailRows{"RPS001|OWNER|owner@example.com|2026/03/15|"};
-        if (!c.triedOnce) mailRows.push_back("RPS003|MGR|manager@example.com|2026/03/15|");
-        EXPECT_EQ(mailLog(), mailRows);
+        EXPECT_EQ(mailLog(), (std::vector<std::string>{"RPS001|OWNER|owner@example.com|2026/03/15|",
+                                                       "RPS003|MGR|manager@example.com|2026/03/15|"}));
         EXPECT_TRUE(logged("Failed to Send Email To: OWNER"));
         EXPECT_TRUE(logged("Failed to Send Email To: MGR"));
-        EXPECT_EQ(logged("Sending Report To: MGR"), !c.triedOnce);
+        EXPECT_FALSE(logged("Sending Report To: MGR"));
         bool notTried = false;
         for (const auto& m : messages())
-            notTried |= m.rfind("not tried: the mail server 127.0.0.1:", 0) == 0 &&
-                        m.find(" did not answer earlier in this run (") != std::string::npos;
-        EXPECT_EQ(notTried, c.triedOnce);
+            notTried |= m.rfind("not tried: the mail server 127.0.0.1:", 0) == 0 && m.find(c.notTried) != std::string::npos;
+        EXPECT_TRUE(notTried);
         if (c.silent) {
             EXPECT_EQ(silent.connections(), 1);
         }
@@ -238,11 +236,161 @@ TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
         EXPECT_TRUE(logged("Email sent to 0 of 1 recipients"));
         EXPECT_EQ(audit(), "5");
         EXPECT_EQ(gErrorMsg.rfind("[EOD026] ", 0), 0u) << gErrorMsg;
-        EXPECT_EQ(smtp->authAttempts().empty(), !c.credentialsSeen);
+        EXPECT_EQ(smtp->authAttempts().size(), c.logIns);
         for (const auto& m : messages()) EXPECT_EQ(m.find(smtp->password()), std::string::npos) << m;
         EXPECT_EQ(gErrorMsg.find(smtp->password()), std::string::npos);
         fx.window().allLines.clear();
     }
+}
+
+// The mail server is down for a night and well the next (a run that finds no
+// open date): every recipient of the first night gets that night's PDF once,
+// its row becomes "9", and a third run mails nothing.
+TEST_F(Eod026, WhatANightCouldNotMailGoesWithTheNextRun) {
+    startMail();
+    const std::string port = std::to_string(smtp->port());
+    fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + std::to_string(test::unusedLocalPort()) +
+                   "' WHERE ParamNo = '57'");
+    dailyReports();
+    recipient("RPS001", "OWNER", "owner@example.com");
+    recipient("RPS001", "MGR", "manager@example.com");
+    recipient("RPS003", "MGR", "manager@example.com");
+    // This program's first mail was on 2026/02/10: a row that an earlier program
+    // left blank before it, and one of ours beyond the look-back, are never mailed.
+    fx.execCompany("INSERT INTO SysAutoRepLogs ( CO, Branch, RunDate, Status, LogData, RepName ) VALUES "
+                   "( '01', '001', '2026/02/10', '5', 'Email sent to 0 of 1 recipients', 'RPS001' )");
+    fx.execCompany("INSERT INTO SysAutoRepEMailLogs ( CO, Branch, RepName, UserCode, Email, Status, RunDate ) VALUES "
+                   "( '01', '001', 'RPS001', 'OLD', 'old@example.com', '', '2026/01/05' ), "
+                   "( '01', '001', 'RPS001', 'OLDER', 'older@example.com', '', '2026/02/10' )");
+    logIn();
+    EXPECT_FALSE(seod_EOD026());
+    EXPECT_TRUE(smtp->mails().empty());
+
+    // The next night: the server is back.
+    os::setClockOverride([] { return os::localTimePoint(2026, 3, 16, 2, 0, 0); });
+    fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + port + "' WHERE ParamNo = '57'");
+    logIn();
+    EXPECT_TRUE(seod_EOD026_SendPending());
+    const auto mails = smtp->waitForMails(3);
+    ASSERT_EQ(mails.size(), 3u);
+    std::vector<std::string> got;
+    for (const auto& m : mails) {
+        ASSERT_EQ(m.attachments.size(), 1u);
+        got.push_back(m.rcpt.at(0) + " " + m.attachments[0].name + " " + m.subject);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"owner@example.com ZQR_RPS001-20260315.PDF Daily Summary",
+                                             "manager@example.com ZQR_RPS001-20260315.PDF Daily Summary",
+                                             "manager@example.com ZQR_RPS003-20260315.PDF Point Of Sale Transaction"}));
+    EXPECT_EQ(rows("SELECT UserCode, RunDate, Status FROM SysAutoRepEMailLogs ORDER BY RunDate, RecID"),
+              (std::vector<std::string>{"OLD|2026/01/05|", "OLDER|2026/02/10|", "OWNER|2026/03/15|9",
+                                        "MGR|2026/03/15|9", "MGR|2026/03/15|9"}));
+    EXPECT_TRUE(logged("Report Sent To: OWNER (RPS001 of 2026/03/15)"));
+
+    logIn();
+    EXPECT_TRUE(seod_EOD026_SendPending());
+    EXPECT_EQ(smtp->waitForMails(4, 1000).size(), 3u);
+}
+
+// A PDF removed before the re-send is named once, marked "5" and left alone
+// by the runs after; the other reports of the night still go.
+TEST_F(Eod026, AReportWhosePdfIsGoneIsNamedOnce) {
+    startMail();
+    const std::string port = std::to_string(smtp->port());
+    fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + std::to_string(test::unusedLocalPort()) +
+                   "' WHERE ParamNo = '57'");
+    dailyReports();
+    recipient("RPS001", "OWNER", "owner@example.com");
+    recipient("RPS003", "MGR", "manager@example.com");
+    logIn();
+    EXPECT_FALSE(seod_EOD026());
+    const std::string pdf = gEXEPath + "PDF/ZQR_RPS003-20260315.PDF";
+    ASSERT_TRUE(fs::remove(pdf));
+
+    fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + port + "' WHERE ParamNo = '57'");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        fx.window().allLines.clear();
+        logIn();
+        EXPECT_EQ(seod_EOD026_SendPending(), run == 2);
+        int named = 0;
+        for (const auto& m : messages()) named += m.find(pdf + " is gone") != std::string::npos;
+        EXPECT_EQ(named, run == 1 ? 1 : 0);
+        EXPECT_EQ(smtp->waitForMails(2, 500).size(), 1u);
+        EXPECT_EQ(mailLog(), (std::vector<std::string>{"RPS001|OWNER|owner@example.com|2026/03/15|9",
+                                                       "RPS003|MGR|manager@example.com|2026/03/15|5"}));
+    }
+}
+
+// A recipient refused at RCPT and a message refused after DATA cost those
+// two mails only; a first connection dropped before the greeting costs
+// nothing. Each unsent mail keeps its blank row.
+TEST_F(Eod026, ARefusalCostsOneMessageAndADropCostsNothing) {
+    SmtpStub::Options o;
+    o.refuseRcpt = {"nobody@example.com"};
+    o.refuseData = {"full@example.com"};
+    o.dropFirst = 1;
+    startMail(o);
+    dailyReports();
+    recipient("RPS001", "GONE", "nobody@example.com");
+    recipient("RPS001", "OWNER", "owner@example.com");
+    recipient("RPS003", "FULL", "full@example.com");
+    recipient("RPS003", "MGR", "manager@example.com");
+    logIn();
+    EXPECT_FALSE(seod_EOD026());
+    const auto mails = smtp->waitForMails(2);
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].rcpt, std::vector<std::string>{"owner@example.com"});
+    EXPECT_EQ(mails[1].rcpt, std::vector<std::string>{"manager@example.com"});
+    EXPECT_EQ(smtp->connections(), 5);
+    EXPECT_EQ(mailLog(), (std::vector<std::string>{"RPS001|GONE|nobody@example.com|2026/03/15|",
+                                                   "RPS001|OWNER|owner@example.com|2026/03/15|9",
+                                                   "RPS003|FULL|full@example.com|2026/03/15|",
+                                                   "RPS003|MGR|manager@example.com|2026/03/15|9"}));
+    for (const auto& m : messages()) EXPECT_EQ(m.find("not tried"), std::string::npos) << m;
+    bool rcpt = false, data = false;
+    for (const auto& m : messages()) {
+        rcpt |= m.find("(server reply 550)") != std::string::npos;
+        data |= m.find("(server reply 552)") != std::string::npos;
+    }
+    EXPECT_TRUE(rcpt);
+    EXPECT_TRUE(data);
+}
+
+// A wrong password is tried once a run per user: every later mail with the
+// same credentials fails at once with its reason, and the next run tries once more.
+TEST_F(Eod026, AWrongPasswordIsTriedOncePerRun) {
+    startMail();
+    fx.execCompany("UPDATE SYSParameter SET ParamValue = 'not-the-password' WHERE ParamNo = '59'");
+    dailyReports();
+    recipient("RPS001", "OWNER", "owner@example.com");
+    recipient("RPS001", "MGR", "manager@example.com");
+    recipient("RPS003", "MGR", "manager@example.com");
+    for (size_t run = 1; run <= 2; ++run) {
+        logIn();
+        EXPECT_FALSE(seod_EOD026());
+        EXPECT_EQ(smtp->authAttempts().size(), run);
+    }
+    EXPECT_TRUE(smtp->mails().empty());
+    int told = 0;
+    for (const auto& m : messages())
+        told += m.rfind("not tried: the mail server 127.0.0.1:" + std::to_string(smtp->port()) +
+                            " refused the log-in of mailer earlier in this run (",
+                        0) == 0;
+    EXPECT_EQ(told, 4);  // two recipients of two runs
+}
+
+// A quiet day leaves the point-of-sale report unmade, as its log rows say,
+// and the step itself ends well.
+TEST_F(Eod026, AnEmptySelectionIsNoFailureOfTheNight) {
+    startMail();
+    schedule("RPS003", "D", {"001", "2020/01/01", "2020/01/01", "*ALL*", "A", "S", "I", "Y"});
+    recipient("RPS003", "MGR", "manager@example.com");
+    logIn();
+    EXPECT_TRUE(seod_EOD026()) << gErrorMsg;
+    EXPECT_EQ(audit(), "9");
+    EXPECT_EQ(logRows(), std::vector<std::string>{"RPS003|2026/03/15|5"});
+    EXPECT_TRUE(logged("Unable to Generate Point Of Sale Transaction Report"));
+    EXPECT_TRUE(mailLog().empty());
 }
 
 TEST_F(Eod026, AReportWhoseSqlFailsLeavesTheReportsAroundItMailed) {

@@ -1,6 +1,7 @@
 #include "schedule_fixture.h"
 
 #include "platform/net/peers.h"
+#include "platform/net/tls.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +145,7 @@ void ScheduleFixture::logIn(const std::string& branch) {
     ASSERT_TRUE(fx.logIn(branch)) << gErrorMsg;
     sfg_ClearGrid(grdEODDates, false, false);   // no list of run dates: the date is the last
     net::forgetPeerFailures();
+    net::gPeerRetryPauseMs = 50;
     gEODRunDate = "2026/03/14";
     gAP = sld_GetPeriod(gEODRunDate);
 }

@@ -1,5 +1,6 @@
 #include "support/https_stub.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/sha.h>
@@ -114,6 +115,7 @@ bool StubRequest::hasHeader(const std::string& name) const {
 struct HttpsStub::Config {
     StubAnswer answer;
     bool silent = false;
+    int dropFirst = 0;
     std::map<std::string, StubAnswer> paths;
     std::map<std::string, std::vector<StubAnswer>> sequences;
 };
@@ -169,6 +171,7 @@ void HttpsStub::writeConfig() {
     auto ans = [](const StubAnswer& a) { return nlohmann::json{{"status", a.status}, {"body", a.body}}; };
     nlohmann::json j = ans(cfg_->answer);
     j["silent"] = cfg_->silent;
+    j["drop_first"] = cfg_->dropFirst;
     j["paths"] = nlohmann::json::object();
     for (const auto& [p, a] : cfg_->paths) j["paths"][p] = ans(a);
     j["sequence"] = nlohmann::json::object();
@@ -198,6 +201,16 @@ void HttpsStub::setPathAnswer(const std::string& path, int status, const std::st
 void HttpsStub::setSequence(const std::string& path, const std::vector<StubAnswer>& answers) {
     cfg_->sequences[path] = answers;
     writeConfig();
+}
+
+void HttpsStub::setDropFirst(int n) {
+    cfg_->dropFirst = n;
+    writeConfig();
+}
+
+int HttpsStub::connections() const {
+    const std::string text = readFile(log_ + ".connections");
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 void HttpsStub::setSilent(bool silent) {

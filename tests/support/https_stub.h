@@ -58,6 +58,10 @@ public:
     void setSequence(const std::string& path, const std::vector<StubAnswer>& answers);
     // Read each request and never answer (for time-out tests).
     void setSilent(bool silent);
+    // Close the first n connections (counted from the start) before TLS.
+    void setDropFirst(int n);
+    // The connections accepted so far, dropped ones included.
+    int connections() const;
 
     std::vector<StubRequest> requests() const;
     void clearRequests();

@@ -15,8 +15,13 @@ The answer comes from --config when that file exists (read again for every
 request, so a test can change it between calls), else from --status/--body:
     {"status": 200, "body": "...", "content_type": "application/json",
      "silent": false,                      # true: read the request, never answer
+     "drop_first": 0,                      # close the first N connections at once
+
      "paths": {"/api/x": {"status": 500, "body": "..."}},
      "sequence": {"/api/x": [{"status": 500}, {"status": 200}]}}
+"drop_first" closes the first N connections as they come, before TLS (a
+server that drops a connection before anything was sent); every accepted
+connection is counted in --log + ".connections", one line each.
 "paths" overrides the defaults for one path; "sequence" gives the answers of
 the first, second, ... request to a path (the last one repeats).
 """
@@ -121,6 +126,21 @@ def main():
 
         def get_request(self):
             sock, addr = self.socket.accept()
+            with lock:
+                n = counts.get(None, 0) + 1
+                counts[None] = n
+                with open(args.log + ".connections", "a") as f:
+                    f.write("%d\n" % n)
+            drop = 0
+            if args.config and os.path.exists(args.config):
+                try:
+                    with open(args.config, encoding="utf-8") as f:
+                        drop = int(json.load(f).get("drop_first", 0))
+                except (OSError, ValueError):
+                    drop = 0
+            if n <= drop:
+                sock.close()
+                raise OSError("dropped on purpose")
             # The handshake runs in the request's thread, so a client that
             # stalls or refuses the certificate holds up no one else.
             return ctx.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), addr

@@ -47,6 +47,10 @@ SmtpStub::SmtpStub(const Options& options) : options_(options) {
         args.push_back("--port");
         args.push_back(std::to_string(options_.port));
     }
+    for (const auto& r : options_.refuseRcpt) args.insert(args.end(), {"--refuse-rcpt", r});
+    for (const auto& r : options_.refuseData) args.insert(args.end(), {"--refuse-data", r});
+    if (options_.dropFirst > 0) args.insert(args.end(), {"--drop-first", std::to_string(options_.dropFirst)});
+    if (options_.silentAfterData) args.push_back("--silent-after-data");
     if (options_.tls == Tls::Implicit) args.push_back("--implicit-tls");
     if (options_.tls == Tls::None) args.push_back("--no-tls");
     if (!options_.user.empty()) {
@@ -158,6 +162,11 @@ std::vector<std::string> SmtpStub::authAttempts() const {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) out.push_back(line);
     return out;
+}
+
+int SmtpStub::connections() const {
+    const std::string text = slurp(mailFolder() + "/connections");
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 } // namespace qnl::test

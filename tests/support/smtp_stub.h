@@ -37,6 +37,10 @@ public:
         std::string password = "mail-pass-1";
         bool unknownCa = false;       // serve a certificate that the test CA did not sign
         int port = 0;                 // 0: a free port
+        std::vector<std::string> refuseRcpt;  // answered 550 at RCPT
+        std::vector<std::string> refuseData;  // a message to one of them: 552 after DATA
+        int dropFirst = 0;            // the first n connections closed before the greeting
+        bool silentAfterData = false; // takes the message and never answers it
     };
 
     SmtpStub();
@@ -60,6 +64,8 @@ public:
     std::vector<ReceivedMail> waitForMails(size_t n, int timeoutMs = 5000) const;
     // Lines of auth.log: "user ok" / "user refused".
     std::vector<std::string> authAttempts() const;
+    // The connections taken so far, dropped ones included.
+    int connections() const;
 
 private:
     Options options_;

@@ -10,6 +10,11 @@ mail it accepts in FOLDER:
                    one "attachment NAME<TAB>TYPE<TAB>SAVED-PATH" line per attachment
   NNNN-NAME        each attachment, decoded
   auth.log         one line per log-in attempt: the user name and "ok"/"refused"
+  connections      one line per connection taken, dropped ones included
+--refuse-rcpt ADDR answers 550 to that recipient; --refuse-data ADDR answers
+552 after DATA to a message for it; --drop-first N closes the first N
+connections before the greeting; --silent-after-data takes the message and
+never answers it.
 The port is written to FOLDER/port when the server listens.
 """
 import argparse
@@ -34,6 +39,10 @@ def main():
     p.add_argument("--no-tls", action="store_true")
     p.add_argument("--user")
     p.add_argument("--password", default="")
+    p.add_argument("--refuse-rcpt", action="append", default=[])
+    p.add_argument("--refuse-data", action="append", default=[])
+    p.add_argument("--drop-first", type=int, default=0)
+    p.add_argument("--silent-after-data", action="store_true")
     a = p.parse_args()
     os.makedirs(a.folder, exist_ok=True)
     counter = [0]
@@ -50,8 +59,21 @@ def main():
         log_auth(user, ok)
         return AuthResult(success=ok, handled=False)
 
+    refuse_rcpt = {x.lower() for x in a.refuse_rcpt}
+    refuse_data = {x.lower() for x in a.refuse_data}
+
     class Handler:
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if address.lower() in refuse_rcpt:
+                return "550 5.1.1 No such mailbox"
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
         async def handle_DATA(self, server, session, envelope):
+            if a.silent_after_data:
+                await asyncio.sleep(3600)
+            if any(r.lower() in refuse_data for r in envelope.rcpt_tos):
+                return "552 5.3.4 Message too big for this mailbox"
             counter[0] += 1
             base = os.path.join(a.folder, "%04d" % counter[0])
             with open(base + ".eml", "wb") as f:
@@ -96,7 +118,28 @@ def main():
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    factory = lambda: SMTP(Handler(), loop=loop, **kwargs)
+    connections = [0]
+
+    class StubSMTP(SMTP):
+        def connection_made(self, transport):
+            if getattr(self, "transport", None) is not None:
+                # The same connection after STARTTLS.
+                super().connection_made(transport)
+                return
+            connections[0] += 1
+            with open(os.path.join(a.folder, "connections"), "a") as f:
+                f.write("%d\n" % connections[0])
+            if connections[0] <= a.drop_first:
+                transport.abort()
+                return
+            super().connection_made(transport)
+
+        def connection_lost(self, exc):
+            if connections[0] <= a.drop_first and getattr(self, "transport", None) is None:
+                return
+            super().connection_lost(exc)
+
+    factory = lambda: StubSMTP(Handler(), loop=loop, **kwargs)
     server = loop.run_until_complete(
         loop.create_server(factory, "127.0.0.1", a.port, ssl=ctx if a.implicit_tls else None))
     port = server.sockets[0].getsockname()[1]

@@ -62,6 +62,17 @@ void printReportsAccount(Connection& company, const Layout& L) {
                   << std::setw(46) << m.fieldByName("Email").asString() << " status \""
                   << m.fieldByName("Status").asString() << "\"\n";
     if (m.isEmpty()) std::cout << "  (none)\n";
+    // A blank row is a mail that a later run sends; "5" one whose PDF was gone.
+    Dataset left = company.query("SELECT COUNT(*) AS N FROM SysAutoRepEMailLogs WITH (NOLOCK) WHERE [Status] = ''");
+    Dataset gone = company.query("SELECT COUNT(*) AS N FROM SysAutoRepEMailLogs WITH (NOLOCK) WHERE [Status] = '5'");
+    left.first();
+    gone.first();
+    const long long leftN = left.eof() ? 0 : left.fieldByName("N").asInteger();
+    const long long goneN = gone.eof() ? 0 : gone.fieldByName("N").asInteger();
+    if (leftN == 0 && goneN == 0) std::cout << "  Nothing was left for a later run: every mail went.\n";
+    else
+        std::cout << "  Left for a later run: " << leftN << " mail(s) not yet sent (blank); " << goneN
+                  << " given up because the PDF was gone (\"5\").\n";
 
     const std::string folder = L.folder + "/mail";
     std::vector<std::string> summaries;

@@ -83,7 +83,10 @@ std::string joinUrl(const std::string& base, const std::string& resource) {
     return base.substr(0, e) + "/" + resource.substr(b);
 }
 
-HttpsResponse httpsSend(const HttpsRequest& request) {
+// One connection. unreachable: it was refused, dropped or failed TLS before
+// the request could have gone out.
+static HttpsResponse sendOnce(const HttpsRequest& request, bool& unreachable) {
+    unreachable = false;
     HttpsResponse out;
     const auto secrets = secretsOf(request);
     auto refuse = [&](const std::string& why) {
@@ -173,7 +176,10 @@ HttpsResponse httpsSend(const HttpsRequest& request) {
         return out;
     }
     if (rc != CURLE_OK) {
-        out.serverFailed = serverFailed(rc);
+        // An HTTP failure has no reply code: status stays 0 here.
+        const PeerFault f = peerFault(rc, 0, out.requestMayHaveArrived);
+        unreachable = f == PeerFault::Unreachable;
+        out.serverFailed = f == PeerFault::TimedOut || f == PeerFault::Lost || unreachable;
         std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
         if (rc == CURLE_OPERATION_TIMEDOUT) why = "No answer in time: " + why;
@@ -183,6 +189,18 @@ HttpsResponse httpsSend(const HttpsRequest& request) {
     }
     out.transportOk = status > 0;
     if (!out.transportOk) out.error = "The server sent no HTTP status";
+    return out;
+}
+
+HttpsResponse httpsSend(const HttpsRequest& request) {
+    bool unreachable = false;
+    HttpsResponse out = sendOnce(request, unreachable);
+    // Nothing went out: one more try after a pause, so one transient drop
+    // costs nothing; a second one in a row is the server failing.
+    if (unreachable) {
+        pauseBeforeRetry();
+        out = sendOnce(request, unreachable);
+    }
     return out;
 }
 

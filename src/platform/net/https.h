@@ -57,8 +57,11 @@ struct HttpsResponse {
     long status = 0;          // HTTP status code, 0 when nothing answered
     std::string body;         // the answer's content (whatever arrived)
     std::string error;        // why nothing (complete) was received; blank otherwise
-    // The server failed as a whole (connection refused, name unknown, a
-    // time-out, TLS, a dropped connection): not worth another try this run.
+    // The server failed as a whole: silent (a time-out), the connection lost
+    // after the request may have gone out, or refused, unknown, TLS failed or
+    // dropped twice in a row (such a failure before anything went out is
+    // tried once more after gPeerRetryPauseMs of tls.h): not worth another
+    // call this run. An answer with an error status is not such a failure.
     bool serverFailed = false;
     // The connection and TLS were up, so the request may have reached the
     // server even though no (complete) answer came back.

@@ -1,6 +1,7 @@
 #include "platform/net/peers.h"
 
 #include <map>
+#include <utility>
 
 namespace qnl::net {
 
@@ -8,6 +9,10 @@ namespace {
 std::map<std::string, std::string>& failures() {
     static std::map<std::string, std::string> f;
     return f;
+}
+std::map<std::pair<std::string, std::string>, std::string>& logins() {
+    static std::map<std::pair<std::string, std::string>, std::string> l;
+    return l;
 }
 } // namespace
 
@@ -19,6 +24,19 @@ std::string peerNotTried(const std::string& peer) {
     return "not tried: " + peer + " did not answer earlier in this run (" + it->second + ")";
 }
 
-void forgetPeerFailures() { failures().clear(); }
+void noteLoginRefused(const std::string& peer, const std::string& user, const std::string& reason) {
+    logins().emplace(std::make_pair(peer, user), reason);
+}
+
+std::string loginNotTried(const std::string& peer, const std::string& user) {
+    const auto it = logins().find({peer, user});
+    if (it == logins().end()) return {};
+    return "not tried: " + peer + " refused the log-in of " + user + " earlier in this run (" + it->second + ")";
+}
+
+void forgetPeerFailures() {
+    failures().clear();
+    logins().clear();
+}
 
 } // namespace qnl::net

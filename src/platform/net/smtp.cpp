@@ -148,80 +148,23 @@ struct MimeDeleter {
 
 } // namespace
 
-std::vector<std::string> splitAddresses(const std::string& xText) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : xText + ";") {
-        if (c == ';' || c == ',') {
-            const std::string a = trim(cur);
-            if (!a.empty()) out.push_back(a);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    return out;
-}
+namespace {
 
-bool parsePort(const std::string& xText, int& xPort) {
-    const std::string t = trim(xText);
-    if (t.empty() || t.size() > 5) return false;
-    int v = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < 1 || v > 65535) return false;
-    xPort = v;
-    return true;
-}
-
-bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::string& error, bool* serverFailed) {
+// One connection: the session, the log-in and the message.
+// mayRetry: a connection lost before anything went out comes back as Server
+// with a blank error, for the caller to try once more.
+MailFault sendOnce(const SmtpSettings& settings, const std::string& host, const std::vector<std::string>& to,
+                   const std::vector<std::string>& cc, const MailMessage& message, std::string& error,
+                   bool mayRetry) {
     error.clear();
-    if (serverFailed) *serverFailed = false;
-    const std::string host = trim(settings.host);
-    if (!plainHost(host)) {
-        error = "The mail server name is not valid: " + quoted(settings.host);
-        return false;
-    }
-    if (settings.port < 1 || settings.port > 65535) {
-        error = "The mail server port is not valid: " + std::to_string(settings.port);
-        return false;
-    }
-    if (!plainAddress(trim(message.fromAddress))) {
-        error = "The sender address is not valid: " + quoted(message.fromAddress);
-        return false;
-    }
-    std::vector<std::string> to, cc;
-    for (const auto* list : {&message.to, &message.cc}) {
-        for (const auto& a0 : *list) {
-            const std::string a = trim(a0);
-            if (!plainAddress(a)) {
-                error = "The recipient address is not valid: " + quoted(a0);
-                return false;
-            }
-            (list == &message.to ? to : cc).push_back(a);
-        }
-    }
-    if (to.empty() && cc.empty()) {
-        error = "The message has no recipient";
-        return false;
-    }
-    for (const auto& att : message.attachments) {
-        if (access(att.path.c_str(), R_OK) != 0) {
-            error = "The attachment cannot be read: " + att.path;
-            return false;
-        }
-    }
-
     globalInit();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
         error = "The mail client could not be started";
-        return false;
+        return MailFault::Message;
     }
     CURL* c = curl.get();
-    if (!applyTlsPolicy(c, error)) return false;
+    if (!applyTlsPolicy(c, error)) return MailFault::Message;
 
     const bool implicitTls = settings.port == 465;
     const std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + host + ":" + std::to_string(settings.port);
@@ -277,14 +220,107 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
         error = std::string(curl_easy_strerror(rc));
         if (errbuf[0]) error += ": " + withoutTimings(oneLine(errbuf));
         long reply = 0;
-        if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply > 0)
+        if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) != CURLE_OK) reply = 0;
+        if (reply > 0)
             error += " (server reply " + std::to_string(reply) + ")";
         // libcurl does not echo credentials; keep it that way whatever it says.
         error = maskSecrets(error, {settings.password});
-        if (serverFailed) *serverFailed = net::serverFailed(rc);
+        if (rc == CURLE_LOGIN_DENIED) return MailFault::LogIn;
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        switch (peerFault(rc, reply, uploaded > 0)) {
+        case PeerFault::Ours:
+        case PeerFault::Answered: return MailFault::Message;
+        case PeerFault::Unreachable:
+            if (mayRetry) error.clear();
+            return MailFault::Server;
+        case PeerFault::TimedOut:
+        case PeerFault::Lost: return MailFault::Server;
+        }
+        return MailFault::Message;
+    }
+    return MailFault::None;
+}
+
+} // namespace
+
+
+std::vector<std::string> splitAddresses(const std::string& xText) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : xText + ";") {
+        if (c == ';' || c == ',') {
+            const std::string a = trim(cur);
+            if (!a.empty()) out.push_back(a);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return out;
+}
+
+bool parsePort(const std::string& xText, int& xPort) {
+    const std::string t = trim(xText);
+    if (t.empty() || t.size() > 5) return false;
+    int v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > 65535) return false;
+    xPort = v;
+    return true;
+}
+
+bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::string& error, MailFault* fault) {
+    error.clear();
+    if (fault) *fault = MailFault::Message;
+    const std::string host = trim(settings.host);
+    if (!plainHost(host)) {
+        error = "The mail server name is not valid: " + quoted(settings.host);
         return false;
     }
-    return true;
+    if (settings.port < 1 || settings.port > 65535) {
+        error = "The mail server port is not valid: " + std::to_string(settings.port);
+        return false;
+    }
+    if (!plainAddress(trim(message.fromAddress))) {
+        error = "The sender address is not valid: " + quoted(message.fromAddress);
+        return false;
+    }
+    std::vector<std::string> to, cc;
+    for (const auto* list : {&message.to, &message.cc}) {
+        for (const auto& a0 : *list) {
+            const std::string a = trim(a0);
+            if (!plainAddress(a)) {
+                error = "The recipient address is not valid: " + quoted(a0);
+                return false;
+            }
+            (list == &message.to ? to : cc).push_back(a);
+        }
+    }
+    if (to.empty() && cc.empty()) {
+        error = "The message has no recipient";
+        return false;
+    }
+    for (const auto& att : message.attachments) {
+        if (access(att.path.c_str(), R_OK) != 0) {
+            error = "The attachment cannot be read: " + att.path;
+            return false;
+        }
+    }
+
+    // A connection lost before anything of the message went out is tried once
+    // more after a pause; a second such loss, a time-out or a loss after
+    // sending is the server failing.
+    MailFault f = sendOnce(settings, host, to, cc, message, error, true);
+    if (f == MailFault::Server && error.empty()) {
+        pauseBeforeRetry();
+        f = sendOnce(settings, host, to, cc, message, error, false);
+    }
+    if (fault) *fault = f;
+    return f == MailFault::None;
 }
 
 } // namespace qnl::net

@@ -49,11 +49,20 @@ bool parsePort(const std::string& xText, int& xPort);
 // The longest address the mail standard allows.
 constexpr std::size_t kMaxAddressLength = 254;
 
+// Why a mail did not go, for the run's breaker (peers.h).
+enum class MailFault {
+    None,    // sent
+    Message, // this message only: refused with a reply code (RCPT, MAIL, DATA), or not valid
+    LogIn,   // the server refused the user name and password
+    Server,  // the server failed: silent (a time-out), the connection lost after sending,
+             // or it could not be reached twice in a row
+};
+
 // Sends the message. False with the reason in `error` (the server's reply or
-// libcurl's text; never the password). `serverFailed`, when given, says
-// whether the server itself failed (refused, silent, TLS, dropped) rather
-// than refusing this one message.
+// libcurl's text; never the password) and, when given, the kind in `fault`.
+// A connection refused or dropped before anything of the message went out
+// (TLS included) is tried once more after gPeerRetryPauseMs (tls.h).
 bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::string& error,
-              bool* serverFailed = nullptr);
+              MailFault* fault = nullptr);
 
 } // namespace qnl::net

@@ -1,7 +1,9 @@
 #include "platform/net/tls.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <curl/curl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qnl::net {
@@ -11,11 +13,13 @@ std::string extraCaFile() {
     return v ? std::string(v) : std::string();
 }
 
-bool serverFailed(int curlCode) {
-    switch (static_cast<CURLcode>(curlCode)) {
+PeerFault peerFault(int curlCode, long replyCode, bool anythingSent) {
+    const auto rc = static_cast<CURLcode>(curlCode);
+    if (rc == CURLE_OPERATION_TIMEDOUT) return PeerFault::TimedOut;
+    if (replyCode >= 400) return PeerFault::Answered;
+    switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_USE_SSL_FAILED:
@@ -23,10 +27,14 @@ bool serverFailed(int curlCode) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_WEIRD_SERVER_REPLY:
-        return true;
+        return anythingSent ? PeerFault::Lost : PeerFault::Unreachable;
     default:
-        return false;
+        return PeerFault::Ours;
     }
+}
+
+void pauseBeforeRetry() {
+    if (gPeerRetryPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gPeerRetryPauseMs));
 }
 
 bool applyTlsPolicy(CURL* curl, std::string& error) {

@@ -14,10 +14,28 @@ namespace qnl::net {
 // when QNL_CA_FILE is set but cannot be read, so nothing is sent.
 bool applyTlsPolicy(CURL* curl, std::string& error);
 
-// True for a libcurl result that stands for the server or the way to it
-// failing (refused, unknown name, time-out, TLS, dropped connection), as
-// opposed to a refusal of one message or request.
-bool serverFailed(int curlCode);
+// What a failed call says about the server, for the run's breaker (peers.h).
+enum class PeerFault {
+    Ours,        // not the server's doing (a bad option, a file that cannot be read)
+    Answered,    // it answered with a reply code: it refused this one message or request
+    TimedOut,    // it went silent: not worth another call this run
+    Unreachable, // refused, unknown name, TLS failed or dropped before anything was sent
+    Lost,        // the connection failed after the message or request went out
+};
+
+// The fault of a libcurl result. replyCode: the server's last reply code
+// (CURLINFO_RESPONSE_CODE), 0 when none; anythingSent: whether any of the
+// message or request went out. A reply code of 400 or more is an answer,
+// whatever libcurl's own code (it gives CURLE_SEND_ERROR both for a refused
+// recipient and for a broken socket).
+PeerFault peerFault(int curlCode, long replyCode, bool anythingSent);
+
+// The pause before the one more try after an Unreachable fault, so that one
+// transient drop costs nothing; a second one in a row trips the breaker.
+inline long gPeerRetryPauseMs = 2000;
+
+// Waits gPeerRetryPauseMs.
+void pauseBeforeRetry();
 
 // The extra CA bundle of QNL_CA_FILE, blank when not set.
 std::string extraCaFile();

@@ -87,6 +87,11 @@ const std::vector<CatalogueEntry>& rep_Catalogue();
 // The entry whose code equals the trimmed xCode (case counts); nullptr for none.
 const CatalogueEntry* rep_CatalogueEntry(const std::string& xCode);
 
+// Set by a member that returns false because its selection is empty (a quiet
+// day): no report is made, yet nothing failed. The step clears it before each
+// member.
+inline bool rep_NothingToPrint = false;
+
 // ---- criteria -------------------------------------------------------------
 
 // "*ALL*" after trimming: no restriction.

@@ -124,6 +124,7 @@ bool rep_RPS003_ExtractData(const std::string& table) {
     if (q.isEmpty()) {
         sfg_SetCursor("RESET");
         gErrorMsg = "No point-of-sale transactions for the selection";
+        rep_NothingToPrint = true;
         return false;
     }
     sfg_ClearSQL();

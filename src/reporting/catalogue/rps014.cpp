@@ -62,6 +62,7 @@ bool rep_RPS014_ExtractData(const std::string& xTable) {
     if (q.isEmpty()) {
         sfg_SetCursor("RESET");
         gErrorMsg = "No discounted lines for the selection";
+        rep_NothingToPrint = true;
         return false;
     }
     sfg_ClearSQL();

@@ -64,6 +64,7 @@ bool rep_RPS033_PrintReport(const std::string& xTable, const TempColumns& xColum
     if (q.isEmpty()) {
         sfg_SetCursor("RESET");
         gErrorMsg = "No till cash-ups for the selection";
+        rep_NothingToPrint = true;
         return false;
     }
     for (q.first(); !q.eof(); q.next()) {

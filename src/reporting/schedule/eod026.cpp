@@ -1,5 +1,6 @@
 #include "reporting/schedule/eod026.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <vector>
@@ -267,12 +268,41 @@ bool alreadySent(const std::string& code, const Recipient& r, std::string& why) 
     }
 }
 
-// Builds and sends the message to the current recipient; false with the
-// reason in why.
-bool sendEmail(const CatalogueEntry& e, const std::string& code, const net::SmtpSettings& smtp, std::string& why,
-               bool& serverFailed) {
-    const std::string subject = slc_GetReportDesc(gSuite, e.modCode, trimmed(code));
-    const std::string pdf = trimmed(seod_EOD026_PDFLocation);
+// The company's mail server as its parameters set it.
+struct MailServer {
+    net::SmtpSettings smtp;
+    std::string problem; // why nothing can be sent (a port that is not one); blank otherwise
+    std::string peer;    // "the mail server host:port", the breaker's name of it
+};
+
+MailServer mailServer() {
+    MailServer s;
+    s.smtp.host = sfqnl_GetParam("CO", 56);
+    s.smtp.user = sfqnl_GetParam("CO", 58);
+    s.smtp.password = sfqnl_GetParam("CO", 59);
+    s.smtp.connectTimeoutMs = seod_EOD026_ConnectTimeoutMs;
+    s.smtp.replyTimeoutMs = seod_EOD026_ReplyTimeoutMs;
+    s.smtp.totalTimeoutMs = seod_EOD026_TimeoutMs;
+    const std::string portText = sfqnl_GetParam("CO", 57);
+    if (!net::parsePort(portText, s.smtp.port))
+        s.problem = "the mail port (company parameter 57) is not a port number: \"" + portText + "\"";
+    s.peer = "the mail server " + trimmed(s.smtp.host) + ":" + std::to_string(s.smtp.port);
+    return s;
+}
+
+// Why the server is not tried for this mail: a bad setting, the server failed
+// earlier in the run, or it refused these credentials; blank when it is tried.
+std::string notTriedReason(const MailServer& s) {
+    if (!s.problem.empty()) return s.problem;
+    std::string why = net::peerNotTried(s.peer);
+    if (why.empty() && !trimmed(s.smtp.user).empty()) why = net::loginNotTried(s.peer, trimmed(s.smtp.user));
+    return why;
+}
+
+// Sends the PDF to one recipient text through the run's breaker; false with
+// the reason in why.
+bool mailPdf(const MailServer& s, const std::string& subject, const std::string& pdf, const std::string& to,
+             std::string& why) {
     std::error_code ec;
     if (pdf.empty() || !fs::is_regular_file(pdf, ec)) {
         why = "the report's PDF file is missing: " + pdf;
@@ -282,11 +312,20 @@ bool sendEmail(const CatalogueEntry& e, const std::string& code, const net::Smtp
     m.body = "\r\n\r\n\r\n\r\n\r\n\r\n";
     m.fromName = gBRName;
     m.fromAddress = seod_EOD026_FromEMailAddy;
-    m.to = net::splitAddresses(seod_EOD026_SendAddress);
+    m.to = net::splitAddresses(to);
     m.subject = subject;
     m.attachments.push_back({pdf, fs::path(pdf).filename().string(), "application/pdf"});
     ui::window().processEvents();
-    return net::sendMail(smtp, m, why, &serverFailed);
+    net::MailFault fault = net::MailFault::None;
+    const bool sent = net::sendMail(s.smtp, m, why, &fault);
+    if (fault == net::MailFault::Server) net::notePeerFailure(s.peer, why);
+    if (fault == net::MailFault::LogIn) net::noteLoginRefused(s.peer, trimmed(s.smtp.user), why);
+    return sent;
+}
+
+void setSender() {
+    const std::string sender = sfqnl_GetParam("CO", 60);
+    seod_EOD026_FromEMailAddy = trimmed(sender).empty() ? gCOEMail : sender;
 }
 
 MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
@@ -308,26 +347,13 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
     if (list.empty()) return t;
 
     seod_EOD026_PDFLocation = sr_PDFLocation;
-    const std::string sender = sfqnl_GetParam("CO", 60);
-    seod_EOD026_FromEMailAddy = trimmed(sender).empty() ? gCOEMail : sender;
-
-    net::SmtpSettings smtp;
-    smtp.host = sfqnl_GetParam("CO", 56);
-    smtp.user = sfqnl_GetParam("CO", 58);
-    smtp.password = sfqnl_GetParam("CO", 59);
-    smtp.connectTimeoutMs = seod_EOD026_ConnectTimeoutMs;
-    smtp.replyTimeoutMs = seod_EOD026_ReplyTimeoutMs;
-    smtp.totalTimeoutMs = seod_EOD026_TimeoutMs;
-    std::string settingsProblem;
-    const std::string portText = sfqnl_GetParam("CO", 57);
-    if (!net::parsePort(portText, smtp.port))
-        settingsProblem = "the mail port (company parameter 57) is not a port number: \"" + portText + "\"";
-    const std::string server = "the mail server " + trimmed(smtp.host) + ":" + std::to_string(smtp.port);
+    setSender();
+    const MailServer server = mailServer();
+    const std::string subject = slc_GetReportDesc(gSuite, e.modCode, trimmed(code));
 
     for (const Recipient& r : list) {
         seod_EOD026_SendAddress = r.email;
         std::string why;
-        bool sent = false;
         try {
             if (alreadySent(code, r, why)) {
                 syss_WriteMemo("Report Already Sent Today To: " + r.userCode, lmtInformation, ldOut);
@@ -342,17 +368,15 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
             ++t.failed;
             continue;
         }
-        const std::string notTried = settingsProblem.empty() ? net::peerNotTried(server) : std::string();
-        if (notTried.empty()) {
-            syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "");
-            sfg_ClearSQL();
+        // Blank until sent, also when not tried: a later run mails every blank row.
+        syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "");
+        sfg_ClearSQL();
+        why = notTriedReason(server);
+        bool sent = false;
+        if (why.empty()) {
             syss_WriteMemo("Sending Report To: " + r.userCode, lmtInformation, ldOut);
+            sent = mailPdf(server, subject, trimmed(seod_EOD026_PDFLocation), seod_EOD026_SendAddress, why);
         }
-        bool serverFailed = false;
-        if (!settingsProblem.empty()) why = settingsProblem;
-        else if (!notTried.empty()) why = notTried;
-        else sent = sendEmail(e, code, smtp, why, serverFailed);
-        if (serverFailed) net::notePeerFailure(server, why);
         if (sent) {
             syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "9");
             sfg_ClearSQL();
@@ -395,6 +419,7 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
     if (problem.empty()) {
         sr_PDFLocation.clear();
         gErrorMsg.clear();
+        rep_NothingToPrint = false;
         try {
             produced = e.process();
             if (produced && trimmed(sr_PDFLocation).empty()) {
@@ -413,7 +438,13 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
     if (!produced) {
         syss_ZQRWriteMemo("Unable to Generate " + failTitle + " Report", lmtError, ldIn);
         syss_ZQRWriteMemo(trimmed(code) + ": " + problem, lmtError, ldIn);
-        gProblems.add(code, problem);
+        // An empty selection (a quiet day) is no failure of the night.
+        if (!rep_NothingToPrint) {
+            gProblems.add(code, problem);
+            syss_WriteMemo(trimmed(code) + ": the report was not made, and a later run does not make it for this "
+                                           "night: its dates would be another night's",
+                           lmtWarning, ldIn);
+        }
         if (!updateSysAutoRepLogs(code, "5", recID)) {
             if (e.code == "RPS003") syss_WriteMemo("Unable to Update SysAutoRepLogs", lmtError, ldIn);
             else syss_ZQRWriteMemo("Unable to Update SysAutoRepLogs", lmtError, ldIn);
@@ -537,6 +568,116 @@ bool seod_EOD026() {
         return step_FailAudit(kStep, why, "Processing Auto Reports Status - Failed");
     }
     return step_EndAudit(kStep, "9", "Processing Auto Reports Status - Completed");
+}
+
+} // namespace qnl
+
+namespace qnl {
+
+namespace {
+
+// The server date of this program's first mail of the company's reports: its
+// report log rows end with the mail's tally, an earlier program's do not.
+// Blank when there is none.
+std::string firstOwnMailDate() {
+    Dataset q = gData.Quenlar.query("SELECT MIN(RunDate) AS D FROM SysAutoRepLogs WITH (NOLOCK)\r\n WHERE CO = " +
+                                    sqlQuoted(gCO) + " AND LogData LIKE " + sqlQuoted("%Email sent to % of %"));
+    q.first();
+    return q.eof() ? std::string() : trimmed(q.fieldByName("D").asString());
+}
+
+bool setMailRowStatus(const std::string& recID, const std::string& status) {
+    sfg_ClearSQL();
+    sfg_AddSQL("UPDATE SysAutoRepEMailLogs SET [Status] = " + sqlQuoted(status) + ", [DTODate] = " +
+                   sqlQuoted(sfg_Date(0)) + ", [DTOTime] = " + sqlQuoted(sfg_Time()) + ", [DTOUser] = " +
+                   sqlQuoted(gUserCode) + ", [DTOMacID] = " + sqlQuoted(gPCName) + " WHERE RecID = " + sqlQuoted(recID),
+               "NEW");
+    const bool ok = gData.qnl_ExecSQL(1);
+    sfg_ClearSQL();
+    return ok;
+}
+
+// The PDF that the report of that server date left ("yyyy/mm/dd").
+std::string pdfOf(const std::string& code, const std::string& runDate) {
+    std::string name = "ZQR_" + code + "-" + trimmed(sfg_DTOS(runDate));
+    for (auto& c : name)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return gEXEPath + "PDF/" + name + ".PDF";
+}
+
+} // namespace
+
+bool seod_EOD026_SendPending() {
+    struct Row {
+        std::string recID, code, userCode, email, runDate;
+    };
+    std::vector<Row> rows;
+    try {
+        const std::string first = firstOwnMailDate();
+        if (first.empty()) return true;
+        const std::string from = std::max(first, sfg_Date(-seod_EOD026_PendingDays));
+        Dataset q = gData.Quenlar.query(
+            "SELECT RecID, RepName, UserCode, Email, RunDate FROM SysAutoRepEMailLogs WITH (NOLOCK)\r\n WHERE CO = " +
+            sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) + " AND Status = " + sqlQuoted("") +
+            " AND RunDate >= " + sqlQuoted(from) + " AND RunDate <= " + sqlQuoted(sfg_Date(0)) +
+            "\r\n ORDER BY RunDate, RecID");
+        for (q.first(); !q.eof(); q.next())
+            rows.push_back({q.fieldByName("RecID").asString(), q.fieldByName("RepName").asString(),
+                            q.fieldByName("UserCode").asString(), q.fieldByName("Email").asString(),
+                            trimmed(q.fieldByName("RunDate").asString())});
+    } catch (const std::exception& e) {
+        syss_WriteMemo(std::string("Report mail left by earlier runs: SQL Error reading SysAutoRepEMailLogs: ") +
+                           e.what(),
+                       lmtError, ldIn);
+        return false;
+    }
+    if (rows.empty()) return true;
+
+    syss_WriteMemo("Report mail left by earlier runs: " + std::to_string(rows.size()) + " to send", lmtInformation,
+                   ldOut);
+    setSender();
+    const MailServer server = mailServer();
+    int sent = 0;
+    bool ok = true;
+    for (const Row& r : rows) {
+        const std::string what = trimmed(r.code) + " of " + r.runDate;
+        const std::string pdf = pdfOf(r.code, r.runDate);
+        std::error_code ec;
+        if (!fs::is_regular_file(pdf, ec)) {
+            // Named once: the row leaves the blank ones.
+            syss_WriteMemo("Failed to Send Email To: " + r.userCode + " (" + what + "): its PDF " + pdf +
+                               " is gone; marked \"5\" in SysAutoRepEMailLogs and not tried again",
+                           lmtError, ldIn);
+            if (!setMailRowStatus(r.recID, "5"))
+                syss_WriteMemo("The mail log row of " + what + " for " + r.userCode + " was not updated: " + gErrorMsg,
+                               lmtError, ldIn);
+            ok = false;
+            continue;
+        }
+        const CatalogueEntry* e = rep_CatalogueEntry(r.code);
+        const std::string subject = slc_GetReportDesc(gSuite, e ? e->modCode : std::string("RPT"), trimmed(r.code));
+        seod_EOD026_SendAddress = r.email;
+        std::string why = notTriedReason(server);
+        if (why.empty()) {
+            syss_WriteMemo("Sending Report To: " + r.userCode + " (" + what + ")", lmtInformation, ldOut);
+            if (mailPdf(server, subject, pdf, r.email, why)) {
+                if (!setMailRowStatus(r.recID, "9"))
+                    syss_WriteMemo("The mail log row of " + what + " for " + r.userCode +
+                                       " was not updated: the next run may mail it again",
+                                   lmtError, ldIn);
+                syss_WriteMemo("Report Sent To: " + r.userCode + " (" + what + ")", lmtInformation, ldOut);
+                ++sent;
+                continue;
+            }
+        }
+        syss_WriteMemo("Failed to Send Email To: " + r.userCode + " (" + what + ")", lmtError, ldIn);
+        syss_WriteMemo(why, lmtError, ldIn);
+        ok = false;
+    }
+    syss_WriteMemo("Report mail left by earlier runs: " + std::to_string(sent) + " of " + std::to_string(rows.size()) +
+                       " sent",
+                   ok ? lmtInformation : lmtError, ok ? ldOut : ldIn);
+    return ok;
 }
 
 } // namespace qnl

@@ -39,6 +39,17 @@ inline long seod_EOD026_ConnectTimeoutMs = 15000;
 inline long seod_EOD026_ReplyTimeoutMs = 30000;
 inline long seod_EOD026_TimeoutMs = 120000;
 
+// Mails what earlier runs could not, before the branch's new dates and also
+// on a run with none open: each blank SysAutoRepEMailLogs row of the branch
+// whose server date lies within the last seod_EOD026_PendingDays days, and
+// not before this program's first mail on the company (its report log rows
+// carry the mail's tally), gets the PDF of its report and date from PDF/ and
+// becomes "9". A row whose PDF is gone is named once in the run log and
+// marked "5", so it is not named again. A report that was never made is not
+// made on a later date. False when a row was not delivered (run log says why).
+bool seod_EOD026_SendPending();
+inline int seod_EOD026_PendingDays = 31;
+
 // The date of a schedule token, from the server date: "C" yesterday, "P" the
 // day before, "BOM"/"EOM" the month's first/last day, "C<n"/"P<n" n more days
 // back. Anything else is returned unchanged. A "C<"/"P<" token whose third

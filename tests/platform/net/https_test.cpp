@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/net/https.h"
+#include "platform/net/tls.h"
 #include "support/fixture.h"
 #include "support/https_stub.h"
 #include "support/silent_server.h"
@@ -16,6 +17,8 @@ using qnl::net::HttpsRequest;
 using qnl::net::httpsSend;
 using qnl::test::HttpsStub;
 using qnl::test::ScopedCaFile;
+using qnl::net::gPeerRetryPauseMs;
+using qnl::net::httpsPost;
 
 TEST(Https, PostCarriesBodyAndHeadersAndReturnsTheAnswer) {
     HttpsStub stub;
@@ -171,6 +174,39 @@ TEST(Https, TransportFailuresGiveTheirReasonAndNoSecret) {
     auto a = qnl::net::httpsPost(plain.baseUrl() + "/api", "{}", {});
     EXPECT_FALSE(a.transportOk);
     EXPECT_TRUE(plain.requests().empty());
+}
+
+// A connection dropped before anything was sent is tried once more after a
+// short pause; a second drop in a row is the server failing. An answer with
+// an error status is the platform refusing that request only.
+TEST(Https, ADropBeforeAnythingWasSentIsTriedOnceMore) {
+    ScopedCaFile ca;
+    const long pause = gPeerRetryPauseMs;
+    gPeerRetryPauseMs = 50;
+    struct Case {
+        const char* name;
+        int drop, status;
+        bool answered, serverFailed;
+        int connections;
+    };
+    const Case cases[] = {
+        {"first connection dropped", 1, 200, true, false, 2},
+        {"two in a row", 2, 200, false, true, 2},
+        {"refused with a status", 0, 503, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpsStub stub;
+        stub.setDropFirst(c.drop);
+        stub.setAnswer(c.status, "{}");
+        const auto a = httpsPost(stub.baseUrl() + "/api/x", "{}", {});
+        EXPECT_EQ(a.transportOk, c.answered) << a.error;
+        EXPECT_EQ(a.serverFailed, c.serverFailed) << a.error;
+        EXPECT_FALSE(a.requestMayHaveArrived && !c.answered);
+        EXPECT_EQ(stub.requests().size(), c.answered ? 1u : 0u);
+        EXPECT_EQ(stub.connections(), c.connections);
+    }
+    gPeerRetryPauseMs = pause;
 }
 
 TEST(Https, JoinAndCut) {

@@ -57,9 +57,9 @@ TEST(SmtpRefused, ASilentServerTimesOutAsAServerFailure) {
         m.fromAddress = "store@demo.invalid";
         m.to = {"owner@demo.invalid"};
         std::string why;
-        bool serverFailed = false;
-        EXPECT_FALSE(sendMail(s, m, why, &serverFailed));
-        EXPECT_TRUE(serverFailed) << why;
+        MailFault fault = MailFault::None;
+        EXPECT_FALSE(sendMail(s, m, why, &fault));
+        EXPECT_EQ(fault, MailFault::Server) << why;
         EXPECT_NE(why.find("imeout"), std::string::npos) << why;
         EXPECT_EQ(silent.connections(), 1);
     }
@@ -77,10 +77,10 @@ TEST(SmtpRefused, AnAddressLongerThanTheStandardAllowsIsInvalid) {
              {longest, true}, {longest + "d", false}, {std::string(100000, 'x') + "@x.invalid", false}}) {
         m.to = {address};
         std::string why;
-        bool serverFailed = true;
-        EXPECT_FALSE(sendMail(s, m, why, &serverFailed));
+        MailFault fault = MailFault::None;
+        EXPECT_FALSE(sendMail(s, m, why, &fault));
         EXPECT_EQ(why.rfind("The recipient address is not valid", 0) == 0, !valid) << why.substr(0, 80);
-        EXPECT_FALSE(serverFailed && !valid);
+        EXPECT_FALSE(fault == MailFault::Server && !valid);
         EXPECT_LT(why.size(), 400u);
     }
 }

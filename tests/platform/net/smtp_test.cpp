@@ -2,12 +2,14 @@
 // refused before the credentials leave the machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/net/smtp.h"
+#include "platform/net/tls.h"
 #include "support/fixture.h"
 #include "support/smtp_stub.h"
 
@@ -109,6 +111,75 @@ TEST(Smtp, RefusedServersGetNoMailAndNoCredentialsBeforeTls) {
         EXPECT_EQ(smtp.authAttempts(), c.authSeen);
         EXPECT_TRUE(smtp.mails().empty());
     }
+}
+
+// What the server said decides the fault: a reply code refuses that message
+// only, a refused log-in is the user's, and a connection lost before anything
+// of the message went out is tried once more before the server counts as failed.
+TEST(Smtp, TheServersReplyDecidesWhoFailed) {
+    struct Case {
+        const char* name;
+        test::SmtpStub::Options options;
+        bool wrongPassword;
+        MailFault fault;
+        int connections;
+        std::string reply;
+    };
+    auto with = [](auto set) {
+        test::SmtpStub::Options o;
+        set(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"recipient refused at RCPT", with([](auto& o) { o.refuseRcpt = {"manager@demo.invalid"}; }), false,
+         MailFault::Message, 1, "(server reply 550)"},
+        {"message refused after DATA", with([](auto& o) { o.refuseData = {"books@demo.invalid"}; }), false,
+         MailFault::Message, 1, "(server reply 552)"},
+        {"wrong password", {}, true, MailFault::LogIn, 1, ""},
+        {"first connection dropped", with([](auto& o) { o.dropFirst = 1; }), false, MailFault::None, 2, ""},
+        {"two connections dropped", with([](auto& o) { o.dropFirst = 2; }), false, MailFault::Server, 2, ""},
+        {"server without STARTTLS", with([](auto& o) { o.tls = test::SmtpStub::Tls::None; }), false,
+         MailFault::Server, 2, ""},
+    };
+    const long pause = gPeerRetryPauseMs;
+    gPeerRetryPauseMs = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmtpStub smtp(c.options);
+        ASSERT_TRUE(smtp.started()) << smtp.error();
+        CaFile ca(smtp.caFile());
+        SmtpSettings st = settingsFor(smtp);
+        if (c.wrongPassword) st.password = "not-the-password";
+        std::string error;
+        MailFault fault = MailFault::Message;
+        EXPECT_EQ(sendMail(st, reportMail("/dev/null"), error, &fault), c.fault == MailFault::None) << error;
+        EXPECT_EQ(fault, c.fault) << error;
+        EXPECT_NE(error.find(c.reply), std::string::npos) << error;
+        EXPECT_EQ(smtp.mails().size(), c.fault == MailFault::None ? 1u : 0u);
+        EXPECT_EQ(smtp.connections(), c.connections);
+    }
+    gPeerRetryPauseMs = pause;
+}
+
+// A server that takes the message and never answers it costs one reply wait
+// for its answer and one for its farewell, and one connection.
+TEST(Smtp, AServerSilentAfterTheMessageCostsTwoReplyWaits) {
+    test::SmtpStub::Options o;
+    o.silentAfterData = true;
+    test::SmtpStub smtp(o);
+    ASSERT_TRUE(smtp.started()) << smtp.error();
+    CaFile ca(smtp.caFile());
+    SmtpSettings st = settingsFor(smtp);
+    st.replyTimeoutMs = 2000;
+    std::string error;
+    MailFault fault = MailFault::None;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sendMail(st, reportMail("/dev/null"), error, &fault));
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(fault, MailFault::Server) << error;
+    EXPECT_NE(error.find("imeout"), std::string::npos) << error;
+    EXPECT_LT(took, std::chrono::milliseconds(3 * st.replyTimeoutMs));
+    EXPECT_EQ(smtp.connections(), 1);
 }
 
 TEST(Smtp, Port465SpeaksTlsFromTheFirstByte) {
