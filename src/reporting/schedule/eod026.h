@@ -20,10 +20,13 @@
 // report run is a SysAutoRepLogs row: "0" at its start, "9" when the PDF was
 // made, "5" when it was not or reached no recipient, LogData saying why and
 // how many got it. Each mail is a SysAutoRepEMailLogs row per report,
-// recipient and server date, blank while tried and "9" once sent; a recipient
-// who has the report of this server date is not mailed again. A failure is
-// logged and the next report or recipient goes on; the step then fails,
-// listing what failed.
+// recipient and server date, blank from the moment it is due (also when its
+// server is not tried) and "9" once sent; a recipient who has the report of
+// this server date is not mailed again, and a later run mails the blank rows
+// (seod_EOD026_SendPending). A failure is logged and the next report or
+// recipient goes on; the step then fails, listing what failed. A member that
+// found nothing to print (rep_NothingToPrint) leaves its report unmade
+// without failing the step.
 #include <string>
 
 namespace qnl {
@@ -33,8 +36,8 @@ inline std::string seod_EOD026_RepName, seod_EOD026_PDFLocation, seod_EOD026_Fro
     seod_EOD026_LessDays;
 
 // Time-outs of each mail: connecting up to the log-in, each server reply, the
-// whole message. A server that fails by refusal, time-out or TLS is not tried
-// again in the same run.
+// whole message. A server that failed as a whole (net::MailFault::Server) is
+// not tried again in the same run, nor are credentials it refused.
 inline long seod_EOD026_ConnectTimeoutMs = 15000;
 inline long seod_EOD026_ReplyTimeoutMs = 30000;
 inline long seod_EOD026_TimeoutMs = 120000;
