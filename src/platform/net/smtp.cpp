@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/net/redact.h"
@@ -225,6 +226,13 @@ MailFault sendOnce(const SmtpSettings& settings, const std::string& host, const 
             error += " (server reply " + std::to_string(reply) + ")";
         // libcurl does not echo credentials; keep it that way whatever it says.
         error = maskSecrets(error, {settings.password});
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            // No farewell to a server that went silent: closing the socket
+            // spares the cleanup a second wait for its answer to QUIT.
+            curl_socket_t sock = CURL_SOCKET_BAD;
+            if (curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD)
+                shutdown(sock, SHUT_RDWR);
+        }
         if (rc == CURLE_LOGIN_DENIED) return MailFault::LogIn;
         curl_off_t uploaded = 0;
         curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded);

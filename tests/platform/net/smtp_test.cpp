@@ -162,8 +162,8 @@ TEST(Smtp, TheServersReplyDecidesWhoFailed) {
 }
 
 // A server that takes the message and never answers it costs one reply wait
-// for its answer and one for its farewell, and one connection.
-TEST(Smtp, AServerSilentAfterTheMessageCostsTwoReplyWaits) {
+// and one connection: no second wait for its farewell.
+TEST(Smtp, AServerSilentAfterTheMessageCostsOneReplyWait) {
     test::SmtpStub::Options o;
     o.silentAfterData = true;
     test::SmtpStub smtp(o);
@@ -178,7 +178,7 @@ TEST(Smtp, AServerSilentAfterTheMessageCostsTwoReplyWaits) {
     const auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_EQ(fault, MailFault::Server) << error;
     EXPECT_NE(error.find("imeout"), std::string::npos) << error;
-    EXPECT_LT(took, std::chrono::milliseconds(3 * st.replyTimeoutMs));
+    EXPECT_LT(took, std::chrono::milliseconds(2 * st.replyTimeoutMs));
     EXPECT_EQ(smtp.connections(), 1);
 }
 
