@@ -273,6 +273,8 @@ const char* const kNotesCompleted = "Infinity Recon - Completed";
 const char* const kNotesNoTransactions = "Infinity Recon - No Transactions";
 const char* const kNotesFailed = "Infinity Recon - Failed";
 const char* const kNotesHeld = "Infinity Recon - Held";
+// A date older than the look-back that an operator released and that failed again.
+const char* const kNotesReleased = "Infinity Recon - Failed After Release";
 
 // An outcome the database refused to record leaves its row at "1". What
 // happened is kept beside the program until then, so that the row's held
@@ -627,7 +629,8 @@ std::map<std::string, EarlierDate> readEarlierDates(const std::string& lastClose
         if (status == "9") d.completed = true;
         else if (status == "5") d.failed = true;
         else if (status == "0") d.started = true;
-        d.heldNotes = trimmed(a.fieldByName("Notes").asString()) == kNotesHeld;
+        const std::string notes = trimmed(a.fieldByName("Notes").asString());
+        d.heldNotes = notes == kNotesHeld || notes == kNotesReleased;
     }
     // Only this program writes a request's run date and status.
     Dataset r = readOn("SELECT [RunDate], [Status] FROM SysInfinityLogs WITH (NOLOCK)" + where +
@@ -645,7 +648,9 @@ std::map<std::string, EarlierDate> readEarlierDates(const std::string& lastClose
 }
 
 // Completes or fails every EOD027 row of an earlier date: no second row.
-bool closeEarlierDate(const DateResult& r) {
+bool closeEarlierDate(DateResult r, const std::string& lookBackFrom) {
+    // Released once, such a date is not forgotten behind the look-back.
+    if (!r.done && r.notes == kNotesFailed && gEODRunDate < lookBackFrom) r.notes = kNotesReleased;
     seod_InitAuditFields();
     seod_CO = gCO;
     seod_Branch = gBranch;
@@ -718,7 +723,7 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
     std::vector<std::string> due;
     for (const auto& [date, d] : dates) {
         if (d.completed) continue;
-        // A held request is named whatever its age, and so is its date once released.
+        // A held request is named whatever its age, and its date is sent once released.
         const bool inReach = date >= from || d.heldNotes || d.heldRequest;
         if (!inReach) continue;
         if (d.failed || d.heldRequest || (d.started && d.ours)) due.push_back(date);
@@ -730,7 +735,11 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
     }
     if (due.empty()) return true;
 
-    const std::string runDate = gEODRunDate;
+    // The night's own run date comes back however this ends.
+    struct RunDateKept {
+        std::string date = gEODRunDate;
+        ~RunDateKept() { gEODRunDate = date; }
+    } kept;
     copySettings();
     int left = 0;
     std::string first;
@@ -738,7 +747,7 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
         gEODRunDate = date;
         syss_WriteMemo("[EOD027] Infinity Recon of " + date + ", left undelivered by an earlier run...Started");
         const DateResult r = reconcileDate();
-        const bool closed = closeEarlierDate(r);
+        const bool closed = closeEarlierDate(r, from);
         if (r.done && closed) {
             syss_WriteMemo("[EOD027] Infinity Recon of " + date + "...Complete");
             continue;
@@ -748,7 +757,6 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
         syss_WriteMemo("[EOD027] Infinity Recon of " + date + "...ERROR: " + reason, lmtError);
         if (left++ == 0) first = date + ": " + reason;
     }
-    gEODRunDate = runDate;
     if (left == 0) return true;
     gErrorMsg = "[EOD027] " + std::to_string(left) + " of " + std::to_string(due.size()) +
                 " earlier date" + (due.size() == 1 ? "" : "s") + " not delivered (" + first + ")";

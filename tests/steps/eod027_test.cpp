@@ -426,6 +426,7 @@ std::string shiftDay(const qnl::test::StubRequest& r) {
 TEST(EOD027, ANightThePlatformWasDownIsDeliveredByTheNextRun) {
     LoyaltyFixture f;
     downForThreeDays(f);
+    f.trigger("POSINF", "5", "2024/03/03"); // re-queued by the nights' own dates only
     ASSERT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
     EXPECT_EQ(qnl::gEODRunDate, "2024/03/06");
     EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kDailyTotalsPath, kControlBatchPath, kDailyTotalsPath,
@@ -444,6 +445,8 @@ TEST(EOD027, ANightThePlatformWasDownIsDeliveredByTheNextRun) {
     const std::string log = qnl::gEODLogs.text();
     EXPECT_NE(log.find("[EOD027] Infinity Recon of 2024/03/03, left undelivered by an earlier run...Started"),
               std::string::npos);
+
+    EXPECT_EQ(f.rows("SELECT [Status] FROM SVRVIPTrig"), std::vector<std::string>{"5"});
 
     EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/06"));
     EXPECT_EQ(f.stub.requests().size(), 6u);
@@ -505,6 +508,12 @@ TEST(EOD027, AHeldRequestIsNamedByEveryRunUntilTheOperatorActs) {
 
         f.company().execute(std::string("UPDATE SysInfinityLogs SET [Status] = '") + c.status +
                             "' WHERE [RecID] = " + recID + " ;");
+        // The first night after the operator acted the platform refuses: the
+        // old date is not dropped for its age.
+        f.stub.setAnswer(503, "busy");
+        EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+        f.stub.setAnswer(200, "{}");
+        f.stub.clearRequests();
         EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
         EXPECT_EQ(f.requestPaths(), c.thenSent);
         EXPECT_EQ(f.rows("SELECT [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
