@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -489,8 +490,15 @@ bool sendRecorded(const char* endpoint, const char* txTp, const std::string& bod
         if (api.LastServerFailed()) net::notePeerFailure(platformPeer(), api.LastErrorMessage());
     }
     // A row left at "1" holds the request, so it never goes out twice.
-    if (!completeRecord(txTp, status, ok ? api.LastResponse() : std::string(), api.LastErrorMessage())) {
-        const std::string dbError = gErrorMsg;
+    bool recorded = false;
+    std::string dbError;
+    try {
+        recorded = completeRecord(txTp, status, ok ? api.LastResponse() : std::string(), api.LastErrorMessage());
+        if (!recorded) dbError = gErrorMsg;
+    } catch (const std::exception& e) { // a database held by another program
+        dbError = e.what();
+    }
+    if (!recorded) {
         const std::string when = sfg_Date(0).substr(0, 10) + " " + sfg_Time();
         const std::string row = "SysInfinityLogs RecID " + (recID.empty() ? std::string("?") : recID);
         syss_WriteMemo("[EOD027] " + what + " Upload Error...", lmtError);

@@ -210,6 +210,46 @@ TEST(LoyaltyNights, AHeldRequestIsNamedEveryNightUntilTheOperatorActs) {
     }
 }
 
+// A till holds the company database while the platform accepts the first
+// daily totals: the night says that the acceptance could not be recorded, the
+// next night's reason says what happened (not that the run ended), and the
+// operator's '9' lets the date's control batch go.
+TEST(LoyaltyNights, AnAcceptanceTheDatabaseCouldNotRecordIsSaidSo) {
+    if (!Suite::programsBuilt()) GTEST_SKIP() << "programs not built";
+    HttpsStub stub;
+    ScopedCaFile ca;
+    Suite suite("qnl-loyalty-locked");
+    suite.make();
+    suite.pointAt(stub.baseUrl() + "/api");
+    // Longer than the program waits for a lock (10 s), short of the next write after it.
+    stub.lockDatabaseOnce(kDailyTotals, suite.folder() + "/data/QNLDEMO.db", 13);
+    EXPECT_EQ(suite.night(), kExitStepFailed);
+    const std::string accepted = "The loyalty platform accepted the Daily Totals of ";
+    const size_t at = suite.lastLog().find(accepted);
+    ASSERT_NE(at, std::string::npos) << suite.lastLog();
+    const std::string date = suite.lastLog().substr(at + accepted.size(), 10);
+    EXPECT_NE(suite.lastLog().find(", but that could not be recorded (", at), std::string::npos);
+    const auto held = suite.rows("SELECT [RecID] FROM SysInfinityLogs WHERE [Status] = '1'");
+    ASSERT_EQ(held.size(), 1u);
+    const size_t sent = stub.requests().size();
+
+    EXPECT_EQ(suite.night(), kExitStepFailed);
+    EXPECT_NE(suite.lastLog().find("The Daily Totals of " + date + " went to the loyalty platform on "),
+              std::string::npos)
+        << suite.lastLog();
+    EXPECT_NE(suite.lastLog().find("was accepted at "), std::string::npos);
+    EXPECT_EQ(suite.lastLog().find("the run ended while it was out"), std::string::npos);
+    EXPECT_NE(suite.lastLog().find("UPDATE SysInfinityLogs SET [Status] = '9' WHERE [RecID] = " + held[0]),
+              std::string::npos);
+    EXPECT_EQ(stub.requests().size(), sent);
+
+    suite.execute("UPDATE SysInfinityLogs SET [Status] = '9' WHERE [RecID] = " + held[0] + " ;");
+    EXPECT_EQ(suite.night(), 0) << suite.lastLog();
+    const auto all = stub.requests();
+    ASSERT_EQ(all.size(), sent + 1);
+    EXPECT_EQ(all.back().path, kControlBatch);
+}
+
 // A cloud control database that cannot be read fails the upload, and the
 // night says so with its exit code; every date still closes.
 TEST(LoyaltyNights, AFailedCloudLogUploadFailsTheNight) {

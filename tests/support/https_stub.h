@@ -58,6 +58,9 @@ public:
     void setSequence(const std::string& path, const std::vector<StubAnswer>& answers);
     // Read each request and never answer (for time-out tests).
     void setSilent(bool silent);
+    // The first request to a path takes an exclusive lock on a SQLite database
+    // file before it is answered and holds it for the seconds given.
+    void lockDatabaseOnce(const std::string& path, const std::string& dbFile, int seconds);
 
     std::vector<StubRequest> requests() const;
     void clearRequests();
