@@ -13,6 +13,7 @@
 #include "common/runlog.h"
 #include "common/steppattern.h"
 #include "common/text.h"
+#include "control/startup.h"
 #include "platform/raised_error.h"
 
 namespace qnl {
@@ -42,15 +43,20 @@ bool seodl_RegisterCustomer() {
 bool seodl_CloudLogs() {
     logLine("Cloud Process: STARTED");
     RemoteCloser closer;
-    if (!seodl_CloudConnect()) return true;
+    // A failed upload is a failed step of the run; the next company still runs.
+    if (!seodl_CloudConnect()) {
+        gRunStepFailed = true;
+        return true;
+    }
     try {
         if (seodl_RegisterCustomer()) seod1_Find_Customer();
-        seodl_Update_EODLogs();
+        if (!seodl_Update_EODLogs()) gRunStepFailed = true;
     } catch (const std::exception& e) {
         // The cloud is reached over a network: losing it after the connect fails this
-        // upload only, as a failed connect does; the next company still runs.
+        // upload only, as a failed connect does.
         gErrorMsg = e.what();
         logLine("Cloud Process: FAILED: " + gErrorMsg);
+        gRunStepFailed = true;
         return true;
     }
     gData.CloseDB_Remote();

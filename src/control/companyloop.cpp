@@ -253,6 +253,8 @@ bool Process_Company() {
     if (!Load_EOD_RunDates()) return false;
 
     sendPendingReportMail();
+    // What earlier nights could not send to the loyalty platform goes first.
+    seodc_Deliver_Earlier_Loyalty(gEODLastClosed);
 
     if (!trimmed(grdEODDates.cell(0, 1)).empty()) {
         w.pause(500);

@@ -10,6 +10,7 @@
 #include "common/routines.h"
 #include "common/runlog.h"
 #include "common/steppattern.h"
+#include "steps/eod027.h"
 #include "steps/eodsteps.h"
 #include "platform/assert.h"
 #include "platform/raised_error.h"
@@ -235,6 +236,14 @@ bool seodc_EOD_Control() {
     }
 
     return writeControlAudit("DayEnd Process - END");
+}
+
+void seodc_Deliver_Earlier_Loyalty(const std::string& xLastClosed) {
+    if (trimmed(param(gParam_CO, 93)) != "Y") return;
+    if (step_Run("EOD027", [&] { return seod_EOD027_DeliverEarlier(xLastClosed); })) return;
+    logLine("[EOD027] Process Infinity Recon of earlier dates...ERROR: " + gErrorMsg);
+    logLine(" ");
+    gRunStepFailed = true;
 }
 
 int seodc_TriggerPeriod() {

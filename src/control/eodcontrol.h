@@ -61,6 +61,11 @@ bool seodc_EOD_Write_STKBalance_Trigger();     // EOD990, STKBAL
 // The period that the daily-stats and costs triggers carry.
 int seodc_TriggerPeriod();
 
+// Before a branch's new dates (also when none is open): the loyalty
+// reconciliation of earlier dates that a night could not deliver, when the
+// branch reconciles (company parameter 93). A failure fails a step of the run.
+void seodc_Deliver_Earlier_Loyalty(const std::string& xLastClosed);
+
 // Removes the standard-rate rows that carry a from-date and opens the others.
 // Always false (the result is not used).
 bool seodc_Delete_VATIncrease_Rate();

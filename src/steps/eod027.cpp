@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "common/text.h"
 #include "platform/net/https.h"
 #include "platform/net/peers.h"
+#include "platform/os/folders.h"
 #include "platform/raised_error.h"
 #include "platform/secret.h"
 #include "steps/infinity_api.h"
@@ -266,11 +269,69 @@ const char* const kRecordNoAnswer = "2"; // went out, no readable answer came ba
 // How much of an accepted answer is kept in its row.
 constexpr std::size_t kStoredAnswerChars = 10000;
 
+// Notes of the EOD027 audit row; a later run looks at a held date whatever its age.
+const char* const kNotesCompleted = "Infinity Recon - Completed";
+const char* const kNotesNoTransactions = "Infinity Recon - No Transactions";
+const char* const kNotesFailed = "Infinity Recon - Failed";
+const char* const kNotesHeld = "Infinity Recon - Held";
+// A date older than the look-back that an operator released and that failed again.
+const char* const kNotesReleased = "Infinity Recon - Failed After Release";
+
+// An outcome the database refused to record leaves its row at "1". What
+// happened is kept beside the program until then, so that the row's held
+// reason says it: one line per row, "RecID \t CO \t Branch \t accepted \t note".
+std::string unrecordedFile() { return gEXEPath + "LOGS/SysInfinityLogs-unrecorded.txt"; }
+
+struct Unrecorded {
+    bool found = false, accepted = false;
+    std::string note;
+};
+
+Unrecorded findUnrecorded(const std::string& recID) {
+    Unrecorded u;
+    std::string text;
+    if (recID.empty() || !os::readTextFile(unrecordedFile(), text)) return u;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::vector<std::string> f;
+        size_t from = 0;
+        for (int i = 0; i < 4; ++i) {
+            const size_t tab = line.find('\t', from);
+            if (tab == std::string::npos) break;
+            f.push_back(line.substr(from, tab - from));
+            from = tab + 1;
+        }
+        if (f.size() != 4 || f[0] != recID || f[1] != gCO || f[2] != gBranch) continue;
+        u = {true, f[3] == "1", line.substr(from)};
+    }
+    return u;
+}
+
+void keepUnrecorded(const std::string& recID, bool accepted, const std::string& note) {
+    std::string text;
+    os::readTextFile(unrecordedFile(), text);
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    std::string flat = note;
+    for (char& c : flat)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    text += recID + "\t" + gCO + "\t" + gBranch + "\t" + (accepted ? "1" : "0") + "\t" + flat + "\n";
+    std::string why;
+    os::makeDir(gEXEPath + "LOGS");
+    if (!os::writeWholeFile(unrecordedFile(), text, why))
+        syss_WriteMemo("[EOD027] " + unrecordedFile() + " could not be written either: " + why, lmtError);
+}
+
 // What the log rows say of one upload of the run date.
 struct Upload {
     bool accepted = false;
     bool held = false; // a row at "1" or "2": it may have reached the platform
     std::string recID, logDate, error;
+    Unrecorded unrecorded; // of the held row
+    std::string pendingBody; // the latest body not taken ("0"), sent again as it was
 };
 
 struct Uploads {
@@ -278,7 +339,8 @@ struct Uploads {
 };
 
 Uploads readUploads() {
-    std::string sql = "SELECT [RecID], [TxTp], [Status], [LogDate], [APIErrorMsg] FROM SysInfinityLogs WITH (NOLOCK)";
+    std::string sql = "SELECT [RecID], [TxTp], [Status], [LogDate], [APIErrorMsg], [APIRequestbody] "
+                      "FROM SysInfinityLogs WITH (NOLOCK)";
     sql += "\r\n WHERE [CO] = " + sqlQuoted(gCO);
     sql += "\r\n   AND [Branch] = " + sqlQuoted(gBranch);
     sql += "\r\n   AND [RunDate] = " + sqlQuoted(gEODRunDate);
@@ -293,11 +355,15 @@ Uploads readUploads() {
         const std::string status = trimmed(q.fieldByName("Status").asString());
         if (status == kRecordAccepted) {
             up.accepted = true;
+        } else if (status == kRecordNotTaken) {
+            const std::string body = q.fieldByName("APIRequestbody").asString();
+            if (!trimmed(body).empty()) up.pendingBody = body;
         } else if (!up.held && (status == kRecordSending || status == kRecordNoAnswer)) {
             up.held = true;
             up.recID = q.fieldByName("RecID").asString();
             up.logDate = q.fieldByName("LogDate").asString();
             up.error = q.fieldByName("APIErrorMsg").asString();
+            if (status == kRecordSending) up.unrecorded = findUnrecorded(up.recID);
         }
     }
     return u;
@@ -338,8 +404,21 @@ bool seod_EOD027_WriteInfinityLogs(const std::string& xRequest, const std::strin
     return gData.qnl_ExecSQL(1);
 }
 
-// The row of the request now out ("1"; a held one never lets a second out)
-// gets its outcome.
+// The row of the request now out ("1"; a held one never lets a second out).
+std::string sendingRecID(const char* txTp) {
+    try {
+        Dataset q = gData.Quenlar.query(
+            "SELECT MAX([RecID]) AS RecID FROM SysInfinityLogs WITH (NOLOCK) WHERE [CO] = " + sqlQuoted(gCO) +
+            " AND [Branch] = " + sqlQuoted(gBranch) + " AND [RunDate] = " + sqlQuoted(gEODRunDate) +
+            " AND [TxTp] = " + sqlQuoted(txTp) + " AND [Status] = " + sqlQuoted(kRecordSending));
+        q.first();
+        return q.eof() ? std::string() : q.fieldByName("RecID").asString();
+    } catch (const DbError&) {
+        return "";
+    }
+}
+
+// That row gets its outcome.
 bool completeRecord(const char* txTp, const std::string& status, const std::string& response,
                     const std::string& error) {
     const std::vector<std::string> secrets{seod_EOD027_Password};
@@ -371,11 +450,17 @@ std::string platformPeer() { return "the loyalty platform " + net::cutForMessage
 // Why a request that may have reached the platform is not sent again, and how
 // an operator releases it.
 std::string heldReason(const char* endpoint, const Upload& u) {
-    return std::string("The ") + endpoint + " of " + gEODRunDate +
-           " went to the loyalty platform on " + u.logDate + " without an answer (SysInfinityLogs RecID " + u.recID + ", " +
-           (u.error.empty() ? std::string("the run ended while it was out") : u.error) +
-           "). Check on the platform whether it arrived; to send it again: UPDATE SysInfinityLogs SET [Status] = '0' "
-           "WHERE [RecID] = " + u.recID;
+    const std::string release = "UPDATE SysInfinityLogs SET [Status] = '0' WHERE [RecID] = " + u.recID;
+    if (u.unrecorded.found && u.unrecorded.accepted)
+        return std::string("The ") + endpoint + " of " + gEODRunDate + " went to the loyalty platform on " + u.logDate +
+               " and " + u.unrecorded.note + " (SysInfinityLogs RecID " + u.recID +
+               "). Check on the platform that it arrived; to go on with what follows it: UPDATE SysInfinityLogs SET "
+               "[Status] = '9' WHERE [RecID] = " + u.recID + "; to send it again: " + release;
+    std::string why = u.error;
+    if (why.empty()) why = u.unrecorded.found ? u.unrecorded.note : "the run ended while it was out";
+    return std::string("The ") + endpoint + " of " + gEODRunDate + " went to the loyalty platform on " + u.logDate +
+           " without an answer (SysInfinityLogs RecID " + u.recID + ", " + why +
+           "). Check on the platform whether it arrived; to send it again: " + release;
 }
 
 // Records the request, sends it and records its outcome; false with the reason in `reason`.
@@ -395,6 +480,7 @@ bool sendRecorded(const char* endpoint, const char* txTp, const std::string& bod
         reason = failed + "the request could not be recorded before it went out, so it was not sent: " + gErrorMsg;
         return false;
     }
+    const std::string recID = sendingRecID(txTp);
     TInfinityAPI api = makeClient();
     const bool ok = call(api);
     std::string status = kRecordAccepted;
@@ -404,8 +490,32 @@ bool sendRecorded(const char* endpoint, const char* txTp, const std::string& bod
         if (api.LastServerFailed()) net::notePeerFailure(platformPeer(), api.LastErrorMessage());
     }
     // A row left at "1" holds the request, so it never goes out twice.
-    if (!completeRecord(txTp, status, ok ? api.LastResponse() : std::string(), api.LastErrorMessage()))
-        syss_WriteMemo("[EOD027] The outcome of the " + what + " upload could not be logged: " + gErrorMsg, lmtWarning);
+    bool recorded = false;
+    std::string dbError;
+    try {
+        recorded = completeRecord(txTp, status, ok ? api.LastResponse() : std::string(), api.LastErrorMessage());
+        if (!recorded) dbError = gErrorMsg;
+    } catch (const std::exception& e) { // a database held by another program
+        dbError = e.what();
+    }
+    if (!recorded) {
+        const std::string when = sfg_Date(0).substr(0, 10) + " " + sfg_Time();
+        const std::string row = "SysInfinityLogs RecID " + (recID.empty() ? std::string("?") : recID);
+        syss_WriteMemo("[EOD027] " + what + " Upload Error...", lmtError);
+        if (ok) {
+            keepUnrecorded(recID, true, "was accepted at " + when + ", but that could not be recorded: " + dbError);
+            reason = "The loyalty platform accepted the " + what + " of " + gEODRunDate +
+                     ", but that could not be recorded (" + dbError + "): " + row +
+                     " stays at \"1\" and holds it until an operator marks it";
+        } else {
+            keepUnrecorded(recID, false, api.LastErrorMessage() + " at " + when + ", and that could not be recorded: " +
+                                             dbError);
+            reason = failed + api.LastErrorMessage() + " - and that could not be recorded (" + dbError + "): " + row +
+                     " stays at \"1\" and holds it until released";
+        }
+        syss_WriteMemo("[EOD027] " + reason, lmtError);
+        return false;
+    }
     if (!ok) {
         syss_WriteMemo("[EOD027] " + what + " Upload Error...", lmtError);
         reason = failed + api.LastErrorMessage();
@@ -415,16 +525,6 @@ bool sendRecorded(const char* endpoint, const char* txTp, const std::string& bod
     }
     syss_WriteMemo("[EOD027] " + what + " Upload Complete...");
     return true;
-}
-
-bool seod_EOD027_ProcessDailyTotals(const std::string& body, std::string& reason) {
-    return sendRecorded(kEndpointDailyTotals, kInfinityDailyTotalsTxTp, body,
-                        [&](TInfinityAPI& api) { return api.DailyTotals(body); }, reason);
-}
-
-bool seod_EOD027_ProcessTransactionControlBatch(const nlohmann::json& body, std::string& reason) {
-    return sendRecorded(kEndpointControlBatch, kInfinityControlBatchTxTp, TInfinityAPI::Serialise(body),
-                        [&](TInfinityAPI& api) { return api.TransactionControlBatch(body); }, reason);
 }
 
 // A run date already reconciled; the read error of the guard lets the run go on.
@@ -446,12 +546,131 @@ bool seod_EOD027_ValidateReconRun(std::string& xReason) {
     }
 }
 
+void copySettings() {
+    seod_EOD027_BaseURL = gParam_SYS[211];
+    seod_EOD027_Username = gParam_SYS[212];
+    seod_EOD027_Password = gParam_SYS[213];
+    seod_EOD027_PlatformType = gParam_SYS[214];
+    seod_EOD027_PartnerNo = gParam_SYS[215];
+}
+
+// What became of a run date's reconciliation.
+struct DateResult {
+    bool done = false;
+    std::string notes;  // of the audit row
+    std::string reason; // why not done
+};
+
+DateResult failedWith(const std::string& reason, const char* notes = kNotesFailed) { return {false, notes, reason}; }
+
+// Sends what gEODRunDate still owes the platform, daily totals first: what was
+// accepted is not sent again, what was not taken goes as it was stored, and
+// what has no row yet is built from the day's documents.
+DateResult reconcileDate() {
+    // Everything is read before anything is sent, so a failed read never
+    // sends a wrong figure that a re-run could not take back.
+    Uploads uploads;
+    std::string dailyTotals, controlBatch;
+    bool batchToSend = true;
+    try {
+        uploads = readUploads();
+        const Upload& dt = uploads.dailyTotals;
+        const Upload& cb = uploads.controlBatch;
+        Dataset docs = readDocuments();
+        if (!dt.accepted && !dt.held) dailyTotals = !dt.pendingBody.empty() ? dt.pendingBody : buildDailyTotals();
+        if (!cb.accepted && !cb.held) {
+            if (!cb.pendingBody.empty()) controlBatch = cb.pendingBody;
+            else if (!docs.isEmpty()) controlBatch = TInfinityAPI::Serialise(buildControlBatch(docs));
+            else batchToSend = false;
+        }
+    } catch (const ReadFailure& f) {
+        return failedWith(f.reason);
+    }
+
+    std::string reason;
+    if (uploads.dailyTotals.accepted) syss_WriteMemo("[EOD027] Daily Totals Already Accepted...");
+    else if (uploads.dailyTotals.held)
+        return failedWith(heldReason(kEndpointDailyTotals, uploads.dailyTotals), kNotesHeld);
+    else if (!sendRecorded(kEndpointDailyTotals, kInfinityDailyTotalsTxTp, dailyTotals,
+                           [&](TInfinityAPI& api) { return api.DailyTotals(dailyTotals); }, reason))
+        return failedWith(reason);
+
+    if (uploads.controlBatch.accepted) syss_WriteMemo("[EOD027] Transaction Control Batch Already Accepted...");
+    else if (uploads.controlBatch.held)
+        return failedWith(heldReason(kEndpointControlBatch, uploads.controlBatch), kNotesHeld);
+    else if (!batchToSend) {
+        // A quiet day: its totals say so, and there is no batch to send.
+        syss_WriteMemo("[EOD027] No Transactions Found!");
+        return {true, kNotesNoTransactions, ""};
+    } else if (!sendRecorded(kEndpointControlBatch, kInfinityControlBatchTxTp, controlBatch,
+                             [&](TInfinityAPI& api) { return api.TransactionControlBatch(controlBatch); }, reason))
+        return failedWith(reason);
+    return {true, kNotesCompleted, ""};
+}
+
 // The step has its start row: it fails with "5" and the reason.
-bool failStarted(const std::string& reason) {
+bool failStarted(const std::string& reason, const std::string& notes) {
     seod_ReturnMsg = reason;
-    const bool closed = step_EndAudit(kStep, "5", "Infinity Recon - Failed");
+    const bool closed = step_EndAudit(kStep, "5", notes);
     gErrorMsg = closed ? reason : reason + " / " + seod_ReturnMsg;
     return false;
+}
+
+// What the audit of one earlier date says.
+struct EarlierDate {
+    bool completed = false, failed = false, started = false;
+    bool heldNotes = false;     // its last row named a held request
+    bool ours = false;          // it has requests this program recorded
+    bool heldRequest = false;   // one of them is held
+};
+
+std::map<std::string, EarlierDate> readEarlierDates(const std::string& lastClosed, const std::string& from) {
+    std::map<std::string, EarlierDate> dates;
+    const std::string where = "\r\n WHERE [CO] = " + sqlQuoted(gCO) + "\r\n   AND [Branch] = " + sqlQuoted(gBranch) +
+                              "\r\n   AND [RunDate] <= " + sqlQuoted(lastClosed);
+    Dataset a = readOn("SELECT [RunDate], [Status], [Notes] FROM SysEODAudit WITH (NOLOCK)" + where +
+                           "\r\n   AND [FormCode] = " + sqlQuoted(kStep.code) + "\r\n ORDER BY [RunDate], [RecID]",
+                       "SysEODAudit");
+    for (a.first(); !a.eof(); a.next()) {
+        EarlierDate& d = dates[a.fieldByName("RunDate").asString()];
+        const std::string status = trimmed(a.fieldByName("Status").asString());
+        if (status == "9") d.completed = true;
+        else if (status == "5") d.failed = true;
+        else if (status == "0") d.started = true;
+        const std::string notes = trimmed(a.fieldByName("Notes").asString());
+        d.heldNotes = notes == kNotesHeld || notes == kNotesReleased;
+    }
+    // Only this program writes a request's run date and status.
+    Dataset r = readOn("SELECT [RunDate], [Status] FROM SysInfinityLogs WITH (NOLOCK)" + where +
+                           "\r\n   AND [RunDate] > " + sqlQuoted("") + "\r\n   AND ( [RunDate] >= " + sqlQuoted(from) +
+                           " OR [Status] IN ( " + sqlQuoted(kRecordSending) + ", " + sqlQuoted(kRecordNoAnswer) +
+                           " ) )",
+                       "SysInfinityLogs");
+    for (r.first(); !r.eof(); r.next()) {
+        EarlierDate& d = dates[r.fieldByName("RunDate").asString()];
+        d.ours = true;
+        const std::string status = trimmed(r.fieldByName("Status").asString());
+        if (status == kRecordSending || status == kRecordNoAnswer) d.heldRequest = true;
+    }
+    return dates;
+}
+
+// Completes or fails every EOD027 row of an earlier date: no second row.
+bool closeEarlierDate(DateResult r, const std::string& lookBackFrom) {
+    // Released once, such a date is not forgotten behind the look-back.
+    if (!r.done && r.notes == kNotesFailed && gEODRunDate < lookBackFrom) r.notes = kNotesReleased;
+    seod_InitAuditFields();
+    seod_CO = gCO;
+    seod_Branch = gBranch;
+    seod_RunDate = gEODRunDate;
+    seod_FormCode = kStep.code;
+    seod_FormDesc = kStep.desc;
+    seod_EndDate = sfg_Date(0);
+    seod_EndTime = sfg_Time();
+    seod_Status = r.done ? "9" : "5";
+    seod_Notes = r.notes;
+    seod_ReturnMsg = r.done ? std::string() : r.reason;
+    return seod_Update_EODAudit();
 }
 
 } // namespace
@@ -493,41 +712,63 @@ bool seod_EOD027() {
         return true;
     }
     if (!step_StartAudit(kStep, gBranch, "Infinity Recon")) return false;
+    copySettings();
+    const DateResult r = reconcileDate();
+    if (!r.done) return failStarted(r.reason, r.notes);
+    return step_EndAudit(kStep, "9", r.notes);
+}
 
-    seod_EOD027_BaseURL = gParam_SYS[211];
-    seod_EOD027_Username = gParam_SYS[212];
-    seod_EOD027_Password = gParam_SYS[213];
-    seod_EOD027_PlatformType = gParam_SYS[214];
-    seod_EOD027_PartnerNo = gParam_SYS[215];
-
-    // Everything is read before anything is sent, so a failed read never
-    // sends a wrong figure that a re-run could not take back.
-    Uploads uploads;
-    Dataset docs;
-    std::string dailyTotals;
-    nlohmann::json controlBatch;
+bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
+    if (trimmed(xLastClosed).empty()) return true;
+    const std::string from = sfg_Date(-seod_EOD027_LookBackDays);
+    std::map<std::string, EarlierDate> dates;
     try {
-        uploads = readUploads();
-        docs = readDocuments();
-        if (docs.isEmpty()) {
-            syss_WriteMemo("[EOD027] No Transactions Found!");
-            return step_EndAudit(kStep, "9", "Infinity Recon - No Transactions");
-        }
-        if (!uploads.dailyTotals.accepted) dailyTotals = buildDailyTotals();
-        if (!uploads.controlBatch.accepted) controlBatch = buildControlBatch(docs);
+        dates = readEarlierDates(xLastClosed, from);
     } catch (const ReadFailure& f) {
-        return failStarted(f.reason);
+        gErrorMsg = "[EOD027] " + f.reason;
+        return false;
     }
+    std::vector<std::string> due;
+    for (const auto& [date, d] : dates) {
+        if (d.completed) continue;
+        // A held request is named whatever its age, and its date is sent once released.
+        const bool inReach = date >= from || d.heldNotes || d.heldRequest;
+        if (!inReach) continue;
+        if (d.failed || d.heldRequest || (d.started && d.ours)) due.push_back(date);
+        else if (d.started)
+            syss_WriteMemo("[EOD027] The Infinity Recon of " + date + " was left unfinished by an earlier program "
+                           "(its EOD027 audit row is \"0\" and no request of it is recorded): what reached the "
+                           "loyalty platform is unknown, so nothing of it is sent",
+                           lmtWarning);
+    }
+    if (due.empty()) return true;
 
-    std::string reason;
-    if (uploads.dailyTotals.accepted) syss_WriteMemo("[EOD027] Daily Totals Already Accepted...");
-    else if (uploads.dailyTotals.held) return failStarted(heldReason(kEndpointDailyTotals, uploads.dailyTotals));
-    else if (!seod_EOD027_ProcessDailyTotals(dailyTotals, reason)) return failStarted(reason);
-    if (uploads.controlBatch.accepted) syss_WriteMemo("[EOD027] Transaction Control Batch Already Accepted...");
-    else if (uploads.controlBatch.held) return failStarted(heldReason(kEndpointControlBatch, uploads.controlBatch));
-    else if (!seod_EOD027_ProcessTransactionControlBatch(controlBatch, reason)) return failStarted(reason);
-
-    return step_EndAudit(kStep, "9", "Infinity Recon - Completed");
+    // The night's own run date comes back however this ends.
+    struct RunDateKept {
+        std::string date = gEODRunDate;
+        ~RunDateKept() { gEODRunDate = date; }
+    } kept;
+    copySettings();
+    int left = 0;
+    std::string first;
+    for (const auto& date : due) {
+        gEODRunDate = date;
+        syss_WriteMemo("[EOD027] Infinity Recon of " + date + ", left undelivered by an earlier run...Started");
+        const DateResult r = reconcileDate();
+        const bool closed = closeEarlierDate(r, from);
+        if (r.done && closed) {
+            syss_WriteMemo("[EOD027] Infinity Recon of " + date + "...Complete");
+            continue;
+        }
+        std::string reason = r.done ? "its audit rows could not be completed: " + seod_ReturnMsg : r.reason;
+        if (!r.done && !closed) reason += " / " + seod_ReturnMsg;
+        syss_WriteMemo("[EOD027] Infinity Recon of " + date + "...ERROR: " + reason, lmtError);
+        if (left++ == 0) first = date + ": " + reason;
+    }
+    if (left == 0) return true;
+    gErrorMsg = "[EOD027] " + std::to_string(left) + " of " + std::to_string(due.size()) +
+                " earlier date" + (due.size() == 1 ? "" : "s") + " not delivered (" + first + ")";
+    return false;
 }
 
 } // namespace qnl

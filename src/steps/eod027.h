@@ -9,8 +9,8 @@
 // accepted upload is logged in SysInfinityLogs and never sent again, so a
 // failed run may be run again; a date whose audit row is "9" is refused with
 // "Infinity Recon Has Already Been Processed" and the step still succeeds. A
-// day without documents sends nothing. Everything is read before anything is
-// sent, so a failed read sends nothing.
+// day without documents sends its daily totals and no control batch.
+// Everything is read before anything is sent, so a failed read sends nothing.
 #include <string>
 
 namespace qnl {
@@ -32,5 +32,17 @@ bool seod_EOD027();
 
 // Re-queues the run date's failed loyalty triggers; false with the reason in gErrorMsg.
 bool seod_EOD027_HouseKeeping();
+
+// How far back a later run looks for dates whose reconciliation failed.
+inline int seod_EOD027_LookBackDays = 62;
+
+// Reconciles again, in date order, the earlier dates of gCO and gBranch (up
+// to xLastClosed) whose EOD027 this program left failed and not completed:
+// those of the look-back, and those of any age that hold a request for an
+// operator. What is accepted is not sent again; a date is completed ("9") on
+// its own audit rows once all its requests are accepted. Dates left "0" by
+// another program are named, never sent. True when nothing is left; false
+// with the first reason in gErrorMsg.
+bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed);
 
 } // namespace qnl

@@ -121,6 +121,11 @@ bool TInfinityAPI::TransactionControlBatch(const nlohmann::json& AControlDetails
     return Send(Serialise(AControlDetails));
 }
 
+bool TInfinityAPI::TransactionControlBatch(const std::string& AControlDetails) {
+    ConfigureRequest("transaction/transaction-control-batch", "POST");
+    return Send(AControlDetails);
+}
+
 bool TInfinityAPI::RedeemTransaction(const nlohmann::json& ARedeemDetails) {
     ConfigureRequest("transaction/redeem", "POST");
     return Send(Serialise(ARedeemDetails));

@@ -45,6 +45,8 @@ public:
 
     bool DailyTotals(const std::string& ADailyTotals);
     bool TransactionControlBatch(const nlohmann::json& AControlDetails);
+    // The same with a body serialised before (a stored request sent again as it was).
+    bool TransactionControlBatch(const std::string& AControlDetails);
     bool RedeemTransaction(const nlohmann::json& ARedeemDetails);
     bool LoadFunds(const nlohmann::json& AFundDetails);
     bool TransactionBatch(const nlohmann::json& ABatchDetails);

@@ -11,6 +11,7 @@
 #include "control/cloudlog.h"
 #include "control/companyloop.h"
 #include "control/mainwindow.h"
+#include "control/startup.h"
 #include "control_fixture.h"
 #include "platform/os/clock.h"
 
@@ -57,6 +58,7 @@ TEST(CloudLog, UploadsOneRowAndRegistersTheCustomer) {
     EXPECT_EQ(f.audit("EOD900"), "9|Connected to : [SQL Server] sqlite:" + f.folder() + "|Connected");
     EXPECT_EQ(f.audit("EOD998").substr(0, 2), "9|");
     EXPECT_FALSE(gData.RemoteDB.isOpen());
+    EXPECT_FALSE(gRunStepFailed);
 
     // A known customer is found, not added again; a second upload adds a second log row.
     gEOMStart = "10:06:00";
@@ -95,6 +97,7 @@ TEST(CloudLog, NoCloudServerSettings) {
     EXPECT_EQ(f.audit("EOD900"), "5|NO Cloud Server Settings Found|NO Cloud Server Settings Found");
     EXPECT_EQ(f.messages().back(), "Cloud Process: EOD900 Audit Writted");
     EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "0");
+    EXPECT_TRUE(gRunStepFailed) << "a failed upload fails the run";
 }
 
 TEST(CloudLog, AConnectionErrorFailsTheUploadOnly) {
@@ -111,6 +114,7 @@ TEST(CloudLog, AConnectionErrorFailsTheUploadOnly) {
     EXPECT_EQ(m[1].rfind("Cloud Process: Error Connecting to Cloud Server: ", 0), 0u);
     EXPECT_EQ(m[2], "Cloud Process: Cloud Updates FAILED");
     EXPECT_FALSE(gData.RemoteDB.isOpen());
+    EXPECT_TRUE(gRunStepFailed);
 }
 
 TEST(CloudLog, ACategoryRunGoesOnAfterACloudConnectionError) {
@@ -125,6 +129,7 @@ TEST(CloudLog, ACategoryRunGoesOnAfterACloudConnectionError) {
     EXPECT_TRUE(f.window().closed);
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD900' AND [Status] = '5'"), 3);
     EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/14:9"}));
+    EXPECT_TRUE(gRunStepFailed);
 }
 
 // Branch 001 with its last date closed, the cloud upload switched on, and the
@@ -233,6 +238,7 @@ TEST(CloudLog, ACloudFailureAfterTheConnectFailsTheUploadOnly) {
     EXPECT_EQ(f.audit("EOD900").substr(0, 2), "9|");
     EXPECT_FALSE(gData.RemoteDB.isOpen());
     EXPECT_EQ(f.cloudValue("SELECT COUNT(*) FROM DayEndLog"), "0");
+    EXPECT_TRUE(gRunStepFailed);
 }
 
 TEST(CloudLog, AFailedInsertIsReportedAndKeepsItsAuditRowOpen) {
@@ -245,6 +251,7 @@ TEST(CloudLog, AFailedInsertIsReportedAndKeepsItsAuditRowOpen) {
     for (const auto& s : m) EXPECT_NE(s, "Cloud Process: DayEnd Log Written");
     EXPECT_EQ(f.audit("EOD998").substr(0, 2), "0|");
     EXPECT_FALSE(gData.RemoteDB.isOpen());
+    EXPECT_TRUE(gRunStepFailed);
     // The failed batch, as the cloud server received it.
     std::ifstream in(f.folder() + "/SQL/SQLError-RemoteDB.TXT", std::ios::binary);
     std::stringstream text;

@@ -16,7 +16,11 @@ twice only for the one the kill caught between its sending and its log row. A
 kill that left a loyalty request held (recorded, maybe sent, no answer) ends
 with that date's EOD027 at "5" and a reason that says how to release it; that
 date's loyalty rows, EOD027 audit rows and EOD027 log lines are left out of the
-comparison, and its requests may be missing. Some kill points fall right after
+comparison, and its requests may be missing. Then the test does what the
+operator is told: it looks in what the stand-in received whether the held
+request arrived, marks its row '9' if it did and releases it ('0') if not, and
+runs once more: that run must end with 0, complete the date and leave every
+request of the clean run received exactly once. Some kill points fall right after
 an "Uploading" or "Sending Report To" line, inside the uploads and the mailing.
 
     kill_rerun_test.py --bin BUILD [--points N] [--seed S] [--days D] [--branches B] [--keep]
@@ -169,6 +173,52 @@ def held_requests(data):
             last = con.execute("SELECT [Status], [ReturnMsg] FROM SysEODAudit WHERE [FormCode] = 'EOD027' AND "
                                "[Branch] = ? AND [RunDate] = ? ORDER BY [RecID] DESC LIMIT 1", (branch, date)).fetchone()
             out.append((branch, date, last))
+        con.close()
+    return out
+
+
+def release_held(data, requests):
+    """As the operator: each held request's row becomes '9' when the stand-in
+    received its body, else '0'. The number of rows changed."""
+    arrived = set()
+    with open(requests, encoding="utf-8") as f:
+        for line in f:
+            arrived.add(json.loads(line)["body"])
+    changed = 0
+    for name in sorted(os.listdir(data)):
+        if not name.endswith(".db"):
+            continue
+        con = sqlite3.connect(os.path.join(data, name))
+        con.create_collation("QNLTEXT", qnltext)
+        try:
+            rows = con.execute("SELECT [RecID], [APIRequestbody] FROM SysInfinityLogs WHERE [Status] IN ('1', '2')").fetchall()
+        except sqlite3.Error:
+            rows = []
+        for recid, body in rows:
+            con.execute("UPDATE SysInfinityLogs SET [Status] = ? WHERE [RecID] = ?",
+                        ("9" if body in arrived else "0", recid))
+            changed += 1
+        con.commit()
+        con.close()
+    return changed
+
+
+def eod027_statuses(data, pairs):
+    """The EOD027 audit statuses of the given (branch, date) pairs."""
+    out = {}
+    for name in sorted(os.listdir(data)):
+        if not name.endswith(".db"):
+            continue
+        con = sqlite3.connect(os.path.join(data, name))
+        con.create_collation("QNLTEXT", qnltext)
+        for branch, date in pairs:
+            try:
+                rows = con.execute("SELECT [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027' AND [Branch] = ? AND "
+                                   "[RunDate] = ?", (branch, date)).fetchall()
+            except sqlite3.Error:
+                rows = []
+            if rows:
+                out[(branch, date)] = sorted(r[0] for r in rows)
         con.close()
     return out
 
@@ -439,6 +489,18 @@ def run_points(a, binary, work, suite, pristine, peers):
         state = "ended before the kill" if ended else "killed"
         if held:
             state += ", held: " + ", ".join("%s %s" % p for p in pairs)
+            # The operator's release, and the next run sends what was held once.
+            if not diff and code in (0, 8):
+                release_held(os.path.join(suite, "data"), peers.requests)
+                code = run_to_end(binary, suite)
+                if code != 0:
+                    diff.append("the run after the release ended with %d" % code)
+                diff += differences(dump(ref_data, pairs), dump(os.path.join(suite, "data"), pairs))
+                diff += peer_differences(reference_peers, peers.received(), [])
+                for pair, statuses in eod027_statuses(os.path.join(suite, "data"), pairs).items():
+                    if set(statuses) != {"9"}:
+                        diff.append("held date %s %s after the release: EOD027 %s" % (pair + (statuses,)))
+                state += ", released and sent"
         # 8: done, but a step failed (a held request fails its date's EOD027).
         if code not in (0, 8) or diff:
             failed += 1

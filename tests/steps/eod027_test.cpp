@@ -7,6 +7,7 @@
 #include "common/eodaudit.h"
 #include "steps/eod027.h"
 #include "steps/loyalty_fixture.h"
+#include "support/https_stub.h"
 #include "support/silent_server.h"
 
 namespace {
@@ -178,15 +179,36 @@ TEST(EOD027, AnAnswerThatEchoesThePasswordIsMasked) {
     EXPECT_FALSE(f.passwordAnywhere());
 }
 
-TEST(EOD027, ADayWithoutLoyaltyDocumentsSendsNothingAndSucceeds) {
-    LoyaltyFixture f;
-    f.doc("DEBINV", "INV900", "12:00:00", "777.00");
-    f.doc("POSCSH", "OLD001", "12:00:00", "999.00", "", "", "0", "2024/03/04");
-    EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
-    EXPECT_TRUE(f.stub.requests().empty());
-    EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"9"});
-    EXPECT_TRUE(f.rows("SELECT [RecID] FROM SysInfinityLogs").empty());
-    EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] No Transactions Found!"), std::string::npos);
+// A quiet day tells the platform so: its totals with zero amounts, and no
+// control batch, whether the night sends it or a later run does.
+TEST(EOD027, ADayWithoutDocumentsSendsZeroTotalsAndNoBatch) {
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "a later run" : "the night itself");
+        LoyaltyFixture f;
+        f.doc("DEBINV", "INV900", "12:00:00", "777.00");
+        f.doc("POSCSH", "OLD001", "12:00:00", "999.00", "", "", "0", "2024/03/04");
+        if (later) {
+            f.setBaseUrl("https://127.0.0.1:" + std::to_string(qnl::test::unusedLocalPort()) + "/api");
+            EXPECT_FALSE(qnl::seod_EOD027());
+            qnl::net::forgetPeerFailures();
+            f.setBaseUrl(f.stub.baseUrl() + "/api/");
+            qnl::gEODRunDate = "2024/03/06";
+            EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
+        } else {
+            EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
+        }
+        const auto reqs = f.stub.requests();
+        ASSERT_EQ(reqs.size(), 1u);
+        EXPECT_EQ(reqs[0].path, kDailyTotalsPath);
+        EXPECT_EQ(reqs[0].body,
+                  R"({"externalStoreId":"0","loadFunds":0,"loyaltyAmount":0,"nonLoyaltyAmount":0,"partnerNumber":"P-778",)"
+                  R"("redeems":0,"shiftEndDate":"2024/03/05","shiftStartDate":"2024/03/05","totalAmount":0,)"
+                  R"("totalDate":"2024-03-06T07:30:00Z","versionNumber":"1.12.16"})");
+        EXPECT_EQ(f.rows("SELECT [Status], [Notes] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
+                  std::vector<std::string>{"9|Infinity Recon - No Transactions"});
+        EXPECT_EQ(f.rows("SELECT [TxTp], [Status] FROM SysInfinityLogs ORDER BY [RecID]").back(), "POSIDT|9");
+        EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] No Transactions Found!"), std::string::npos);
+    }
 }
 
 // A run that failed after the daily totals were taken is run again: only the
@@ -374,6 +396,197 @@ TEST(EOD027, HugeStoredTextsGoIntoTheRequestCut) {
     const auto batch = nlohmann::json::parse(reqs[1].body);
     EXPECT_EQ(batch["transactions"][0]["transactionId"], std::string(255, 'D'));
     EXPECT_EQ(batch["transactions"][0]["cardholderNumber"], std::string(255, '6'));
+}
+
+// The night's documents of three days; the platform refuses every connection.
+void downForThreeDays(LoyaltyFixture& f) {
+    qnl::gParam_SYS[215] = "P/778";
+    seedTradingDay(f);
+    f.doc("POSCSH", "MAR03", "09:00:00", "10.00", "", LoyaltyFixture::kCashAccount, "0", "2024/03/03");
+    f.setBaseUrl("https://127.0.0.1:" + std::to_string(qnl::test::unusedLocalPort()) + "/api");
+    for (const char* d : {"2024/03/03", "2024/03/04", "2024/03/05"}) {
+        qnl::gEODRunDate = d;
+        EXPECT_FALSE(qnl::seod_EOD027()) << d;
+    }
+    // The next night: the platform is back.
+    qnl::net::forgetPeerFailures();
+    f.setBaseUrl(f.stub.baseUrl() + "/api/");
+    f.stub.clearRequests();
+    qnl::gEODRunDate = "2024/03/06";
+}
+
+std::string shiftDay(const qnl::test::StubRequest& r) {
+    const auto j = nlohmann::json::parse(r.path == kDailyTotalsPath ? r.body : std::string("{}"), nullptr, false);
+    return j.is_object() && j.contains("shiftStartDate") ? j["shiftStartDate"].get<std::string>().substr(0, 10) : "";
+}
+
+// A night the platform was down: the next run sends every request of it
+// once, date by date and daily totals before the control batch, completes
+// each date's own audit row and sends nothing on the run after.
+TEST(EOD027, ANightThePlatformWasDownIsDeliveredByTheNextRun) {
+    LoyaltyFixture f;
+    downForThreeDays(f);
+    f.trigger("POSINF", "5", "2024/03/03"); // re-queued by the nights' own dates only
+    ASSERT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
+    EXPECT_EQ(qnl::gEODRunDate, "2024/03/06");
+    EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kDailyTotalsPath, kControlBatchPath, kDailyTotalsPath,
+                                                          kControlBatchPath, kDailyTotalsPath, kControlBatchPath}));
+    const auto reqs = f.stub.requests();
+    EXPECT_EQ(shiftDay(reqs[0]), "2024-03-03");
+    EXPECT_EQ(shiftDay(reqs[2]), "2024-03-04");
+    EXPECT_EQ(shiftDay(reqs[4]), "2024-03-05");
+    EXPECT_EQ(reqs[4].body, kGoldenDailyTotals);
+    EXPECT_EQ(reqs[5].body, kGoldenControlBatch);
+    EXPECT_EQ(f.rows("SELECT [RunDate], [Status], [Notes], [ReturnMsg] FROM SysEODAudit WHERE [FormCode] = 'EOD027' "
+                     "ORDER BY [RunDate]"),
+              (std::vector<std::string>{"2024/03/03|9|Infinity Recon - Completed|",
+                                        "2024/03/04|9|Infinity Recon - Completed|",
+                                        "2024/03/05|9|Infinity Recon - Completed|"}));
+    const std::string log = qnl::gEODLogs.text();
+    EXPECT_NE(log.find("[EOD027] Infinity Recon of 2024/03/03, left undelivered by an earlier run...Started"),
+              std::string::npos);
+
+    EXPECT_EQ(f.rows("SELECT [Status] FROM SVRVIPTrig"), std::vector<std::string>{"5"});
+
+    EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/06"));
+    EXPECT_EQ(f.stub.requests().size(), 6u);
+    EXPECT_FALSE(f.passwordAnywhere());
+}
+
+// The platform refuses one date's batch: that date stays failed with its
+// reason and is tried again by the run after; the other dates go.
+TEST(EOD027, ARefusedDateStaysForTheNextRunAndTheOthersGo) {
+    LoyaltyFixture f;
+    downForThreeDays(f);
+    f.stub.setSequence(kControlBatchPath, {{200, "{}"}, {422, R"({"errorMessage":"bad"})"}, {200, "{}"}});
+    EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+    EXPECT_EQ(qnl::gErrorMsg, "[EOD027] 1 of 3 earlier dates not delivered (2024/03/04: Failed To Upload Transaction "
+                              "Control Batch: Request failed: 422 {\"errorMessage\":\"bad\"})");
+    EXPECT_EQ(f.stub.requests().size(), 6u);
+    EXPECT_EQ(f.rows("SELECT [RunDate], [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027' ORDER BY [RunDate]"),
+              (std::vector<std::string>{"2024/03/03|9", "2024/03/04|5", "2024/03/05|9"}));
+    EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
+    EXPECT_EQ(f.requestPaths().size(), 7u);
+    EXPECT_EQ(f.requestPaths().back(), kControlBatchPath);
+    EXPECT_EQ(f.stub.requests()[6].body, f.stub.requests()[3].body);
+}
+
+// A request held for an operator is named by every run, however old its
+// date; released it is sent once, marked accepted ('9') the batch after it goes.
+TEST(EOD027, AHeldRequestIsNamedByEveryRunUntilTheOperatorActs) {
+    struct Case {
+        const char* name;
+        const char* status;
+        std::vector<std::string> thenSent;
+    };
+    const Case cases[] = {
+        {"released", "0", {kDailyTotalsPath, kControlBatchPath}},
+        {"marked as arrived", "9", {kControlBatchPath}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoyaltyFixture f;
+        f.doc("POSCSH", "OCT01", "09:00:00", "10.00", "", LoyaltyFixture::kCashAccount, "0", "2023/10/01");
+        qnl::gEODRunDate = "2023/10/01"; // far beyond the look-back
+        f.stub.setAnswer(200, "<html>proxy</html>");
+        EXPECT_FALSE(qnl::seod_EOD027());
+        f.stub.setAnswer(200, "{}");
+        f.stub.clearRequests();
+        qnl::gEODRunDate = "2024/03/06";
+        const std::string recID = f.rows("SELECT [RecID] FROM SysInfinityLogs").at(0);
+        for (int night = 0; night < 3; ++night) {
+            qnl::net::forgetPeerFailures();
+            EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+            EXPECT_NE(qnl::gErrorMsg.find("The Daily Totals of 2023/10/01 went to the loyalty platform on 2024/03/06 "
+                                          "without an answer (SysInfinityLogs RecID " + recID),
+                      std::string::npos)
+                << qnl::gErrorMsg;
+            EXPECT_TRUE(f.stub.requests().empty());
+        }
+        EXPECT_EQ(f.rows("SELECT [Status], [Notes] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
+                  std::vector<std::string>{"5|Infinity Recon - Held"});
+
+        f.company().execute(std::string("UPDATE SysInfinityLogs SET [Status] = '") + c.status +
+                            "' WHERE [RecID] = " + recID + " ;");
+        // The first night after the operator acted the platform refuses: the
+        // old date is not dropped for its age.
+        f.stub.setAnswer(503, "busy");
+        EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+        f.stub.setAnswer(200, "{}");
+        f.stub.clearRequests();
+        EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
+        EXPECT_EQ(f.requestPaths(), c.thenSent);
+        EXPECT_EQ(f.rows("SELECT [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
+                  std::vector<std::string>{"9"});
+        EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+        EXPECT_EQ(f.requestPaths(), c.thenSent);
+    }
+}
+
+// Only what this program left failed is sent again: a date another program
+// left at "0" is named, one older than the look-back, one never reconciled
+// and one completed are left alone.
+TEST(EOD027, DatesThisProgramDidNotLeaveFailedAreNotSentOnAGuess) {
+    LoyaltyFixture f;
+    auto audit = [&](const std::string& date, const std::string& status) {
+        f.company().execute("INSERT INTO SysEODAudit ([CO], [Branch], [RunDate], [FormCode], [Status]) VALUES ('01', "
+                            "'001', '" + date + "', 'EOD027', '" + status + "') ;");
+    };
+    for (const char* d : {"2023/12/01", "2024/02/20", "2024/02/21", "2024/02/22"})
+        f.doc("POSCSH", std::string("D") + d, "09:00:00", "10.00", "", LoyaltyFixture::kCashAccount, "0", d);
+    audit("2023/12/01", "5"); // older than the look-back
+    audit("2024/02/20", "0"); // another program's
+    audit("2024/02/22", "5");
+    audit("2024/02/22", "9");
+    qnl::gEODRunDate = "2024/03/06";
+    EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
+    EXPECT_TRUE(f.stub.requests().empty());
+    const std::string log = qnl::gEODLogs.text();
+    EXPECT_NE(log.find("[EOD027] The Infinity Recon of 2024/02/20 was left unfinished by an earlier program"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("2023/12/01"), std::string::npos);
+    EXPECT_EQ(log.find("2024/02/21"), std::string::npos);
+
+    // The look-back is counted from today: the same date inside it goes.
+    qnl::seod_EOD027_LookBackDays = 120;
+    EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+    qnl::seod_EOD027_LookBackDays = 62;
+    EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kDailyTotalsPath, kControlBatchPath}));
+    EXPECT_EQ(shiftDay(f.stub.requests()[0]), "2023-12-01");
+}
+
+// The platform took a request and the database refused to record it: the
+// run log says so, the row holds the request, and the next run's reason says
+// what happened and how to go on.
+TEST(EOD027, AnAcceptedAnswerThatCannotBeRecordedIsSaidSo) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.company().executeNative("CREATE TRIGGER refuse_outcome BEFORE UPDATE ON SysInfinityLogs "
+                              "BEGIN SELECT RAISE(ABORT, 'database is locked'); END");
+    EXPECT_FALSE(qnl::seod_EOD027());
+    EXPECT_EQ(f.requestPaths(), std::vector<std::string>{kDailyTotalsPath});
+    const std::string recID = f.rows("SELECT [RecID] FROM SysInfinityLogs").at(0);
+    EXPECT_EQ(qnl::gErrorMsg.rfind("The loyalty platform accepted the Daily Totals of 2024/03/05, but that could not "
+                                   "be recorded (", 0),
+              0u)
+        << qnl::gErrorMsg;
+    EXPECT_NE(qnl::gErrorMsg.find("database is locked"), std::string::npos);
+    EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] The loyalty platform accepted the Daily Totals of 2024/03/05, but"),
+              std::string::npos);
+    EXPECT_EQ(f.rows("SELECT [Status] FROM SysInfinityLogs"), std::vector<std::string>{"1"});
+
+    f.company().executeNative("DROP TRIGGER refuse_outcome");
+    qnl::gEODRunDate = "2024/03/06";
+    EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+    EXPECT_NE(qnl::gErrorMsg.find("The Daily Totals of 2024/03/05 went to the loyalty platform on 2024/03/06 and was "
+                                  "accepted at 2024/03/06 07:30:00, but that could not be recorded: "),
+              std::string::npos)
+        << qnl::gErrorMsg;
+    EXPECT_NE(qnl::gErrorMsg.find("UPDATE SysInfinityLogs SET [Status] = '9' WHERE [RecID] = " + recID),
+              std::string::npos);
+    EXPECT_EQ(qnl::gErrorMsg.find("the run ended while it was out"), std::string::npos);
+    EXPECT_EQ(f.requestPaths().size(), 1u);
 }
 
 } // namespace

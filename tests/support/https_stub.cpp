@@ -118,6 +118,7 @@ struct HttpsStub::Config {
     int dropFirst = 0;
     std::map<std::string, StubAnswer> paths;
     std::map<std::string, std::vector<StubAnswer>> sequences;
+    nlohmann::json lock;
 };
 
 HttpsStub::HttpsStub(Certificate cert) : cfg_(std::make_unique<Config>()) {
@@ -180,6 +181,7 @@ void HttpsStub::writeConfig() {
         for (const auto& a : list) arr.push_back(ans(a));
         j["sequence"][p] = arr;
     }
+    if (!cfg_->lock.is_null()) j["lock"] = cfg_->lock;
     const std::string tmp = config_ + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -215,6 +217,11 @@ int HttpsStub::connections() const {
 
 void HttpsStub::setSilent(bool silent) {
     cfg_->silent = silent;
+    writeConfig();
+}
+
+void HttpsStub::lockDatabaseOnce(const std::string& path, const std::string& dbFile, int seconds) {
+    cfg_->lock = {{"path", path}, {"db", dbFile}, {"seconds", seconds}};
     writeConfig();
 }
 

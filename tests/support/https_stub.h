@@ -62,6 +62,9 @@ public:
     void setDropFirst(int n);
     // The connections accepted so far, dropped ones included.
     int connections() const;
+    // The first request to a path takes an exclusive lock on a SQLite database
+    // file before it is answered and holds it for the seconds given.
+    void lockDatabaseOnce(const std::string& path, const std::string& dbFile, int seconds);
 
     std::vector<StubRequest> requests() const;
     void clearRequests();

@@ -16,20 +16,24 @@ request, so a test can change it between calls), else from --status/--body:
     {"status": 200, "body": "...", "content_type": "application/json",
      "silent": false,                      # true: read the request, never answer
      "drop_first": 0,                      # close the first N connections at once
-
      "paths": {"/api/x": {"status": 500, "body": "..."}},
-     "sequence": {"/api/x": [{"status": 500}, {"status": 200}]}}
+     "sequence": {"/api/x": [{"status": 500}, {"status": 200}]},
+     "lock": {"path": "/api/x", "db": "company.db", "seconds": 13}}
 "drop_first" closes the first N connections as they come, before TLS (a
 server that drops a connection before anything was sent); every accepted
 connection is counted in --log + ".connections", one line each.
 "paths" overrides the defaults for one path; "sequence" gives the answers of
-the first, second, ... request to a path (the last one repeats).
+the first, second, ... request to a path (the last one repeats). "lock": the
+first request to that path takes an exclusive lock on the SQLite database
+before it is answered and holds it for the seconds given, as a till that
+holds the company database would.
 """
 import argparse
 import base64
 import hashlib
 import json
 import os
+import sqlite3
 import ssl
 import sys
 import threading
@@ -53,6 +57,7 @@ def main():
     masked = {m.lower() for m in (args.mask or ["X-PASSWORD", "Authorization"])}
     lock = threading.Lock()
     counts = {}
+    held = []
 
     def answer_for(path):
         cfg = {"status": args.status, "body": args.body}
@@ -63,6 +68,9 @@ def main():
             except (OSError, ValueError) as e:
                 return {"status": 500, "body": "stub config unreadable: %s" % e}
         ans = {k: cfg[k] for k in ("status", "body", "content_type", "silent") if k in cfg}
+        db_lock = cfg.get("lock") or {}
+        if db_lock.get("path") == path:
+            ans["lock"] = db_lock
         ans.update(cfg.get("paths", {}).get(path, {}))
         seq = cfg.get("sequence", {}).get(path)
         if seq:
@@ -106,6 +114,12 @@ def main():
                 with open(args.log, "a", encoding="utf-8") as f:
                     f.write(json.dumps(rec) + "\n")
             ans = answer_for(parts.path)
+            if "lock" in ans:
+                with lock:
+                    first = not held
+                    held.append(True)
+                if first:
+                    hold_database(ans["lock"]["db"], float(ans["lock"].get("seconds", 13)))
             if ans.get("silent"):
                 time.sleep(3600)
                 return
@@ -120,6 +134,17 @@ def main():
         do_GET = handle_any
         do_PUT = handle_any
         do_DELETE = handle_any
+
+    def hold_database(db, seconds):
+        con = sqlite3.connect(db, timeout=30, isolation_level=None, check_same_thread=False)
+        con.execute("BEGIN EXCLUSIVE")
+
+        def release():
+            time.sleep(seconds)
+            con.execute("ROLLBACK")
+            con.close()
+
+        threading.Thread(target=release, daemon=True).start()
 
     class Server(ThreadingHTTPServer):
         daemon_threads = True

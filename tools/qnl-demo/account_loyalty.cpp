@@ -88,6 +88,25 @@ void printLoyaltyAccount(Connection& company, Connection& common, const Layout& 
     if (paths.empty()) std::cout << " nothing";
     std::cout << "\n";
 
+    // What a later run would still have to send: dates whose reconciliation
+    // did not complete, and requests of them not accepted.
+    Dataset open = company.query(
+        "SELECT [Branch], [RunDate], MAX([Status]) AS Done FROM SysEODAudit WITH (NOLOCK) WHERE [FormCode] = 'EOD027' "
+        "GROUP BY [Branch], [RunDate] HAVING MAX([Status]) <> '9' ORDER BY [Branch], [RunDate]");
+    Dataset held = company.query("SELECT COUNT(*) AS N FROM SysInfinityLogs WITH (NOLOCK) WHERE [Status] IN ('1', '2')");
+    held.first();
+    const long long heldCount = held.eof() ? 0 : held.fieldByName("N").asInteger();
+    if (open.isEmpty() && heldCount == 0) {
+        std::cout << "  left for a later run: nothing (every day's EOD027 completed, no request held)\n";
+    } else {
+        std::cout << "  left for a later run:";
+        for (open.first(); !open.eof(); open.next())
+            std::cout << " " << open.fieldByName("Branch").asString() << " " << open.fieldByName("RunDate").asString()
+                      << ";";
+        if (heldCount > 0) std::cout << " " << heldCount << " request(s) held for an operator;";
+        std::cout << "\n";
+    }
+
     Dataset t = company.query("SELECT [Branch], [Status], COUNT(*) AS N FROM SVRVIPTrig WITH (NOLOCK) "
                               "WHERE [TxTp] = 'POSINF' GROUP BY [Branch], [Status] ORDER BY [Branch], [Status]");
     std::cout << "  loyalty triggers (SVRVIPTrig POSINF):";
