@@ -240,7 +240,7 @@ const std::map<std::string, Check>& checks() {
 
 void printFigureChecks(Connection& company, const std::map<std::string, std::string>& pdfTextByCode) {
     std::cout << "\nOne figure of each mailed catalogue report, worked out from the demo's rows:\n";
-    // A report that prints no dates (RST057) ran over the week the others print.
+    // A report that prints no dates ran over the week the others print.
     Selection week;
     for (const auto& [code, text] : pdfTextByCode) {
         const Selection s = selectionOf(text);

@@ -2,6 +2,10 @@
 // range, till by till, one line per document (summary) or per document line
 // (detail), through a work table that the template reads.
 // Criterion 6 "D" is the detail, equal lines included; each with its cashier.
+// The rows carry each document's tenders as stored; the template's till and
+// report totals add a document's tenders once (keyed on the document, since
+// the detail repeats them on every line) and take off what returns, lay-bye
+// refunds and debtor reversals and refunds paid out.
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/routines.h"
