@@ -10,6 +10,7 @@
 
 #include "common/datamodules.h"
 #include "common/globals.h"
+#include "common/params.h"
 #include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
 #include "schedule_fixture.h"
@@ -304,6 +305,37 @@ TEST_F(RpsMembers, DailySummaryPerBranchAtAHeadOffice) {
         EXPECT_EQ(words[0], sec.refundCount) << part;
         EXPECT_EQ(figuresOn(part, "Till Disbursements"), std::vector<double>{sec.disbursements}) << part;
         EXPECT_EQ(figuresOn(part, "Till Replenishments"), std::vector<double>{sec.replenishments}) << part;
+    }
+}
+
+// The further tenders print under the names the suite gives them; one it
+// has no name for is left out, not printed as an amount without a label.
+TEST_F(RpsMembers, DailySummaryNamesItsFurtherTendersOrLeavesThemOut) {
+    fx.execCompany("INSERT INTO SYSTender ( CO, TenderType, TenderDesc ) VALUES ( '01', 'ZAP', 'Zapper' ) ;"
+                   "UPDATE DOCHeader SET TenderAmount2 = '12.5' WHERE DocNo = 'C0001' ;");
+    logIn();
+    rep_RPS_SourceBranch = "001";
+    rep_RPS_FromDate = "2026/03/14";
+    rep_RPS_ToDate = "2026/03/14";
+    rep_RPS_TillNo = "*ALL*";
+    rep_RPS_CashUpNo = "";
+    rep_PrintProfits = "Y";
+    repInclCOFDisb = "N";
+    rep_RPS_ReportType = "S";
+    rep_RPS_RepName = "RPS001";
+    static const std::regex bareAmount(R"(^\s*-?[\d ]*\d\.\d\d\s*$)");
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        if (named) gParameters.push_back(std::make_unique<TParameter>(TParameter{"BRANCH", 11, "", "ZAP"}));
+        ASSERT_TRUE(rep_RPS001_Process()) << gErrorMsg;
+        const std::string text = pdfText(sr_PDFLocation);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(std::regex_match(line, bareAmount)) << "an amount without a label\n" << text;
+        EXPECT_EQ(text.find("Zapper") != std::string::npos, named) << text;
+        if (named) {
+            EXPECT_EQ(figuresOn(text, "Zapper"), std::vector<double>{12.5}) << text;
+        }
     }
 }
 
