@@ -135,6 +135,15 @@ TEST(DemoReports, TheMailedReportsOfADemoDayHoldItsFigures) {
     for (other.first(); !other.eof(); other.next())
         EXPECT_FALSE(hasWord(transactions, other.field(0).asString())) << other.field(0).asString();
 
+    // The account finds each mailed report's checked figures, the till totals of RPS003 among them.
+    fs::create_directory_symlink(smtp.mailFolder(), folder + "/mail");
+    const std::string account = test::run(shellQuoted(bin + "/qnl-demo") + " --account " + shellQuoted(folder) +
+                                          " --exit-code " + std::to_string(kExitStepFailed));
+    EXPECT_NE(account.find("Catalogue figures checked: 27 of 27\n"), std::string::npos) << account;
+    EXPECT_EQ(account.find("NOT IN THE PDF"), std::string::npos) << account;
+    for (const char* till : {"till T01", "till T02"})
+        EXPECT_NE(account.find(till), std::string::npos) << till << "\n" << account;
+
     Dataset logs = company.query("SELECT COUNT(*) FROM SysAutoRepLogs WHERE Status <> '9'");
     logs.first();
     EXPECT_EQ(logs.field(0).asInteger(), 0) << readWholeFile(folder + "/run.log");
