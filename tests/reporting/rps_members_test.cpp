@@ -157,6 +157,13 @@ TEST_F(RpsMembers, TillTotalsCountEachDocumentsTendersOnceInTheirDirection) {
     line("POSWLD", "8", "W0001", "DEB001", 1, "30");
     line("POSWLD", "8", "W0001", "DEB001", 2, "20");
     line("DEBPMR", "7", "P0002", "DEB002", 1, "40");
+    // A sale and a return of one number on till 8, their lines stored in turn.
+    k += "INSERT INTO DOCHeader ( CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, TotalIncl, Cash ) "
+         "VALUES ( '01', '001', '001', 'POSCSH', '8', 'N0001', 'CASH001', '2026/03/14', '10', '10' ), "
+         "( '01', '001', '001', 'POSCSR', '8', 'N0001', 'CASH001', '2026/03/14', '4', '4' ) ;\n";
+    line("POSCSH", "8", "N0001", "CASH001", 1, "6");
+    line("POSCSR", "8", "N0001", "CASH001", 1, "4");
+    line("POSCSH", "8", "N0001", "CASH001", 2, "4");
     fx.execCompany(k);
 
     // Every listed document of branch 001 (the fixture's and the ones above).
@@ -167,6 +174,7 @@ TEST_F(RpsMembers, TillTotalsCountEachDocumentsTendersOnceInTheirDirection) {
     const std::vector<Doc> docs = {
         {"7", "POSCSH", 115, 0}, {"7", "POSCSH", 0, 230}, {"8", "POSCSH", 57.5, 0}, {"7", "POSCSR", 23, 0},
         {"8", "POSASL", 0, 0},   {"7", "DEBPMT", 100, 0}, {"8", "POSWLD", 30, 20},  {"7", "DEBPMR", 40, 0},
+        {"8", "POSCSH", 10, 0},  {"8", "POSCSR", 4, 0},
     };
     auto listed = [](const std::string& option, const std::string& txtp) {
         if (option == "F") return txtp == "POSCSH" || txtp == "POSCSR" || txtp == "POSASL" || txtp == "POSART";

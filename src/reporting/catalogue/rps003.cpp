@@ -116,7 +116,9 @@ std::string selectSQL(bool detail) {
     if (!detail)
         s += "\r\n GROUP BY T0.TxTp, T0.TillNo, T0.DocNo, T0.Account, T0.Name, T0.TranDate, T0.Cash, T0.Cheques, "
              "T0.CreditCards, T0.Vouchers, T0.Transfers, T2.Name, T0.Supervisor";
-    s += "\r\n ORDER BY T0.TillNo, T0.TranDate, T0.DocNo";
+    // A sale and a return may share a number: each document's lines stay together,
+    // so that the totals meet each document once.
+    s += "\r\n ORDER BY T0.TillNo, T0.TranDate, T0.DocNo, T0.TxTp, T0.Account";
     if (detail) s += ", T1.RecID";
     return s;
 }

@@ -65,7 +65,9 @@ public:
         footerTop_ = out_.height - t_.marginBottom * kMM - footer;
         bottomLimit_ = footerTop_;
         for (size_t i = 0; i < t_.totals.size(); ++i) {
-            totals_.push_back(TotalState{&t_.totals[i], 0, 0, 0, 0, false, {}});
+            TotalState ts;
+            ts.def = &t_.totals[i];
+            totals_.push_back(std::move(ts));
             totalIndex_[upper(t_.totals[i].name)] = i;
         }
         for (auto& [name, ds] : eng_.datasets_) cursors_[upper(name)] = Cursor{ds, ds && ds->recordCount() > 0 ? 0 : -1, {}};
@@ -100,7 +102,7 @@ private:
         std::unordered_map<std::string, int> cols;
     };
     struct TotalState {
-        const TotalDef* def;
+        const TotalDef* def = nullptr;
         double sum = 0, count = 0, min = 0, max = 0;
         bool keyed = false;   // lastKey holds the key of the row last added
         std::string lastKey;
