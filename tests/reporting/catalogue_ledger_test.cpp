@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "common/datamodules.h"
 #include "common/globals.h"
@@ -411,6 +412,41 @@ TEST_F(GpAnalysis, NetGpComparisonKeepsTheItemsOnce) {
     const std::string text = pdf();
     EXPECT_NE(text.find("Best Foods"), std::string::npos) << text;
     EXPECT_NE(text.find("330.00"), std::string::npos);  // sales of the supplier: 150 + 180
+}
+
+// An item sold on account as well as for cash, and as a pack of its link
+// code, is a row of its supplier for each: every row prints what it is, and
+// the item's rows stand together.
+TEST_F(GpAnalysis, EachRowOfAnItemPrintsItsTypeAndLinkCode) {
+    row("STKMaster", {{"Branch", "001"}, {"StockCode", "BEANS"}, {"LinkCode", "X6"}, {"Supplier", "SUP1"},
+                      {"DeptCode", "GR"}, {"Food", "F"}, {"Units", "6"}});
+    line("BEANS", "POSASL", "D", "2", "20", "5", "0.5");
+    row("DOCDetails", {{"Branch", "001"}, {"SourceBranch", "001"}, {"TxTp", "POSCSH"}, {"DocNo", "DPACK"},
+                       {"Account", "CASH"}, {"TranDate", "2026/03/10"}, {"StockCode", "BEANS"}, {"LinkCode", "X6"},
+                       {"Description1", "BEANS"}, {"DrCr", "D"}, {"Quantity", "1"}, {"LineTotalExcl", "55"},
+                       {"LineTotalIncl", "55"}, {"Profit", "15"}, {"RebAvgAmnt", "3"}});
+    ASSERT_TRUE(run("RPS060", {"001", "2026/03/01", "2026/03/15", "A", "0"})) << gErrorMsg;
+    const std::string text = pdf();
+    std::vector<std::string> items;  // the printed rows of items, in their order
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("BEANS", 0) == 0 || l.rfind("RICE", 0) == 0) items.push_back(l);
+    const std::vector<std::vector<std::string>> beans = {
+        {"BEANS", "POSASL", "BEANS", "2.00", "20.00"},
+        {"BEANS", "POSCSH", "BEANS", "15.00", "150.00"},
+        {"BEANS", "X6", "POSCSH", "BEANS", "1.00", "55.00"},
+    };
+    ASSERT_EQ(items.size(), beans.size() + 1) << text;  // and RICE
+    for (size_t i = 0; i < beans.size(); ++i) {
+        SCOPED_TRACE(i);
+        size_t at = 0;
+        for (const auto& word : beans[i]) {
+            at = items[i].find(word, at);
+            ASSERT_NE(at, std::string::npos) << word << "\n" << items[i];
+            at += word.size();
+        }
+    }
+    EXPECT_EQ(items.back().rfind("RICE", 0), 0u);
 }
 
 // ---- RPS062 --------------------------------------------------------------------------------------

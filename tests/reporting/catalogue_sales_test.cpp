@@ -199,6 +199,12 @@ TEST_F(SalesReports, DailySalesDetailListsSignedLinesOfTheTill) {
                                         "001|POSCSR|R1|A100|-1.00|-10.00|-1.50|-4.00|0.00|09:00:00|"}));
     EXPECT_EQ(criteria(), (std::vector<std::string>{"Branch=001 - Main Street", "Sales Start Date=2026/03/10",
                                                     "Sales End Date=2026/03/12", "Till=1 - Evening Till"}));
+    // Each type's group is headed and totalled with its name; a type the suite
+    // gives no name is headed by its code alone.
+    const std::string text = pdfText();
+    for (const char* part : {"POSCSH - Cash Sale", "Total POSCSH - Cash Sale", "Total POSCSR"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("POSCSR -"), std::string::npos) << text;
 
     // The till's name: live when the range ends today, the number alone when unknown; every
     // branch drops the branch column and line, every till the till line.

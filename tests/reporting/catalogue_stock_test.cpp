@@ -408,8 +408,14 @@ TEST_F(StockReports, ItemMovementSumsTheProcedureRowsOfEachItem) {
         ASSERT_TRUE(runEntry("RST057", c.fields)) << gErrorMsg;
         EXPECT_EQ(gCdsSQL[0], "SELECT * FROM " + table + " ORDER BY RecID");
         EXPECT_FALSE(tableExists(table)) << "dropped after printing";
-        EXPECT_TRUE(lines().empty());
+        Lines expected;
+        if (c.fields.at(1) != "*ALL*") expected.emplace_back("Branch", "001 - Main Street");
+        expected.emplace_back("From Date", c.fields.at(3));
+        expected.emplace_back("To Date", c.fields.at(4));
+        if (c.fields.count(5)) expected.emplace_back("Supplier", c.fields.at(5));
+        EXPECT_EQ(lines(), expected);
         const std::string text = pdfText();
+        EXPECT_NE(text.find("From Date"), std::string::npos) << text;
         double qty = 0, excl = 0;
         for (const Mv& r : c.rows) {
             EXPECT_TRUE(hasLine(text, {r.code + " ", r.name, n2(r.qty), n2(r.excl)})) << r.code << "\n" << text;

@@ -110,11 +110,39 @@ TEST(DemoReports, TheMailedReportsOfADemoDayHoldItsFigures) {
     ASSERT_FALSE(docs.isEmpty());
     for (docs.first(); !docs.eof(); docs.next())
         EXPECT_TRUE(hasWord(transactions, docs.field(0).asString())) << docs.field(0).asString();
+    // Each till's totals are what its drawer and card machine took: every
+    // slip once, however many lines, the cash of a return paid out.
+    Dataset tills = company.query(
+        "SELECT TillNo, SUM(CASE WHEN TxTp = 'POSCSR' THEN -Cash ELSE Cash END), "
+        "SUM(CASE WHEN TxTp IN ('POSCSR', 'POSART') THEN -CreditCards ELSE CreditCards END)" + where +
+        " AND TxTp IN ('POSCSH', 'POSCSR', 'POSASL', 'POSART') GROUP BY TillNo ORDER BY TillNo");
+    ASSERT_FALSE(tills.isEmpty());
+    for (tills.first(); !tills.eof(); tills.next()) {
+        const std::string label = "Total for Till " + tills.field(0).asString() + " ";
+        const size_t at = transactions.find(label);
+        ASSERT_NE(at, std::string::npos) << label << "\n" << transactions;
+        const std::string line = transactions.substr(at, transactions.find('\n', at) - at);
+        const std::string cash = printed(tills.field(1).asFloat()), cards = printed(tills.field(2).asFloat());
+        const size_t c = line.find("  " + cash + " ");
+        EXPECT_NE(c, std::string::npos) << cash << "\n" << line;
+        if (c != std::string::npos) {
+            EXPECT_NE(line.find("  " + cards, c + cash.size()), std::string::npos) << cards << "\n" << line;
+        }
+    }
     // Slips of other days, but for numbers that another kind of slip of this day carries too.
     Dataset other = company.query("SELECT DocNo FROM DOCHeader WHERE CO = 'DEMO' AND TranDate <> '" + date +
                                   "' AND DocNo NOT IN (SELECT DocNo" + where + ")");
     for (other.first(); !other.eof(); other.next())
         EXPECT_FALSE(hasWord(transactions, other.field(0).asString())) << other.field(0).asString();
+
+    // The account finds each mailed report's checked figures, the till totals of RPS003 among them.
+    fs::create_directory_symlink(smtp.mailFolder(), folder + "/mail");
+    const std::string account = test::run(shellQuoted(bin + "/qnl-demo") + " --account " + shellQuoted(folder) +
+                                          " --exit-code " + std::to_string(kExitStepFailed));
+    EXPECT_NE(account.find("Catalogue figures checked: 27 of 27\n"), std::string::npos) << account;
+    EXPECT_EQ(account.find("NOT IN THE PDF"), std::string::npos) << account;
+    for (const char* till : {"till T01", "till T02"})
+        EXPECT_NE(account.find(till), std::string::npos) << till << "\n" << account;
 
     Dataset logs = company.query("SELECT COUNT(*) FROM SysAutoRepLogs WHERE Status <> '9'");
     logs.first();

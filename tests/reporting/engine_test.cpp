@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -532,6 +533,50 @@ TEST(Layout, NestedGroupsResetTheirTotals) {
     EXPECT_EQ(pageTexts(pl, 0), want);
 }
 
+
+// Lines of a document carry its header's amount: a total keyed on the
+// document adds it once. A group that runs over pages heads each of them.
+TEST(Layout, KeyedTotalsAddADocumentOnceAndLongGroupsRepeatTheirHeader) {
+    TemplatePtr t = loadTemplate(R"({"format": "qnl-report", "version": 1,
+        "totals": [{"name": "tTill", "expression": "Cash", "once": "Till + '/' + Doc", "reset": "T"},
+                   {"name": "tAll", "expression": "Cash", "once": "Till + '/' + Doc"},
+                   {"name": "tLines", "expression": "Cash"}],
+        "groups": [{"name": "T", "breakOn": "Till", "repeatHeader": true,
+                    "header": {"height": 6, "elements": [{"type": "expression", "w": 80, "h": 4, "expression": "'Till ' + Till"}]},
+                    "footer": {"height": 6, "elements": [{"type": "expression", "w": 80, "h": 4, "expression": "'T ' + Till + ' ' + tTill"}]}}],
+        "detail": {"height": 5, "elements": [{"type": "field", "field": "Line", "w": 30, "h": 4}]},
+        "summary": {"height": 6, "elements": [{"type": "expression", "w": 80, "h": 4, "expression": "'all ' + tAll + ' lines ' + tLines"}]}})",
+                                 reportFunctions());
+    // Till 1: D2 (5.00) of one line, then D1 (10.00) of linesOfD1 lines; till 2: D1 (7.00) of one line.
+    for (int linesOfD1 : {1, 2, 130}) {
+        SCOPED_TRACE(linesOfD1);
+        Dataset ds({"Till", "Doc", "Cash", "Line"});
+        ds.addRow({"1", "D2", "5", "L-D2"});
+        for (int i = 0; i < linesOfD1; ++i) ds.addRow({"1", "D1", "10", "L" + std::to_string(i)});
+        ds.addRow({"2", "D1", "7", "L-T2"});
+        ReportEngine e(t);
+        e.setDataset("SQL01", &ds);
+        PageList pl = e.layout();
+        EXPECT_EQ(countText(pl, "T 1 15"), 1);
+        EXPECT_EQ(countText(pl, "T 2 7"), 1);
+        EXPECT_EQ(countText(pl, "all 22 lines " + std::to_string(5 + 10 * linesOfD1 + 7)), 1);
+        // Each page holds one header of each till whose rows or footer it prints, and none of another.
+        for (int p = 0; p < pl.pageCount(); ++p) {
+            SCOPED_TRACE(p);
+            const auto texts = pageTexts(pl, p);
+            auto has = [&](const std::string& x) { return std::count(texts.begin(), texts.end(), x); };
+            const bool till1 = has("L-D2") || has("T 1 15") ||
+                               std::any_of(texts.begin(), texts.end(), [](const std::string& x) {
+                                   return x.size() > 1 && x[0] == 'L' && std::isdigit(static_cast<unsigned char>(x[1]));
+                               });
+            EXPECT_EQ(has("Till 1"), till1 ? 1 : 0);
+            EXPECT_EQ(has("Till 2"), has("L-T2") ? 1 : 0);
+        }
+        if (linesOfD1 == 130) {
+            EXPECT_GE(pl.pageCount(), 3);
+        }
+    }
+}
 
 // A stored text is a number in a dataset exactly when it is one in an
 // expression, and reads as the same value in both.

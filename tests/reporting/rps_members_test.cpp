@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "common/datamodules.h"
 #include "common/globals.h"
+#include "common/params.h"
 #include "reporting/catalogue/criteria.h"
 #include "reporting/reprequest.h"
 #include "schedule_fixture.h"
@@ -33,6 +37,34 @@ protected:
         size_t n = 0;
         for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
         return n;
+    }
+    // The words after label on the first line of text that holds it.
+    static std::vector<std::string> wordsOn(const std::string& text, const std::string& label) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(label);
+            if (at == std::string::npos) continue;
+            std::vector<std::string> out;
+            std::istringstream words(line.substr(at + label.size()));
+            for (std::string w; words >> w;) out.push_back(w);
+            return out;
+        }
+        return {};
+    }
+    // The amounts among them.
+    static std::vector<double> figuresOn(const std::string& text, const std::string& label) {
+        static const std::regex amount(R"(^-?\d+\.\d\d$)");
+        std::vector<double> out;
+        for (const std::string& w : wordsOn(text, label))
+            if (std::regex_match(w, amount)) out.push_back(std::stod(w));
+        return out;
+    }
+    // The text from the line that holds from up to the line that holds to (or the end).
+    static std::string between(const std::string& text, const std::string& from, const std::string& to) {
+        const size_t a = text.find(from);
+        if (a == std::string::npos) return "";
+        const size_t b = to.empty() ? std::string::npos : text.find(to, a);
+        return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
     }
     bool workTableLeft(const std::string& prefix) {
         try {
@@ -104,6 +136,85 @@ TEST_F(RpsMembers, TheDetailListsEveryLineAndTheSummaryOnlyTheDocuments) {
     EXPECT_EQ(count(summary, "C0002"), 1u);
 }
 
+// A cashier reconciles the till with its totals: each document's tenders
+// count once however many lines it has, and what was paid out (returns,
+// reversals) counts against what was taken in.
+TEST_F(RpsMembers, TillTotalsCountEachDocumentsTendersOnceInTheirDirection) {
+    // The debtor payment gets its line, so that it is listed; a wallet load of
+    // two lines on till 8 and a payment reversal on till 7.
+    std::string k;
+    auto line = [&](const char* txtp, const char* till, const char* doc, const char* account, int no,
+                    const char* amount) {
+        k += "INSERT INTO DOCDetails ( CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, [LineNo], "
+             "StockCode, Description1, Quantity, LineTotalExcl, LineTotalIncl, StockType ) VALUES ( '01', '001', "
+             "'001', '" + std::string(txtp) + "', '" + till + "', '" + doc + "', '" + account + "', '2026/03/14', '" +
+             std::to_string(no) + "', 'PAY', 'Payment', '1', '" + amount + "', '" + amount + "', 'M' ) ;\n";
+    };
+    line("DEBPMT", "7", "P0001", "DEB002", 1, "100");
+    k += "INSERT INTO DOCHeader ( CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, TotalIncl, Cash, "
+         "CreditCards ) VALUES ( '01', '001', '001', 'POSWLD', '8', 'W0001', 'DEB001', '2026/03/14', '50', '30', '20' ), "
+         "( '01', '001', '001', 'DEBPMR', '7', 'P0002', 'DEB002', '2026/03/14', '40', '40', '0' ) ;\n";
+    line("POSWLD", "8", "W0001", "DEB001", 1, "30");
+    line("POSWLD", "8", "W0001", "DEB001", 2, "20");
+    line("DEBPMR", "7", "P0002", "DEB002", 1, "40");
+    // A sale and a return of one number on till 8, their lines stored in turn.
+    k += "INSERT INTO DOCHeader ( CO, Branch, SourceBranch, TxTp, TillNo, DocNo, Account, TranDate, TotalIncl, Cash ) "
+         "VALUES ( '01', '001', '001', 'POSCSH', '8', 'N0001', 'CASH001', '2026/03/14', '10', '10' ), "
+         "( '01', '001', '001', 'POSCSR', '8', 'N0001', 'CASH001', '2026/03/14', '4', '4' ) ;\n";
+    line("POSCSH", "8", "N0001", "CASH001", 1, "6");
+    line("POSCSR", "8", "N0001", "CASH001", 1, "4");
+    line("POSCSH", "8", "N0001", "CASH001", 2, "4");
+    fx.execCompany(k);
+
+    // Every listed document of branch 001 (the fixture's and the ones above).
+    struct Doc {
+        std::string till, txtp;
+        double cash, cards;
+    };
+    const std::vector<Doc> docs = {
+        {"7", "POSCSH", 115, 0}, {"7", "POSCSH", 0, 230}, {"8", "POSCSH", 57.5, 0}, {"7", "POSCSR", 23, 0},
+        {"8", "POSASL", 0, 0},   {"7", "DEBPMT", 100, 0}, {"8", "POSWLD", 30, 20},  {"7", "DEBPMR", 40, 0},
+        {"8", "POSCSH", 10, 0},  {"8", "POSCSR", 4, 0},
+    };
+    auto listed = [](const std::string& option, const std::string& txtp) {
+        if (option == "F") return txtp == "POSCSH" || txtp == "POSCSR" || txtp == "POSASL" || txtp == "POSART";
+        if (option == "G") return txtp.rfind("DEBPM", 0) == 0;
+        return true;
+    };
+    auto paidOut = [](const std::string& txtp) { return txtp == "POSCSR" || txtp == "POSART" || txtp == "DEBPMR"; };
+
+    logIn();
+    for (const std::string option : {"A", "F", "G"}) {
+        for (const std::string layout : {"D", "S"}) {
+            SCOPED_TRACE(option + " " + layout);
+            std::map<std::string, std::vector<double>> tills;
+            std::vector<double> report = {0, 0};
+            for (const Doc& d : docs) {
+                if (!listed(option, d.txtp)) continue;
+                const double sign = paidOut(d.txtp) ? -1 : 1;
+                auto& t = tills.try_emplace(d.till, std::vector<double>{0, 0}).first->second;
+                t[0] += sign * d.cash;
+                t[1] += sign * d.cards;
+                report[0] += sign * d.cash;
+                report[1] += sign * d.cards;
+            }
+            rps003(option, layout);
+            ASSERT_TRUE(rep_RPS003_Process()) << gErrorMsg;
+            const std::string text = pdfText(sr_PDFLocation);
+            for (const char* till : {"7", "8"}) {
+                const std::string label = std::string("Total for Till ") + till;
+                auto t = tills.find(till);
+                if (t == tills.end()) {
+                    EXPECT_EQ(text.find(label), std::string::npos) << text;
+                } else {
+                    EXPECT_EQ(figuresOn(text, label), t->second) << text;
+                }
+            }
+            EXPECT_EQ(figuresOn(text, "Report Total"), report) << text;
+        }
+    }
+}
+
 TEST_F(RpsMembers, ASecondCashUpOfTheTillOnTheDayNamesItsOwnDocumentsOnly) {
     // Till 7 cashed up twice on the day; the cash-up number is text on the history, a number on the slips.
     fx.execCompany("UPDATE POSTillHistory SET CashupNumber = '1' WHERE TillNo = '7' ;"
@@ -167,6 +278,73 @@ TEST_F(RpsMembers, DailySummaryPerBranchAtAHeadOffice) {
     const std::string withCof = pdfText(sr_PDFLocation);
     EXPECT_NE(withCof.find("12.25"), std::string::npos) << withCof;
     EXPECT_EQ(withCof.find("1 000.00"), std::string::npos);
+
+    // Each branch's section carries that branch's own till payouts and cash
+    // refunds, its cash net of its own refunds.
+    fx.execCompany("INSERT INTO POSPayOuts ( CO, Branch, TxTp, TillNo, PayDate, Amount ) VALUES "
+                   "( '01', '002', 'POSDBP', '1', '2026/03/14', '7.25' ), "
+                   "( '01', '002', 'POSDSR', '1', '2026/03/14', '2' ) ;"
+                   "INSERT INTO DEBTxan ( CO, Branch, Account, TxTp, TranDate, Amount, BaseDocType ) VALUES "
+                   "( '01', '002', 'DEB009', 'DEBRFN', '2026/03/14', '4', 'TILL' ), "
+                   "( '01', '002', 'DEB009', 'DEBRFN', '2026/03/14', '1.5', 'TILL' ) ;");
+    ASSERT_TRUE(rep_RPS001_Process()) << gErrorMsg;
+    const std::string both = pdfText(sr_PDFLocation);
+    struct Section {
+        std::string from, to;
+        double cash, refunds;
+        std::string refundCount;
+        double disbursements, replenishments;
+    };
+    const Section sections[] = {
+        // 115.00 + 57.50 - 23.00 + 100.00 less a refund of 10.00
+        {"Branch 001", "Branch 002", 239.5, -10, "1", 5, 0},
+        {"Branch 002", "", 575 - 5.5, -5.5, "2", 7.25, 2},
+    };
+    for (const Section& sec : sections) {
+        SCOPED_TRACE(sec.from);
+        const std::string part = between(both, sec.from, sec.to);
+        ASSERT_FALSE(part.empty()) << both;
+        EXPECT_EQ(figuresOn(part, "Cash      "), std::vector<double>{sec.cash}) << part;
+        const std::vector<double> refunds = figuresOn(part, "Debtor Cash Refunds");
+        ASSERT_GE(refunds.size(), 1u) << part;
+        EXPECT_EQ(refunds[0], sec.refunds) << part;
+        const std::vector<std::string> words = wordsOn(part, "Debtor Cash Refunds");
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], sec.refundCount) << part;
+        EXPECT_EQ(figuresOn(part, "Till Disbursements"), std::vector<double>{sec.disbursements}) << part;
+        EXPECT_EQ(figuresOn(part, "Till Replenishments"), std::vector<double>{sec.replenishments}) << part;
+    }
+}
+
+// The further tenders print under the names the suite gives them; one it
+// has no name for is left out, not printed as an amount without a label.
+TEST_F(RpsMembers, DailySummaryNamesItsFurtherTendersOrLeavesThemOut) {
+    fx.execCompany("INSERT INTO SYSTender ( CO, TenderType, TenderDesc ) VALUES ( '01', 'ZAP', 'Zapper' ) ;"
+                   "UPDATE DOCHeader SET TenderAmount2 = '12.5' WHERE DocNo = 'C0001' ;");
+    logIn();
+    rep_RPS_SourceBranch = "001";
+    rep_RPS_FromDate = "2026/03/14";
+    rep_RPS_ToDate = "2026/03/14";
+    rep_RPS_TillNo = "*ALL*";
+    rep_RPS_CashUpNo = "";
+    rep_PrintProfits = "Y";
+    repInclCOFDisb = "N";
+    rep_RPS_ReportType = "S";
+    rep_RPS_RepName = "RPS001";
+    static const std::regex bareAmount(R"(^\s*-?[\d ]*\d\.\d\d\s*$)");
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        if (named) gParameters.push_back(std::make_unique<TParameter>(TParameter{"BRANCH", 11, "", "ZAP"}));
+        ASSERT_TRUE(rep_RPS001_Process()) << gErrorMsg;
+        const std::string text = pdfText(sr_PDFLocation);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(std::regex_match(line, bareAmount)) << "an amount without a label\n" << text;
+        EXPECT_EQ(text.find("Zapper") != std::string::npos, named) << text;
+        if (named) {
+            EXPECT_EQ(figuresOn(text, "Zapper"), std::vector<double>{12.5}) << text;
+        }
+    }
 }
 
 TEST_F(RpsMembers, DailySummaryFailsWhenARequiredReadFails) {

@@ -87,7 +87,7 @@ TEST(CatalogueTemplates, LaidOutRowsKeepApartAndTheTotalsKeepARow) {
     rep_RegisterFunctions();
     test::setExampleContext();
     report::ensureGuiApplication();
-    for (const char* name : {"RPS004", "RPS033", "RPS038", "RPS039", "RDR009"}) {
+    for (const char* name : {"RPS004", "RPS033", "RPS038", "RPS039", "RPS060", "RDR009", "RST037"}) {
         SCOPED_TRACE(name);
         const std::string text = test::readFile(rep_TemplateFolder() + "/" + name + ".json");
         const auto doc = nlohmann::json::parse(text);

@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "demo.h"
 #include "printed.h"
@@ -34,6 +35,8 @@ bool printedIn(const std::string& text, const std::string& figure) {
 // The period and branch of a report, from its selection lines.
 struct Selection {
     std::string branch = "B01", from, to;
+    bool allBranches = false;  // "*ALL*"
+    std::string option;        // RPS003's transaction-type letter
 };
 
 Selection selectionOf(const std::string& text) {
@@ -48,6 +51,8 @@ Selection selectionOf(const std::string& text) {
         const std::string name = m[1], value = m[2];
         std::smatch b;
         if (name.find("Branch") != std::string::npos && std::regex_search(value, b, branch)) s.branch = b[1];
+        if (name.find("Branch") != std::string::npos && value.rfind("*ALL*", 0) == 0) s.allBranches = true;
+        if (name == "TxTp" && !value.empty()) s.option = value.substr(0, 1);
         if (name.find("Date") == std::string::npos) continue;
         for (std::sregex_iterator it(value.begin(), value.end(), date), end; it != end; ++it) {
             const std::string d = it->str();
@@ -67,6 +72,8 @@ double sumOf(Connection& c, const std::string& sql) {
 struct Check {
     const char* what;
     std::function<double(Connection&, const Selection&)> figure;
+    // Set: further figures of the report, each on a line of its own; true when all are printed.
+    std::function<bool(Connection&, const Selection&, const std::string& text)> more = nullptr;
 };
 
 std::string docs(const Selection& s, const char* table = "DOCDetails") {
@@ -107,12 +114,67 @@ double salesAboveGP(Connection& c, const Selection& s) {
     return total;
 }
 
+// The point-of-sale documents the transaction report lists: those with a
+// line that counts, of the transaction types its option chooses.
+std::string listedSlips(const Selection& s) {
+    std::string w = " FROM DOCHeader H WHERE H.CO = " + q(kCompany) + between("H.TranDate", s);
+    if (!s.allBranches) w += " AND H.SourceBranch = " + q(s.branch);
+    static const std::map<std::string, std::string> options = {
+        {"B", " AND H.TxTp = 'POSCSH'"}, {"C", " AND H.TxTp = 'POSASL'"}, {"D", " AND H.TxTp = 'POSCSR'"},
+        {"E", " AND H.TxTp = 'POSART'"}, {"F", " AND H.TxTp IN ('POSCSH', 'POSCSR', 'POSASL', 'POSART')"},
+        {"G", " AND H.TxTp LIKE 'DEBPM%'"}};
+    if (auto o = options.find(s.option); o != options.end()) w += o->second;
+    return w + " AND EXISTS (SELECT 1 FROM DOCDetails D WHERE D.CO = H.CO AND D.Branch = H.Branch AND "
+               "D.TxTp = H.TxTp AND D.DocNo = H.DocNo AND D.TranDate = H.TranDate AND D.StockType <> 'H')";
+}
+
+// A slip's tender as the drawer sees it: returns and refunds are paid out.
+std::string drawn(const char* column) {
+    return std::string("SUM(CASE WHEN H.TxTp IN ('POSCSR', 'POSART', 'POSLIR', 'POSLEF', 'DEBPMR', 'DEBPXR', "
+                       "'DEBRFN') THEN -H.") + column + " ELSE H." + column + " END)";
+}
+
+// The amounts printed after label on the line that holds it.
+std::vector<std::string> amountsAfter(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return {};
+    const size_t end = text.find('\n', at);
+    const std::string rest = text.substr(at + label.size(), end == std::string::npos ? std::string::npos
+                                                                                      : end - at - label.size());
+    static const std::regex amount(R"(-?\d{1,3}(?: \d{3})*\.\d\d)");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(rest.begin(), rest.end(), amount), e; it != e; ++it) out.push_back(it->str());
+    return out;
+}
+
+// Each till's cash and card total, every slip once, on its "Total for Till" line.
+bool tillTotals(Connection& c, const Selection& s, const std::string& text) {
+    Dataset d = c.query("SELECT H.TillNo, " + drawn("Cash") + " AS Cash, " + drawn("CreditCards") + " AS Cards" +
+                        listedSlips(s) + " GROUP BY H.TillNo ORDER BY H.TillNo");
+    bool all = true;
+    for (d.first(); !d.eof(); d.next()) {
+        const std::string till = d.fieldByName("TillNo").asString();
+        const std::string cash = printed(d.fieldByName("Cash").asFloat());
+        const std::string cards = printed(d.fieldByName("Cards").asFloat());
+        const bool found = amountsAfter(text, "Total for Till " + till + " ") == std::vector<std::string>{cash, cards};
+        std::cout << "          " << std::left << std::setw(10) << ("till " + till) << std::setw(38)
+                  << "cash and card of its slips" << std::right << std::setw(13) << cash << std::setw(13) << cards
+                  << "  " << (found ? "in the PDF" : "NOT IN THE PDF") << "\n";
+        all = all && found;
+    }
+    if (d.isEmpty()) {
+        std::cout << "          no slips listed\n";
+        return false;
+    }
+    return all;
+}
+
 const std::map<std::string, Check>& checks() {
     static const std::map<std::string, Check> all = {
         {"RPS001", {"account sales incl of the slips", [](Connection& c, const Selection& s) {
              return sumOf(c, "SELECT SUM(TotalIncl)" + docs(s, "DOCHeader") + " AND TxTp = 'POSASL'"); }}},
-        {"RPS003", {"cash taken on the sales slips", [](Connection& c, const Selection& s) {
-             return sumOf(c, "SELECT SUM(Cash)" + docs(s, "DOCHeader") + " AND TxTp IN ('POSCSH', 'POSASL')"); }}},
+        {"RPS003", {"cash in less cash out, each slip once", [](Connection& c, const Selection& s) {
+             return sumOf(c, "SELECT " + drawn("Cash") + listedSlips(s)); }, tillTotals}},
         {"RPS004", {"sales less returns excl of the lines", netSales}},
         {"RPS005", {"account sales excl of the lines", [](Connection& c, const Selection& s) {
              return sumOf(c, "SELECT SUM(LineTotalExcl)" + docs(s) + " AND TxTp = 'POSASL' AND StockType <> 'H'"); }}},
@@ -178,7 +240,7 @@ const std::map<std::string, Check>& checks() {
 
 void printFigureChecks(Connection& company, const std::map<std::string, std::string>& pdfTextByCode) {
     std::cout << "\nOne figure of each mailed catalogue report, worked out from the demo's rows:\n";
-    // A report that prints no dates (RST057) ran over the week the others print.
+    // A report that prints no dates ran over the week the others print.
     Selection week;
     for (const auto& [code, text] : pdfTextByCode) {
         const Selection s = selectionOf(text);
@@ -210,9 +272,17 @@ void printFigureChecks(Connection& company, const std::map<std::string, std::str
             wrong += " " + e.code;
             continue;
         }
-        const bool found = printedIn(text->second, figure);
+        bool found = printedIn(text->second, figure);
         std::cout << std::setw(48) << check->second.what << std::right << std::setw(13) << figure << "  " << s.from
                   << (s.to == s.from ? "" : " - " + s.to) << "  " << (found ? "in the PDF" : "NOT IN THE PDF") << "\n";
+        if (check->second.more) {
+            try {
+                found = check->second.more(company, s, text->second) && found;
+            } catch (const std::exception& ex) {
+                std::cout << "cannot work the figures out: " << ex.what() << "\n";
+                found = false;
+            }
+        }
         if (found) ++checked;
         else wrong += " " + e.code;
     }

@@ -182,6 +182,13 @@ struct Row {
 
 } // namespace
 
+void txTypes(Connection& c) {
+    // The names the daily sales detail heads its groups with.
+    for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>>{
+             {"POSCSH", "Cash Sale"}, {"POSASL", "Account Sale"}, {"POSCSR", "Cash Return"}, {"POSART", "Account Return"}})
+        c.executeNative("INSERT INTO SYSTxTp (TxTp, TxTpDesc) VALUES (" + q(code) + ", " + q(name) + ")");
+}
+
 void seedCatalogue(Context& x) {
     Connection& c = *x.company;
     const std::vector<std::string> branches = branchCodes(x.options.branches);
@@ -239,6 +246,7 @@ void seedCatalogue(Context& x) {
     reps(c, trading);
     lines(c);
     journals(c);
+    txTypes(c);
 }
 
 } // namespace qnl::demo

@@ -5,7 +5,10 @@
 // Criterion 7 "Y" adds the cash-office payouts; at a head office criterion 8
 // "D" prints one row per branch (RPS001B). The cash accounts are the
 // DefAccounts of the branch's users; without any, every cash sale counts as a
-// sale to a debtor.
+// sale to a debtor. Each branch row carries its own branch's refunds and till
+// payouts.
+#include <map>
+
 #include "common/datamodules.h"
 #include "common/errordlg.h"
 #include "common/globals.h"
@@ -138,18 +141,27 @@ std::string branchFilter(const std::string& column) {
     return rep_IsAll(rep_RPS_SourceBranch) ? "" : " AND " + column + " = " + rep_Q(rep_RPS_SourceBranch);
 }
 
+// Per branch, for the sections of the per-branch layout; the whole
+// selection's figures stay in the globals.
+std::map<std::string, std::pair<int, double>> refundsByBranch;
+
 bool rep_RPS001_GetCashRefunds() {
-    const std::string sql = "SELECT COUNT(*) AS Cnt, SUM(Amount) AS Amount FROM DEBTxan WITH (NOLOCK)\r\n WHERE CO = " +
-                            rep_Q(gCO) + branchFilter("Branch") + " AND TxTp = " + rep_Q("DEBRFN") +
-                            " AND BaseDocType = " + rep_Q("TILL") + dateBounds("TranDate");
+    const std::string sql = "SELECT Branch, COUNT(*) AS Cnt, SUM(Amount) AS Amount FROM DEBTxan WITH (NOLOCK)\r\n"
+                            " WHERE CO = " + rep_Q(gCO) + branchFilter("Branch") + " AND TxTp = " + rep_Q("DEBRFN") +
+                            " AND BaseDocType = " + rep_Q("TILL") + dateBounds("TranDate") + "\r\n GROUP BY Branch";
     Dataset q;
     if (!rep_OpenQuery(q, sql, "DEBTxan", "rep_RPS001_GetCashRefunds", "999999", kProgram)) return false;
     rep_RPS_DEBRFNCnt = 0;
     rep_RPS_DEBRFN = 0;
-    q.first();
-    if (!q.eof()) {
-        rep_RPS_DEBRFNCnt = static_cast<int>(q.fieldByName("Cnt").asInteger());
-        rep_RPS_DEBRFN = q.fieldByName("Amount").asFloat() * -1;
+    refundsByBranch.clear();
+    for (q.first(); !q.eof(); q.next()) {
+        const int count = static_cast<int>(q.fieldByName("Cnt").asInteger());
+        const double amount = q.fieldByName("Amount").asFloat() * -1;
+        rep_RPS_DEBRFNCnt += count;
+        rep_RPS_DEBRFN += amount;
+        auto& b = refundsByBranch[trimmed(q.fieldByName("Branch").asString())];
+        b.first += count;
+        b.second += amount;
     }
     return true;
 }
@@ -171,22 +183,38 @@ bool rep_RPS001_GetPOSCOFPayouts() {
     return true;
 }
 
-// A till payout total; 0 (after the dialog) when it cannot be read.
-double tillPayouts(const char* txtp, const char* routine) {
-    std::string sql = "SELECT SUM(Amount) AS Amount FROM POSPayOuts WITH (NOLOCK)\r\n WHERE CO = " + rep_Q(gCO) +
-                      branchFilter("Branch") + " AND TxTp = " + rep_Q(txtp) + dateBounds("PayDate");
+// Till payout totals: the whole selection's and each branch's.
+struct Payouts {
+    double total = 0;
+    std::map<std::string, double> byBranch;
+    double of(const std::string& branch) const {
+        auto it = byBranch.find(trimmed(branch));
+        return it == byBranch.end() ? 0 : it->second;
+    }
+};
+
+// 0 (after the dialog) when they cannot be read.
+Payouts tillPayouts(const char* txtp, const char* routine) {
+    std::string sql = "SELECT Branch, SUM(Amount) AS Amount FROM POSPayOuts WITH (NOLOCK)\r\n WHERE CO = " +
+                      rep_Q(gCO) + branchFilter("Branch") + " AND TxTp = " + rep_Q(txtp) + dateBounds("PayDate");
     if (!rep_IsAll(rep_RPS_TillNo)) sql += " AND TillNo = " + rep_Q(rep_RPS_TillNo);
+    sql += "\r\n GROUP BY Branch";
+    Payouts p;
     Dataset q;
     if (!rep_OpenQuery(q, sql, "POSPayOuts", routine, "999999", kProgram)) {
         gErrorMsg.clear();
-        return 0;
+        return p;
     }
-    q.first();
-    return q.eof() ? 0 : q.fieldByName("Amount").asFloat();
+    for (q.first(); !q.eof(); q.next()) {
+        const double amount = q.fieldByName("Amount").asFloat();
+        p.total += amount;
+        p.byBranch[trimmed(q.fieldByName("Branch").asString())] += amount;
+    }
+    return p;
 }
 
-double rep_RPS_GetDisbursements() { return tillPayouts("POSDBP", "rep_RPS_GetDisbursements"); }
-double rep_RPS_GetReplenishments() { return tillPayouts("POSDSR", "rep_RPS_GetReplenishments"); }
+Payouts rep_RPS_GetDisbursements() { return tillPayouts("POSDBP", "rep_RPS_GetDisbursements"); }
+Payouts rep_RPS_GetReplenishments() { return tillPayouts("POSDSR", "rep_RPS_GetReplenishments"); }
 
 std::string summarySQL(bool perBranch) {
     std::string s = "SELECT ";
@@ -239,22 +267,33 @@ bool rep_RPS001_ExtractData(const TempColumns& columns, bool perBranch) {
     Dataset q;
     if (!rep_OpenQuery(q, summarySQL(perBranch), "DocHeader", "rep_RPS001_ExtractData", "999999", kProgram))
         return false;
-    const double disbursements = rep_RPS_GetDisbursements();
-    const double replenishments = rep_RPS_GetReplenishments();
+    const Payouts disbursements = rep_RPS_GetDisbursements();
+    const Payouts replenishments = rep_RPS_GetReplenishments();
     const std::string printProfit = sfg_StripCode(rep_PrintProfits, "-", "Y");
     int queued = 0;
     sfg_ClearSQL();
     for (q.first(); !q.eof(); q.next()) {
+        // A branch's section carries that branch's refunds and payouts, not the selection's.
+        int refundCount = rep_RPS_DEBRFNCnt;
+        double refunds = rep_RPS_DEBRFN, paidOut = disbursements.total, paidIn = replenishments.total;
+        if (perBranch) {
+            const std::string branch = trimmed(q.fieldByName("Sourcebranch").asString());
+            auto r = refundsByBranch.find(branch);
+            refundCount = r == refundsByBranch.end() ? 0 : r->second.first;
+            refunds = r == refundsByBranch.end() ? 0 : r->second.second;
+            paidOut = disbursements.of(branch);
+            paidIn = replenishments.of(branch);
+        }
         std::vector<std::string> values;
         values.reserve(columns.size());
         for (const TempColumn& c : columns) {
             const std::string& n = c.name;
-            if (n == "Cash") values.push_back(rep_Money(q.fieldByName("Cash").asFloat() + rep_RPS_DEBRFN));
-            else if (n == "DebCashRefundsCnt") values.push_back(std::to_string(rep_RPS_DEBRFNCnt));
-            else if (n == "DebCashRefundsIn" || n == "DebCashRefundsEx") values.push_back(rep_Money(rep_RPS_DEBRFN));
+            if (n == "Cash") values.push_back(rep_Money(q.fieldByName("Cash").asFloat() + refunds));
+            else if (n == "DebCashRefundsCnt") values.push_back(std::to_string(refundCount));
+            else if (n == "DebCashRefundsIn" || n == "DebCashRefundsEx") values.push_back(rep_Money(refunds));
             else if (n.rfind("DebCashRefunds", 0) == 0) values.push_back("0");
-            else if (n == "Disbursements") values.push_back(rep_Money(disbursements));
-            else if (n == "Replenishments") values.push_back(rep_Money(replenishments));
+            else if (n == "Disbursements") values.push_back(rep_Money(paidOut));
+            else if (n == "Replenishments") values.push_back(rep_Money(paidIn));
             else if (n == "COFDisbursements") values.push_back(rep_Money(rep_RPS_COFDisbursements));
             else if (n == "COFReplenishments") values.push_back(rep_Money(rep_RPS_COFReplenishments));
             else if (n == "PrntProfit") values.push_back(printProfit);

@@ -2,6 +2,10 @@
 // range, till by till, one line per document (summary) or per document line
 // (detail), through a work table that the template reads.
 // Criterion 6 "D" is the detail, equal lines included; each with its cashier.
+// The rows carry each document's tenders as stored; the template's till and
+// report totals add a document's tenders once (keyed on the document, since
+// the detail repeats them on every line) and take off what returns, lay-bye
+// refunds and debtor reversals and refunds paid out.
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/routines.h"
@@ -112,7 +116,9 @@ std::string selectSQL(bool detail) {
     if (!detail)
         s += "\r\n GROUP BY T0.TxTp, T0.TillNo, T0.DocNo, T0.Account, T0.Name, T0.TranDate, T0.Cash, T0.Cheques, "
              "T0.CreditCards, T0.Vouchers, T0.Transfers, T2.Name, T0.Supervisor";
-    s += "\r\n ORDER BY T0.TillNo, T0.TranDate, T0.DocNo";
+    // A sale and a return may share a number: each document's lines stay together,
+    // so that the totals meet each document once.
+    s += "\r\n ORDER BY T0.TillNo, T0.TranDate, T0.DocNo, T0.TxTp, T0.Account";
     if (detail) s += ", T1.RecID";
     return s;
 }

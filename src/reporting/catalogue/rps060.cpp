@@ -84,7 +84,8 @@ bool rep_RPS060_PrintReport() {
            "T1.DeptCode, T1.Food, T3.[Description], T4.[Description], T1.Units, T0.RebAvgAmnt";
     // The percentage is a whole number from the schedule, written bare.
     sql += " HAVING " + netGP + " " + comparison(rep_RPS060_NetGPFilter)->op + std::to_string(rep_RPS060_GP);
-    sql += " ORDER BY T1.Supplier";
+    // An item's rows (per type and link code) stand together in its supplier's group.
+    sql += " ORDER BY T1.Supplier, T0.StockCode, T0.LinkCode, T0.TxTp";
 
     if (!rep_IsAll(rep_RPS060_SourceBranch))
         sr_AddRepCriteria("Branch", rep_BranchCriterion(rep_RPS060_SourceBranch));

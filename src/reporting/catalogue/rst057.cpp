@@ -95,6 +95,12 @@ bool rep_RST057_Process() {
     const bool extracted = rep_RST057_PrintReport(work.name());
     rep_RST057_CloseQuery();
     if (!extracted) return false;
+    // The page states what it covers, like the other members.
+    if (!rep_IsAll(rep_RST057_Sourcebranch))
+        sr_AddRepCriteria("Branch", rep_BranchCriterion(rep_RST057_Sourcebranch));
+    sr_AddRepCriteria("From Date", rep_RST057_Fromdate);
+    sr_AddRepCriteria("To Date", rep_RST057_Todate);
+    if (!trimmed(rep_RST057_Account).empty()) sr_AddRepCriteria("Supplier", rep_RST057_Account);
     return rep_PrintRequest("RPT", "RST057", rep_RST057_RepName, "SELECT * FROM " + work.name() + " ORDER BY RecID");
 }
 

@@ -65,7 +65,9 @@ public:
         footerTop_ = out_.height - t_.marginBottom * kMM - footer;
         bottomLimit_ = footerTop_;
         for (size_t i = 0; i < t_.totals.size(); ++i) {
-            totals_.push_back(TotalState{&t_.totals[i]});
+            TotalState ts;
+            ts.def = &t_.totals[i];
+            totals_.push_back(std::move(ts));
             totalIndex_[upper(t_.totals[i].name)] = i;
         }
         for (auto& [name, ds] : eng_.datasets_) cursors_[upper(name)] = Cursor{ds, ds && ds->recordCount() > 0 ? 0 : -1, {}};
@@ -100,8 +102,10 @@ private:
         std::unordered_map<std::string, int> cols;
     };
     struct TotalState {
-        const TotalDef* def;
+        const TotalDef* def = nullptr;
         double sum = 0, count = 0, min = 0, max = 0;
+        bool keyed = false;   // lastKey holds the key of the row last added
+        std::string lastKey;
         double value() const {
             switch (def->fn) {
             case TotalFn::Sum: return sum;
@@ -112,7 +116,10 @@ private:
             }
             return 0;
         }
-        void reset() { sum = count = min = max = 0; }
+        void reset() {
+            sum = count = min = max = 0;
+            keyed = false;
+        }
     };
     struct BandOut {
         double height = 0;
@@ -347,6 +354,11 @@ private:
         if (t_.pageHeader && visible(t_.pageHeader->visible)) put(render(*t_.pageHeader));
         if (active_ && active_->columnHeader && visible(active_->columnHeader->visible))
             put(render(*active_->columnHeader));
+        if (active_)
+            for (size_t j = 0; j < openGroups_ && j < active_->groups.size(); ++j) {
+                const BandPtr& h = active_->groups[j].header;
+                if (active_->groups[j].repeatHeader && h && visible(h->visible)) put(render(*h));
+            }
         freshY_ = y_;
         pendingBreak_ = false;
     }
@@ -391,6 +403,12 @@ private:
     void accumulate(const std::string& dataset) {
         for (auto& ts : totals_) {
             if (upper(ts.def->dataset) != upper(dataset)) continue;
+            if (ts.def->once) {
+                std::string key = ts.def->once->eval(*this).asText();
+                if (ts.keyed && key == ts.lastKey) continue;
+                ts.keyed = true;
+                ts.lastKey = std::move(key);
+            }
             double v = ts.def->value ? ts.def->value->eval(*this).asNumber() : 0;
             if (ts.count == 0) ts.min = ts.max = v;
             else { ts.min = std::min(ts.min, v); ts.max = std::max(ts.max, v); }
@@ -484,10 +502,14 @@ private:
                 else for (size_t j = 0; j < G; ++j) if (k[j] != prev[j]) { level = j; break; }
                 if (row > 0 && level < G) {
                     c->row = row - 1;
-                    for (size_t j = G; j-- > level;) place(s.groups[j].footer);
+                    for (size_t j = G; j-- > level;) {
+                        openGroups_ = j + 1;
+                        place(s.groups[j].footer);
+                    }
                     c->row = row;
                 }
                 for (size_t j = level; j < G; ++j) {
+                    openGroups_ = j;
                     const Group& g = s.groups[j];
                     resetGroupTotals(s, g);
                     if (g.newPage && row > 0) pendingBreak_ = true;
@@ -498,6 +520,7 @@ private:
                     }
                     place(g.header);
                 }
+                openGroups_ = G;
                 auto saved = totals_;
                 accumulate(s.dataset);
                 if (s.detail && visible(s.detail->visible)) {
@@ -515,8 +538,12 @@ private:
                 prev = std::move(k);
             }
             c->row = n - 1;
-            for (size_t j = G; j-- > 0;) place(s.groups[j].footer);
+            for (size_t j = G; j-- > 0;) {
+                openGroups_ = j + 1;
+                place(s.groups[j].footer);
+            }
         }
+        openGroups_ = 0;
         active_ = nullptr;
         place(s.footer);
         current_ = savedCurrent;
@@ -530,6 +557,7 @@ private:
     double y_ = 0, freshY_ = 0;
     bool pendingBreak_ = false;
     const Section* active_ = nullptr;
+    size_t openGroups_ = 0;   // groups of active_ whose header is printed and footer not yet
     std::string current_ = "SQL01";
     std::map<std::string, Cursor> cursors_;
     std::vector<TotalState> totals_;

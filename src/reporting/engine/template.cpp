@@ -102,6 +102,7 @@ public:
         t.fn = totalFn(str(j, "function", "sum", where), where);
         if (j.contains("expression")) t.value = expr(str(j, "expression", "", where), where + ".expression");
         else if (t.fn != TotalFn::Count) fail(where, "a total needs an \"expression\"");
+        if (j.contains("once")) t.once = expr(str(j, "once", "", where), where + ".once");
         t.reset = str(j, "reset", "report", where);
         t.dataset = str(j, "dataset", defaultDataset, where);
         return t;
@@ -210,6 +211,7 @@ public:
                 g.breakOn = expr(str(gs[i], "breakOn", "", w), w + ".breakOn");
                 g.keepTogether = flag(gs[i], "keepTogether", false, w);
                 g.newPage = flag(gs[i], "newPage", false, w);
+                g.repeatHeader = flag(gs[i], "repeatHeader", false, w);
                 g.header = band(gs[i], "header", baseFont, s.dataset, w);
                 g.footer = band(gs[i], "footer", baseFont, s.dataset, w);
                 s.groups.push_back(std::move(g));

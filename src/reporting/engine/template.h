@@ -63,6 +63,7 @@ struct Group {
     ExprPtr breakOn;
     bool keepTogether = false;
     bool newPage = false;   // every group after the first starts a page
+    bool repeatHeader = false;  // the header again on each page the group continues on
     BandPtr header, footer;
 };
 
@@ -70,6 +71,9 @@ struct TotalDef {
     std::string name;
     TotalFn fn = TotalFn::Sum;
     ExprPtr value;           // null for a count of rows
+    // Set: a row adds only when this key differs from that of the row the
+    // total last added, so the lines of one document count its header once.
+    ExprPtr once;
     std::string reset = "report";  // "report", "page" or a group name
     std::string dataset;     // the section whose rows it counts
 };
