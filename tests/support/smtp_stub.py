@@ -10,12 +10,14 @@ mail it accepts in FOLDER:
                    one "attachment NAME<TAB>TYPE<TAB>SAVED-PATH" line per attachment
   NNNN-NAME        each attachment, decoded
   auth.log         one line per log-in attempt: the user name and "ok"/"refused"
+  server.log       what the server library logs (a warning at every log-in among it)
 The port is written to FOLDER/port when the server listens.
 """
 import argparse
 import asyncio
 import email
 import email.policy
+import logging
 import os
 import signal
 import ssl
@@ -36,6 +38,10 @@ def main():
     p.add_argument("--password", default="")
     a = p.parse_args()
     os.makedirs(a.folder, exist_ok=True)
+    # Without a handler the library's warnings reach the standard error of
+    # whoever started the server, a demo's terminal among them.
+    logging.basicConfig(filename=os.path.join(a.folder, "server.log"), level=logging.WARNING,
+                        format="%(asctime)s %(name)s %(levelname)s %(message)s")
     counter = [0]
 
     def log_auth(user, ok):
