@@ -14,7 +14,7 @@ test -f "$P/lib/qnlcollate.so" || { echo "no $P/lib/qnlcollate.so"; exit 1; }
 "$BIN/qnl-demo" --branches 1 --items 3 --days 2 --docs 2 "$T/demo" >/dev/null
 # shellcheck disable=SC1091
 . "$T/demo/demo.env"
-# shellcheck source=../support/demo_standins.sh
+# shellcheck disable=SC1091
 . "$(dirname "${BASH_SOURCE[0]}")/../support/demo_standins.sh"
 trap 'demo_standins_stop; rm -rf "$T"' EXIT
 demo_standins_start "$T/demo" "$BIN/qnl-demo"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # DEMO_CA_FILE is read by the scripts that source this
 # The stand-ins of a demo run, for bash scripts that source this file
 # (scripts/demo, tests/control/install_test.sh):
 #   demo_standins_start FOLDER QNL_DEMO     starts them and points the suite in FOLDER at them
@@ -24,8 +25,9 @@ demo_standin_listening() { # NAME PORT-FILE LOG
 demo_standins_start() {
   local folder="$1" demo="$2"
   local loyalty="$folder/loyalty" mail="$folder/mail" password
-  mkdir -p "$loyalty" "$mail"
-  "$DEMO_STANDINS_SRC/make_test_ca.sh" "$loyalty/ca"
+  # Called in a condition, where errexit does not hold: each step says whether it went well.
+  mkdir -p "$loyalty" "$mail" || return 1
+  "$DEMO_STANDINS_SRC/make_test_ca.sh" "$loyalty/ca" || return 1
   DEMO_CA_FILE="$loyalty/ca/ca.pem"
 
   /usr/bin/python3 "$DEMO_STANDINS_SRC/https_stub.py" --cert "$loyalty/ca/server.pem" \
@@ -35,7 +37,7 @@ demo_standins_start() {
   demo_standin_listening "loyalty platform" "$loyalty/port" "$loyalty/server.log" || return 1
   "$demo" --loyalty-url "https://127.0.0.1:$(cat "$loyalty/port")/api" "$folder" || return 1
 
-  password="$(openssl rand -hex 16)"
+  password="$(openssl rand -hex 16)" || return 1
   /usr/bin/python3 "$DEMO_STANDINS_SRC/smtp_stub.py" --folder "$mail" --cert "$loyalty/ca/server.pem" \
     --key "$loyalty/ca/server.key" --user dayend --password "$password" >>"$mail/server.log" 2>&1 &
   DEMO_STANDIN_PIDS+=("$!")

@@ -134,9 +134,9 @@ void lines(Connection& c) {
     // The list price of every line is the price it sold at, but for every
     // ninth cash-sale line, where a supervisor gave 10% off at the till; every
     // seventh line carries a 5% line discount, taken off its total already.
-    // The till records that discount as its amount ("V"): the sales reports
-    // sum DiscountValue and TotalDiscount as amounts, and a document discount
-    // that TotalDiscount would add to it the demo does not give.
+    // The till records that discount as its amount ("V"), as the sales
+    // reports sum DiscountValue; TotalDiscount, which would add the line's
+    // share of a document discount, holds the same, as the demo gives none.
     const std::string co = "CO = " + q(kCompany);
     c.executeNative("UPDATE DOCDetails SET Price = PriceIncl, BasePrice = PriceIncl WHERE " + co);
     c.executeNative("UPDATE DOCDetails SET BasePrice = ROUND(PriceIncl / 0.9, 2), Supervisor = 'MGR', "
