@@ -407,7 +407,8 @@ TEST(RunLock, ASecondRunOfTheSameSuiteLeavesWithoutWriting) {
     second.outDir = parent + "/second";
     fs::create_directory(second.outDir);
     if (otherHome) {
-        second.home = parent + "/home2";
+        // Beside the first: the suite names its data folder from the home.
+        second.home = s.folder + "/home2";
         fs::create_directory(second.home);
     }
     const int code2 = second.runDayEnd(out2, err2);

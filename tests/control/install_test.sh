@@ -14,14 +14,19 @@ test -f "$P/lib/qnlcollate.so" || { echo "no $P/lib/qnlcollate.so"; exit 1; }
 "$BIN/qnl-demo" --branches 1 --items 3 --days 2 --docs 2 "$T/demo" >/dev/null
 # shellcheck disable=SC1091
 . "$T/demo/demo.env"
+# shellcheck disable=SC1091
+. "$(dirname "${BASH_SOURCE[0]}")/../support/demo_standins.sh"
+trap 'demo_standins_stop; rm -rf "$T"' EXIT
+demo_standins_start "$T/demo" "$BIN/qnl-demo"
 set +e
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME="$QNL_HOME" QNL_SYSTEM_ROOT="$QNL_SYSTEM_ROOT" \
-  "$P/bin/qnlEOD" @DEMO >"$T/run.log" 2>&1
+  QNL_CA_FILE="$DEMO_CA_FILE" "$P/bin/qnlEOD" @DEMO >"$T/run.log" 2>&1
 rc=$?
 set -e
-# No mail or loyalty server runs here, so those steps fail; 8 says so where a failed step sets the code.
-if [ "$rc" -ne 0 ] && [ "$rc" -ne 8 ]; then
-  echo "the installed qnlEOD ended with $rc"; tail -20 "$T/run.log"; exit 1
+demo_standins_stop
+# With the mail server and the loyalty platform there, every step of every day ends well.
+if [ "$rc" -ne 0 ]; then
+  echo "the installed qnlEOD ended with $rc"; grep -F '...ERROR' "$T/run.log" | head -20; tail -20 "$T/run.log"; exit 1
 fi
 ls "$QNL_HOME/PDF/"*.PDF >/dev/null 2>&1 || { echo "the installed qnlEOD made no PDF"; exit 1; }
 

@@ -11,6 +11,7 @@ mail it accepts in FOLDER:
   NNNN-NAME        each attachment, decoded
   auth.log         one line per log-in attempt: the user name and "ok"/"refused"
   connections      one line per connection taken, dropped ones included
+  server.log       what the server library logs (a warning at every log-in among it)
 --refuse-rcpt ADDR answers 550 to that recipient; --refuse-data ADDR answers
 552 after DATA to a message for it; --drop-first N closes the first N
 connections before the greeting; --silent-after-data takes the message and
@@ -21,6 +22,7 @@ import argparse
 import asyncio
 import email
 import email.policy
+import logging
 import os
 import signal
 import ssl
@@ -45,6 +47,10 @@ def main():
     p.add_argument("--silent-after-data", action="store_true")
     a = p.parse_args()
     os.makedirs(a.folder, exist_ok=True)
+    # Without a handler the library's warnings reach the standard error of
+    # whoever started the server, a demo's terminal among them.
+    logging.basicConfig(filename=os.path.join(a.folder, "server.log"), level=logging.WARNING,
+                        format="%(asctime)s %(name)s %(levelname)s %(message)s")
     counter = [0]
 
     def log_auth(user, ok):

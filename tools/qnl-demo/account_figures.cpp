@@ -182,8 +182,7 @@ const std::map<std::string, Check>& checks() {
              return sumOf(c, "SELECT SUM(LineTotalExcl)" + docs(s) + " AND TxTp = 'POSCSH' AND StockType <> 'H'"); }}},
         {"RPS008", {"sales less returns excl of the lines", netSales}},
         {"RPS014", {"incl total of the lines with a line discount", [](Connection& c, const Selection& s) {
-             return sumOf(c, "SELECT SUM(LineTotalIncl)" + docs(s) +
-                                 " AND TxTp IN ('POSCSH', 'POSASL') AND DiscountType = 'P'"); }}},
+             return sumOf(c, "SELECT SUM(LineTotalIncl)" + docs(s) + " AND LineDiscount <> 0"); }}},
         {"RPS033", {"card takings of the cash slips", [](Connection& c, const Selection& s) {
              return sumOf(c, "SELECT SUM(CreditCards)" + docs(s, "DOCHeader") + " AND TxTp = 'POSCSH'"); }}},
         {"RPS038", {"till disbursements paid", [](Connection& c, const Selection& s) {

@@ -125,6 +125,7 @@ void printReportsAccount(Connection& company, const Layout& L) {
     std::cout << "\nCatalogue reports mailed: " << produced << " of " << members
               << (missing.empty() ? std::string() : "; not mailed:" + missing) << "\n";
     printFigureChecks(company, texts);
+    printAgreementChecks(company, texts);
     if (!firstPdf.empty()) {
         std::cout << "\nText of the first mailed PDF (pdftotext " << firstPdf << "):\n";
         const std::string text = pdfText(firstPdf);

@@ -62,15 +62,26 @@ void createDatabase(const std::string& path) {
     if (rc != SQLITE_OK) throw RaisedError("cannot create " + path);
 }
 
-// A word for a shell that sources demo.env: no folder name can run a command.
-std::string shellQuoted(const std::string& v) {
-    std::string s = "'";
-    for (char c : v) {
-        if (c == '\'') s += "'\\''";
-        else s += c;
-    }
-    return s + "'";
-}
+// The suite's databases as the program finds them: relative to its home
+// (FOLDER/home), so that a copy of the suite names its own and never the
+// original's.
+const char* kDataFromHome = "sqlite:../data";
+
+// The folders of a run by hand, from where the file lies: a copy of the suite
+// runs on its own folders. A shell that cannot tell is refused rather than
+// pointed at the folder the suite was made in.
+const char* kEnvironmentFile = R"env(# The suite's folders for a run by hand: . FOLDER/demo.env
+if [ -n "${BASH_VERSION:-}" ]; then
+  eval 'QNL_DEMO_FOLDER=$(CDPATH= cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)'
+elif [ -n "${ZSH_VERSION:-}" ]; then
+  eval 'QNL_DEMO_FOLDER=${${(%):-%x}:A:h}'
+else
+  echo "demo.env: this shell does not tell where the file lies; source it from bash or zsh" >&2
+  return 1 2>/dev/null || exit 1
+fi
+export QNL_HOME="$QNL_DEMO_FOLDER/home" QNL_SYSTEM_ROOT="$QNL_DEMO_FOLDER/root"
+unset QNL_DEMO_FOLDER
+)env";
 
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -82,7 +93,7 @@ void run(Connection& c, const std::string& sql) { c.execute(sql); }
 
 void fillCommon(Context& x) {
     Connection& c = *x.common;
-    const std::string server = "sqlite:" + x.layout.dataFolder;
+    const std::string server = kDataFromHome;
     run(c, "INSERT INTO vcSvrCategory ( [Suite], [SvrCatCode], [SvrCatDesc] ) VALUES ( " +
                values({"QUENLAR", kCategory, "Demo server category"}) + ")");
     std::string batch;
@@ -258,7 +269,7 @@ bool buildSuite(const Options& o) {
         x.lastClosed = o.days > 0 ? addDaysText(yesterday, -o.days) : addDaysText(prevPeriodEnd, -2);
 
         const std::string password = randomSecret();
-        const std::string server = "sqlite:" + L.dataFolder;
+        const std::string server = kDataFromHome;
         // Both files hold secrets (Pswd= keys, the day-end password): created the owner's only, never
         // readable by others for a moment, and never written through a planted link.
         auto writeSecret = [](const std::string& path, const std::string& text) {
@@ -277,8 +288,7 @@ bool buildSuite(const Options& o) {
                                           "CloudCustomerNumber=C0001\r\n"
                                           "CloudCustomerName=Demo Trading (Pty) Ltd\r\n"
                                           "CloudRegisterCustomer=Y\r\n");
-        writeFile(L.folder + "/demo.env",
-                  "export QNL_HOME=" + shellQuoted(L.home) + "\nexport QNL_SYSTEM_ROOT=" + shellQuoted(L.root) + "\n");
+        writeFile(L.folder + "/demo.env", kEnvironmentFile);
 
         Connection common("demo-common"), company("demo-company"), till("demo-till"), control("demo-control");
         for (const char* db : {kCommonDB, kCompanyDB, kTillDB, kControlDB})

@@ -34,6 +34,8 @@ inline const char* kControlDB = "QuenlarControl";
 inline const char* kCompany = "DEMO";
 inline const char* kHeadOffice = "HO";
 inline const char* kCategory = "DEMO";
+// The reasons a return gives (code type "POSCNR"): code and description.
+inline const char* const kReturnReasons[3][2] = {{"DMG", "Damaged"}, {"WRG", "Wrong item"}, {"CHG", "Changed mind"}};
 
 // The connection string of one of the suite's databases.
 std::string connectionString(const Layout& L, const char* db);
@@ -97,6 +99,8 @@ bool pointMailAt(const std::string& folder, const std::string& port, const std::
 void printReportsAccount(Connection& company, const Layout& L);
 // One figure of each mailed catalogue report (code -> its PDF text) against the demo's rows.
 void printFigureChecks(Connection& company, const std::map<std::string, std::string>& pdfTextByCode);
+// The reports that total the same discounts or payouts, against each other and the demo's rows.
+void printAgreementChecks(Connection& company, const std::map<std::string, std::string>& pdfTextByCode);
 // Prints what the day end did in the suite; exitCode is the program's.
 int printAccount(const std::string& folder, int exitCode);
 

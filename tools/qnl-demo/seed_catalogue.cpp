@@ -60,6 +60,14 @@ void tills(Connection& c) {
         "DTOMacID FROM POSTillHistory WHERE CO = " + q(kCompany) + " AND " + dayOf("CashupDate") + " % 3 = 0");
     c.executeNative("UPDATE POSTillHistory SET CloseFloat = CloseFloat + CASE WHEN " + dayOf("CashupDate") +
                     " % 3 = 0 THEN 200 ELSE 0 END WHERE CO = " + q(kCompany));
+    // The cash-up carries what its till paid out; that cash left the drawer,
+    // so the count and the pick-up are of the takings less the payouts.
+    const std::string paidOut = "IFNULL((SELECT SUM(P.Amount) FROM POSPayOuts P WHERE P.CO = POSTillHistory.CO AND "
+                                "P.Branch = POSTillHistory.Branch AND P.TillNo = POSTillHistory.TillNo AND "
+                                "P.PayDate = POSTillHistory.CashupDate AND P.TxTp = 'POSDBP'), 0)";
+    c.executeNative("UPDATE POSTillHistory SET Payouts = " + paidOut + " WHERE CO = " + q(kCompany));
+    c.executeNative("UPDATE POSTillHistory SET CashCount = CashCount - Payouts, PickUps = MAX(0, CAST((Cash - Payouts) "
+                    "/ 100 AS INTEGER) * 100) WHERE CO = " + q(kCompany));
 }
 
 void cashOffice(Connection& c, const std::vector<std::string>& trading) {
@@ -88,6 +96,9 @@ void cashOffice(Connection& c, const std::vector<std::string>& trading) {
              {"SUPPAY", "Supplier payment"}})
         c.executeNative("INSERT INTO SysCodeMaster (CO, CodeType, Code, Description) VALUES (" + q(kCompany) +
                         ", 'POSCPC', " + q(code) + ", " + q(name) + ")");
+    for (const auto& [code, name] : kReturnReasons)
+        c.executeNative("INSERT INTO SysCodeMaster (CO, CodeType, Code, Description) VALUES (" + q(kCompany) +
+                        ", 'POSCNR', " + q(code) + ", " + q(name) + ")");
 }
 
 void layByes(Connection& c) {
@@ -123,14 +134,19 @@ void lines(Connection& c) {
     // The list price of every line is the price it sold at, but for every
     // ninth cash-sale line, where a supervisor gave 10% off at the till; every
     // seventh line carries a 5% line discount, taken off its total already.
+    // The till records that discount as its amount ("V"), as the sales
+    // reports sum DiscountValue; TotalDiscount, which would add the line's
+    // share of a document discount, holds the same, as the demo gives none.
     const std::string co = "CO = " + q(kCompany);
     c.executeNative("UPDATE DOCDetails SET Price = PriceIncl, BasePrice = PriceIncl WHERE " + co);
     c.executeNative("UPDATE DOCDetails SET BasePrice = ROUND(PriceIncl / 0.9, 2), Supervisor = 'MGR', "
                     "Supervisor2 = 'MGR' WHERE " + co +
                     " AND TxTp = 'POSCSH' AND RecID % 9 = 4");
     c.executeNative("UPDATE DOCDetails SET Price = ROUND(PriceIncl / 0.95, 2), BasePrice = ROUND(PriceIncl / 0.95, 2), "
-                    "DiscountType = 'P', DiscountValue = 5, LineDiscount = ROUND(ROUND(PriceIncl / 0.95, 2) * Quantity "
+                    "DiscountType = 'V', LineDiscount = ROUND(ROUND(PriceIncl / 0.95, 2) * Quantity "
                     "- LineTotalIncl, 2) WHERE " + co + " AND TxTp IN ('POSCSH', 'POSASL') AND RecID % 7 = 2");
+    c.executeNative("UPDATE DOCDetails SET DiscountValue = LineDiscount, TotalDiscount = LineDiscount WHERE " + co +
+                    " AND LineDiscount <> 0");
 }
 
 void journals(Connection& c) {

@@ -117,7 +117,13 @@ void seedRecurring(Context& x) {
                              i % 2 ? "30" : "7", i == 1 ? "S" : ""});
         }
 
-    const bool kit = x.options.items >= 4;
+    // Whether the trade made an item pack; a suite of few items lacks some.
+    auto stocked = [&](const std::string& code, const std::string& link) {
+        return !x.company->query("SELECT 1 FROM STKMaster WHERE CO = " + sqlQuoted(co) + " AND StockCode = " +
+                                 sqlQuoted(code) + " AND LinkCode = " + sqlQuoted(link) + " AND Status = 'A'")
+                    .isEmpty();
+    };
+    const bool kit = stocked("ITM0001", "") && stocked("ITM0002", "");
     std::vector<Template> templates = {
         {"DEB001", "RIN001", "M", d,
          {{"", "", "H", 1, 1, 250000, false, "Shelf rental <CURRMMYY>"},
@@ -132,6 +138,22 @@ void seedRecurring(Context& x) {
         {"DEB005", "RIN005", "", 0, {{"ITM0002", "", "S", 2, 1, 3900, false, "Coffee for the office"}}},
     };
     if (kit) templates[2].lines.push_back({"KIT001", "", "K", 1, 1, 12000, false, "Breakfast hamper"});
+    // A suite of few items invoices what it stocks: a line of a pack the trade
+    // did not make becomes single units of the first item, or goes when there
+    // is none; a template left without lines goes too.
+    const bool first = stocked("ITM0001", "");
+    for (auto& t : templates) {
+        std::vector<Line> kept;
+        for (Line l : t.lines) {
+            if (l.type[0] == 'S' && !stocked(l.code, l.link)) {
+                if (!first) continue;
+                l = {"ITM0001", "", "S", l.qty * l.units, 1, l.priceExcl / l.units, l.exempt, l.desc};
+            }
+            kept.push_back(l);
+        }
+        t.lines = kept;
+    }
+    std::erase_if(templates, [](const Template& t) { return t.lines.empty(); });
 
     auto addTemplate = [&](const std::string& br, const Template& t) {
         b += "INSERT INTO DEBRecureHdr ( CO, Branch, Account, Name, DocNo, VATIndicator, Frequency, DayNo, "

@@ -5,6 +5,7 @@
 // cents so that the totals of a document are exactly the sums of its lines.
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -135,6 +136,13 @@ std::vector<Item> makeItems(int count) {
     return items;
 }
 
+// A sale line that a later return may take back: its document and what is left of it.
+struct Sold {
+    std::string type, docNo, debtor;
+    size_t item = 0, pack = 0;
+    int qty = 0;
+};
+
 // What a branch did to one item in one day, for STKDailyStats.
 struct DayStats {
     double saleQty = 0, linkQty = 0, returnQty = 0, grvQty = 0, grvLinkQty = 0;
@@ -167,6 +175,8 @@ public:
         for (int n = 0; n < docs; ++n) {
             const int roll = dice_.between(1, 100);
             const char* type = roll <= 55 ? "POSCSH" : roll <= 80 ? "POSASL" : roll <= 90 ? "POSCSR" : "POSART";
+            // Goods come back only after they were sold: until then the slip is a sale.
+            if (roll > 80 && sold_[roll > 90].empty()) type = roll > 90 ? "POSASL" : "POSCSH";
             const Cents cash = document(type);
             if (std::string(type) == "POSCSH") cashTaken += cash;
             if (std::string(type) == "POSCSR") cashTaken -= cash;
@@ -258,13 +268,19 @@ private:
         const std::string docNo = nextNo("POS", type);
         const std::string time = tick();
         const std::string till = "T" + padded(dice_.between(1, 2), 2);
-        const std::string debtor = account ? "DEB" + padded(dice_.between(1, 5), 3) : "";
+        // A return takes back part of a line of an earlier sale of its kind, from the same customer.
+        std::deque<Sold>& earlier = sold_[account];
+        const size_t baseAt = sale ? 0 : static_cast<size_t>(dice_.between(0, static_cast<int>(earlier.size()) - 1));
+        Sold* base = sale ? nullptr : &earlier[baseAt];
+        const std::string debtor = base ? base->debtor : account ? "DEB" + padded(dice_.between(1, 5), 3) : "";
+        const std::string reason = base ? kReturnReasons[dice_.between(0, 2)][0] : "";
         const int lines = sale ? dice_.between(1, 5) : 1;
         Cents excl = 0, incl = 0, vat = 0, taxable = 0, exempt = 0, costEx = 0, costIn = 0, rebate = 0;
         for (int l = 1; l <= lines; ++l) {
-            Item& it = sellable();
-            const Pack& p = it.packs[static_cast<size_t>(dice_.between(0, static_cast<int>(it.packs.size()) - 1))];
-            const int qty = p.units > 1 ? 1 : dice_.between(1, 4);
+            Item& it = base ? items_[base->item] : sellable();
+            const size_t pack = base ? base->pack : static_cast<size_t>(dice_.between(0, static_cast<int>(it.packs.size()) - 1));
+            const Pack& p = it.packs[pack];
+            const int qty = base ? dice_.between(1, base->qty) : p.units > 1 ? 1 : dice_.between(1, 4);
             const Cents lineIncl = p.priceIncl * qty;
             const Cents lineExcl = exclOf(lineIncl, it.vatCode);
             const Cents lineCost = it.cost * p.units * qty;
@@ -291,8 +307,15 @@ private:
                                    {"TotalCostIncl", money(inclOf(lineCost, it.vatCode))},
                                    {"Profit", money(lineExcl - lineCost)}, {"RebAmnt", money(lineReb)},
                                    {"Units", std::to_string(p.units)}, {"StockType", it.type}, {"AP", ap_},
-                                   {"Wh", kWH}, {"DrCr", sale ? "D" : "C"}, {"VATIndicator", "I"}},
+                                   {"Wh", kWH}, {"DrCr", sale ? "D" : "C"}, {"VATIndicator", "I"},
+                                   {"BaseType", base ? base->type : ""}, {"BaseRef", base ? base->docNo : ""}},
                                   {}));
+            if (sale) {
+                earlier.push_back({type, docNo, debtor, index_.at(it.code), pack, qty});
+                if (earlier.size() > 64) earlier.pop_front();
+            } else if ((base->qty -= qty) == 0) {
+                earlier.erase(earlier.begin() + static_cast<std::ptrdiff_t>(baseAt));
+            }
             stockTxan(it, p, type, docNo, l, qty, lineExcl, !sale);
             DayStats& s = stat(it, p);
             if (sale) {
@@ -331,6 +354,7 @@ private:
                                {"Cash", account || card ? "0" : money(paid)},
                                {"CreditCards", card ? money(paid) : "0"}, {"Tendered", account ? "0" : money(paid)},
                                {"DetailLines", std::to_string(lines)}, {"DrCr", sale ? "D" : "C"},
+                               {"DeliveryMethod", reason},
                                {"Status", "9"}, {"WH", kWH}},
                               dto()));
         return card ? 0 : paid;
@@ -463,6 +487,8 @@ private:
     int dayNo_ = 1, clock_ = 0;
     Cents float_ = 150000;
     std::map<std::pair<std::string, std::string>, DayStats> stats_;
+    // The latest sale lines that may still come back: cash sales [0], account sales [1].
+    std::deque<Sold> sold_[2];
     std::map<std::pair<std::string, std::string>, int> numbers_;
 };
 
