@@ -556,8 +556,9 @@ public:
         nos_.clear();
         next_ = 0;
         Connection& db = gData.Quenlar;
+        const bool own = !db.inTransaction();   // never open: a caller's would be joined, not ended
         try {
-            db.startTransaction();
+            if (own) db.startTransaction();
             for (size_t k = 0; k < count; ++k) {
                 std::string no;
                 try {
@@ -572,12 +573,12 @@ public:
             std::string why;
             // A reserve that cannot be filled leaves each posting to draw its own.
             if (posting_) (void)traces_.fill(static_cast<int>(nos_.size()), why);
-            db.commit();
+            if (own) db.commit();
         } catch (const std::exception&) {
             nos_.clear();
             traces_.discard();
             try {
-                if (db.inTransaction()) db.rollback();
+                if (own && db.inTransaction()) db.rollback();
             } catch (const std::exception&) {
             }
         }
