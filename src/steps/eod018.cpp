@@ -2,9 +2,11 @@
 // server's date) become account-sale invoices with their lines, stock, debtor
 // and ledger rows. Each document is one unit: built in the SQL buffer, moved
 // to the pending batch only when complete, and the pending batch is executed
-// every 500 documents and at the end. Document and ledger trace numbers are
-// committed when drawn, so nothing holds the number series while documents are
-// built: a failed batch leaves a gap in the invoice series. A template is
+// every 500 documents and at the end. The invoice numbers up to the next batch
+// execution are drawn and committed together before the first of those
+// documents is built, with as many ledger trace numbers put aside (what no
+// posting took goes back), so nothing holds the number series while documents
+// are built: a failed batch leaves a gap in the invoice series. A template is
 // invoiced at most once per due day: a document of it (Account, BaseType
 // "DEBRIN", BaseRef = the template's number) dated with that day as EODDate
 // stands for it. TotalExempt is the lines of VAT code "E", TotalTaxable the
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/config.h"
@@ -491,6 +494,9 @@ public:
         return static_cast<int>(docs_.size()) < kDocsPerBatch || flush();
     }
 
+    // Documents the batch takes before it is executed.
+    size_t room() const { return static_cast<size_t>(kDocsPerBatch) - docs_.size(); }
+
     // Executes the pending documents; on failure they are reported as not invoiced.
     bool flush() {
         if (docs_.empty()) return true;
@@ -533,14 +539,73 @@ bool readTemplates(std::vector<Eod018Template>& templates, BranchOutcome& out) {
     }
 }
 
-// The next invoice number, committed at once; "0" when none can be drawn.
-std::string drawDocNo(const std::string& xBranch) {
-    try {
-        const std::string no = sld_GenerateDocNo(gCO, xBranch, "POS", "POSASL");
-        return no.empty() ? "0" : no;
-    } catch (const std::exception&) {
-        return "0";   // the series could not be read or has no row
+// The invoice numbers of the next documents, drawn together in one short
+// transaction committed before any of them is built, and as many ledger trace
+// numbers put aside in it (those not posted go back at the end). Nothing holds
+// the series while documents are built or a dialog waits, and a batch pays one
+// commit for its numbers, not two for each document.
+class NumberBlock {
+public:
+    NumberBlock(std::string branch, bool posting)
+        : branch_(std::move(branch)), posting_(posting), traces_(gData.Quenlar, gCO) {}
+
+    bool empty() const { return next_ == nos_.size(); }
+
+    // Draws count numbers (fewer when the series gives out part way).
+    void draw(size_t count) {
+        nos_.clear();
+        next_ = 0;
+        Connection& db = gData.Quenlar;
+        const bool own = !db.inTransaction();   // never open: a caller's would be joined, not ended
+        try {
+            if (own) db.startTransaction();
+            for (size_t k = 0; k < count; ++k) {
+                std::string no;
+                try {
+                    no = sld_GenerateDocNo(gCO, branch_, "POS", "POSASL");
+                } catch (const std::exception&) {
+                    if (nos_.empty()) throw;
+                    break;   // the numbers drawn so far are kept; the next draw meets the error
+                }
+                if (no.empty() || no == "0") break;
+                nos_.push_back(no);
+            }
+            std::string why;
+            // A reserve that cannot be filled leaves each posting to draw its own.
+            if (posting_) (void)traces_.fill(static_cast<int>(nos_.size()), why);
+            if (own) db.commit();
+        } catch (const std::exception&) {
+            nos_.clear();
+            traces_.discard();
+            try {
+                if (own && db.inTransaction()) db.rollback();
+            } catch (const std::exception&) {
+            }
+        }
     }
+
+    // The next number drawn; "0" when none is left.
+    std::string take() { return empty() ? std::string("0") : nos_[next_++]; }
+
+private:
+    std::string branch_;
+    bool posting_;
+    GlgTraceReserve traces_;
+    std::vector<std::string> nos_;
+    size_t next_ = 0;
+};
+
+// How many of the due templates from `from` on will draw a number before the
+// batch is full: each not yet invoiced template once (a template listed twice
+// draws again only when its first document failed, and then from a new block).
+size_t numbersWanted(const std::vector<const Eod018Template*>& due, size_t from, const std::set<std::string>& marks,
+                     size_t room) {
+    std::set<std::string> seen;
+    for (size_t i = from; i < due.size() && seen.size() < room; ++i) {
+        const std::string key = markKey(due[i]->Account, due[i]->DocNo);
+        if (!marks.count(key)) seen.insert(key);
+    }
+    return seen.size();
 }
 
 // The server's day the documents are made on.
@@ -621,6 +686,7 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& ou
     }
 
     PendingBatch batch(out);
+    NumberBlock numbers(xBranch, gParam_CO[20] == "Y");
     for (size_t i = 0; i < due.size(); ++i) {
         const Eod018Template& t = *due[i];
         const std::string key = markKey(t.Account, t.DocNo);
@@ -628,7 +694,9 @@ bool seod_EOD018_Process_Documents(const std::string& xBranch, BranchOutcome& ou
             ++out.already;
             continue;
         }
-        const std::string docNo = drawDocNo(xBranch);
+        // A block ends where the batch is full, so a failed batch leaves no drawn number unused.
+        if (numbers.empty()) numbers.draw(numbersWanted(due, i, marks, batch.room()));
+        const std::string docNo = numbers.take();
         if (docNo == "0") {
             sfg_ErrorDlg("999999", "SYSTEM ERROR : Cannot Generate Documents Number", kProgram, "Process_Documents");
             batch.flush();

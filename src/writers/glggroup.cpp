@@ -59,8 +59,10 @@ bool sglg_Group_PostGL() {
     }
 
     std::string traceText;
+    int64_t reserved = 0;
     try {
-        traceText = sld_GenerateDocNo(gCO, gBranch, "GLG", "GLGTRC");
+        traceText = GlgTraceReserve::take(gData.Quenlar, gCO, reserved) ? std::to_string(reserved)
+                                                                         : sld_GenerateDocNo(gCO, gBranch, "GLG", "GLGTRC");
     } catch (const RaisedError& e) {
         // No number is no posting: the reason goes back to the caller.
         sglg_GLTrace = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "common/config.h"
 #include "common/routines.h"
@@ -79,18 +80,22 @@ std::string glg_LinksSQL(const std::string& co, const std::string& txTp) {
 }
 
 bool glg_DrawNumber(Connection& conn, int64_t recID, int64_t& number, std::string& error) {
+    return glg_DrawNumbers(conn, recID, 1, number, error);
+}
+
+bool glg_DrawNumbers(Connection& conn, int64_t recID, int count, int64_t& last, std::string& error) {
     error.clear();
-    number = 0;
+    last = 0;
     const std::string id = wr_Quote(recID);
     // Inside a caller's transaction the draw joins it (it cannot commit alone).
     const bool own = !conn.inTransaction();
     try {
         if (own) conn.startTransaction();
-        conn.execute("UPDATE SYSNumbers SET Number = Number + 1 WHERE RecID = " + id);
+        conn.execute("UPDATE SYSNumbers SET Number = Number + " + wr_IntToStr(count) + " WHERE RecID = " + id);
         Dataset ds = conn.query("SELECT NUMBER FROM SYSNUMBERS WHERE RecID = " + id);
         if (ds.isEmpty()) throw DbError("Numbering record " + std::to_string(recID) + " disappeared");
         ds.first();
-        number = ds.fieldByName("NUMBER").asInteger();
+        last = ds.fieldByName("NUMBER").asInteger();
         if (own) conn.commit();
         return true;
     } catch (const std::exception& e) {
@@ -101,9 +106,94 @@ bool glg_DrawNumber(Connection& conn, int64_t recID, int64_t& number, std::strin
             } catch (const std::exception&) {
             }
         }
-        number = 0;
+        last = 0;
         return false;
     }
+}
+
+// ---- GlgTraceReserve ---------------------------------------------------------------
+
+namespace {
+GlgTraceReserve* gTraceReserve = nullptr;   // the innermost living reserve
+} // namespace
+
+GlgTraceReserve::GlgTraceReserve(Connection& conn, std::string co)
+    : conn_(conn), co_(std::move(co)), outer_(gTraceReserve) {
+    gTraceReserve = this;
+}
+
+GlgTraceReserve::~GlgTraceReserve() {
+    giveBack();
+    gTraceReserve = outer_;
+}
+
+void GlgTraceReserve::returnLeft() {
+    if (left() == 0) return discard();
+    // Only a series that still ends at the block can take it back: a number
+    // drawn after it by anyone else must never be handed out twice.
+    conn_.execute("UPDATE SYSNumbers SET Number = " + wr_IntToStr(next_ - 1) + " WHERE RecID = " + wr_Quote(recID_) +
+                  " AND Number = " + wr_IntToStr(last_));
+    discard();
+}
+
+bool GlgTraceReserve::fill(int count, std::string& error) {
+    error.clear();
+    const bool own = !conn_.inTransaction();
+    try {
+        if (own) conn_.startTransaction();
+        returnLeft();
+        if (count > 0) {
+            if (recID_ == 0) {
+                Dataset ds = conn_.query("SELECT RECID FROM SYSNUMBERS WITH (NOLOCK) WHERE CO = " + wr_Quote(co_) +
+                                         " AND MODCODE = " + wr_Quote("GLG") + " AND TXTP = " + wr_Quote("GLGTRC"));
+                if (ds.isEmpty()) throw DbError("NO Trace Numbering Record Found for Company : " + co_);
+                ds.first();
+                recID_ = ds.fieldByName("RECID").asInteger();
+            }
+            int64_t last = 0;
+            std::string why;
+            if (!glg_DrawNumbers(conn_, recID_, count, last, why)) throw DbError(why);
+            next_ = last - count + 1;
+            last_ = last;
+        }
+        if (own) conn_.commit();
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        discard();
+        if (own) {
+            try {
+                if (conn_.inTransaction()) conn_.rollback();
+            } catch (const std::exception&) {
+            }
+        }
+        return false;
+    }
+}
+
+void GlgTraceReserve::giveBack() {
+    if (left() == 0 || conn_.inTransaction()) return;
+    try {
+        conn_.startTransaction();
+        returnLeft();
+        conn_.commit();
+    } catch (const std::exception&) {
+        discard();   // the numbers left stay a gap
+        try {
+            if (conn_.inTransaction()) conn_.rollback();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool GlgTraceReserve::take(Connection& conn, const std::string& co, int64_t& number) {
+    for (GlgTraceReserve* r = gTraceReserve; r; r = r->outer_) {
+        if (&r->conn_ != &conn || r->co_ != co) continue;
+        if (r->left() == 0) return false;
+        number = r->next_++;
+        return true;
+    }
+    return false;
 }
 
 // ---- TGlgPosting -----------------------------------------------------------------
@@ -299,6 +389,17 @@ bool TGlgPosting::Verify() {
 }
 
 bool TGlgPosting::DrawTrace() {
+    int64_t number = 0;
+    if (!GlgTraceReserve::take(*zConn, CO, number) && !DrawOwnTrace(number)) return false;
+    if (number <= 0 || number > INT32_MAX) {
+        setError("99", "Trace Number " + std::to_string(number) + " is out of range for Company : " + CO);
+        return false;
+    }
+    GLTrace = static_cast<int>(number);
+    return true;
+}
+
+bool TGlgPosting::DrawOwnTrace(int64_t& number) {
     const std::string sql = "SELECT RECID, NUMBER FROM SYSNUMBERS WITH (NOLOCK) WHERE CO = " + wr_Quote(CO) +
                             " AND MODCODE = " + wr_Quote("GLG") + " AND TXTP = " + wr_Quote("GLGTRC");
     Dataset ds;
@@ -311,16 +412,10 @@ bool TGlgPosting::DrawTrace() {
         setError("99", "NO Trace Numbering Record Found for Company : " + CO);
         return false;
     }
-    int64_t number = 0;
     if (!glg_DrawNumber(*zConn, ds.fieldByName("RECID").asInteger(), number, err)) {
         setError("99", "SQL Error Updating SYSNUMBERS - " + err);
         return false;
     }
-    if (number <= 0 || number > INT32_MAX) {
-        setError("99", "Trace Number " + std::to_string(number) + " is out of range for Company : " + CO);
-        return false;
-    }
-    GLTrace = static_cast<int>(number);
     return true;
 }
 

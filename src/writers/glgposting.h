@@ -2,7 +2,9 @@
 // Ledger posting engine: one business transaction becomes GLGAccTxans lines on
 // the accounts linked to its transaction type, after the period check and the
 // debit/credit verification. Two writes commit at once: the next trace number
-// (SYSNUMBERS, series GLG/GLGTRC) and the removal of used split lines (till).
+// (SYSNUMBERS, series GLG/GLGTRC), unless a reserve put it aside beforehand,
+// and the removal of used split lines (till).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,43 @@ std::string glg_LinksSQL(const std::string& co, const std::string& txTp);
 // own: one UPDATE that adds 1, read back under the same write lock, so two
 // posters never receive the same number. False with the server's text in error.
 bool glg_DrawNumber(Connection& conn, int64_t recID, int64_t& number, std::string& error);
+// The same for count numbers at once: last is the highest, the block ends at it.
+bool glg_DrawNumbers(Connection& conn, int64_t recID, int count, int64_t& last, std::string& error);
+
+// Trace numbers drawn ahead for a run of postings: a block is drawn in one
+// statement (inside the caller's transaction, or committed at once) and
+// handed out in order by TGlgPosting and group posting while the reserve
+// lives, so no posting needs a transaction of its own. What is not handed out
+// goes back when no one drew after the block; otherwise it stays a gap.
+class GlgTraceReserve {
+public:
+    GlgTraceReserve(Connection& conn, std::string co);
+    ~GlgTraceReserve();
+    GlgTraceReserve(const GlgTraceReserve&) = delete;
+    GlgTraceReserve& operator=(const GlgTraceReserve&) = delete;
+
+    // Gives back what is left, then puts count numbers aside. False with the
+    // reason when the series cannot be read or moved: postings then draw their own.
+    bool fill(int count, std::string& error);
+    // Gives back what is left, in a transaction of its own; inside a caller's
+    // transaction (which may yet roll back) nothing is given back.
+    void giveBack();
+    // Forgets what is left (the transaction that drew it was rolled back).
+    void discard() { next_ = 1; last_ = 0; }
+    int64_t left() const { return last_ >= next_ ? last_ - next_ + 1 : 0; }
+
+    // The next number of the company's reserve on conn, if one lives and has any left.
+    static bool take(Connection& conn, const std::string& co, int64_t& number);
+
+private:
+    void returnLeft();
+
+    Connection& conn_;
+    std::string co_;
+    int64_t recID_ = 0;
+    int64_t next_ = 1, last_ = 0;   // the numbers next_ .. last_ are put aside
+    GlgTraceReserve* outer_ = nullptr;
+};
 
 class TGlgPosting : public TRecordWriter {
 public:
@@ -110,6 +149,7 @@ private:
     bool Verify();
     bool CheckAccount(int accNo);
     bool DrawTrace();
+    bool DrawOwnTrace(int64_t& number);
     void WriteLinkedLines();
     bool WriteContraLine();
     void WriteSplitLines();

@@ -235,6 +235,10 @@ TEST(RecurringInvoices, AFailingDocumentIsDroppedAloneAndTheOthersGoOn) {
     // The numbers follow the account order and are used up by the dropped documents.
     EXPECT_EQ(f.invoices(), (std::vector<std::string>{"ACC01|T1|101", "ACC05|T5|104"}));
     for (const char* dropped : {"102", "103", "105", "106"}) EXPECT_EQ(f.rowsOf(dropped), 0) << dropped;
+    EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'POSASL'"), "106");
+    // The trace numbers put aside for the documents that posted nothing went back.
+    EXPECT_EQ(f.rows("SELECT GLTrace FROM DEBTxan ORDER BY GLTrace"), (std::vector<std::string>{"7001", "7002"}));
+    EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'GLGTRC'"), "7002");
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM STKTxan"), 2);
     EXPECT_EQ(f.rows("SELECT StockCode, Onhand FROM STKBalance"), std::vector<std::string>{"P2|-3"});
     EXPECT_EQ(f.rows("SELECT Account, DCurr FROM DEBBalance ORDER BY Account"),
@@ -289,10 +293,10 @@ TEST(RecurringInvoices, HeadOfficeFanOutInvoicesEachTemplateOnce) {
                                                             "002:9:Process Recurring Invoices - Complete"}));
 }
 
-TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
-    RecurringFixture f;
+// Daily templates of one line for the debtors D0001 to Dnnnn.
+void manyTemplates(RecurringFixture& f, int n) {
     std::string sql;
-    for (int i = 1; i <= 1000; ++i) {
+    for (int i = 1; i <= n; ++i) {
         char acc[16];
         std::snprintf(acc, sizeof acc, "D%04d", i);
         sql += "INSERT INTO DEBMaster (CO, Branch, Account, Name) VALUES ('01','001','" + std::string(acc) + "','x') ;";
@@ -303,12 +307,17 @@ TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
                "','R1',1,'P2','S',1,1,'11.5','10','11.5','1.5','15') ;";
     }
     f.execCompany(sql);
+}
+
+TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
+    RecurringFixture f;
+    manyTemplates(f, 1000);
     // The second batch (documents 501 to 1000) is refused by the database, once.
     f.company().executeNative("CREATE TRIGGER refuse_once BEFORE INSERT ON DOCHeader WHEN NEW.Account = 'D0750' "
                               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
     EXPECT_FALSE(f.run());
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCHeader"), 500);
-    // The numbers were committed when drawn: the refused batch's are gone.
+    // The numbers were committed before the documents were built: the refused batch's are gone.
     EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'POSASL'"), "1100");
     EXPECT_EQ(f.companyValue("SELECT MAX(Account) FROM DOCHeader"), "D0500");
     EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCDetails"), 500);
@@ -332,16 +341,38 @@ TEST(RecurringInvoices, BatchesOf500AndAFailedBatchIsInvoicedOnTheNextRun) {
     EXPECT_EQ(f.companyCount("SELECT COUNT(DISTINCT GLTrace) FROM GLGAccTxans"), 1000);
 }
 
+// A failed first batch ends the branch before the templates after it: none of
+// them drew a number, so the gap is the failed batch's numbers alone.
+TEST(RecurringInvoices, NoNumberIsDrawnForTheTemplatesAfterAFailedBatch) {
+    RecurringFixture f;
+    manyTemplates(f, 700);
+    f.company().executeNative("CREATE TRIGGER refuse_once BEFORE INSERT ON DOCHeader WHEN NEW.Account = 'D0250' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    EXPECT_FALSE(f.run());
+    EXPECT_EQ(f.companyCount("SELECT COUNT(*) FROM DOCHeader"), 0);
+    EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'POSASL'"), "600");
+    f.company().executeNative("DROP TRIGGER refuse_once");
+    ASSERT_TRUE(f.run()) << gErrorMsg;
+    EXPECT_EQ(f.rows("SELECT COUNT(*), MIN(CAST(DocNo AS INTEGER)), MAX(CAST(DocNo AS INTEGER)) FROM DOCHeader"),
+              std::vector<std::string>{"700|601|1300"});
+    f.ledgerBalances();
+    EXPECT_EQ(f.companyCount("SELECT COUNT(DISTINCT GLTrace) FROM GLGAccTxans"), 700);
+}
+
 // While documents are built (and while an error dialog waits for an operator)
-// no transaction holds the company database: each number is committed when
-// it is drawn, the ledger trace numbers too.
-TEST(RecurringInvoices, NumbersAreCommittedWhenDrawnNotHeldByTheBatch) {
+// no transaction holds the company database: the invoice numbers of the
+// documents up to the next batch were committed before the first of them was
+// built, and another session can draw a ledger trace number meanwhile. The
+// trace numbers put aside and not posted are not given back over its number.
+TEST(RecurringInvoices, NumbersAreCommittedBeforeTheDocumentsAreBuiltNotHeldByTheBatch) {
     struct WatchingWindow : ui::ScriptedWindow {
+        Connection* other = nullptr;   // another session on the company database
         std::vector<std::string> seen;
         ui::ErrorDialogAnswer errorDialog(const ui::ErrorDialogData& d) override {
             seen.push_back(std::string(gData.Quenlar.inTransaction() ? "open" : "none") + "|" +
-                           gData.Quenlar.query("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'POSASL'").fieldByName(
+                           other->query("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'POSASL'").fieldByName(
                                "NUMBER").asString());
+            other->execute("UPDATE SYSNUMBERS SET NUMBER = NUMBER + 1 WHERE TXTP = 'GLGTRC'");
             return ScriptedWindow::errorDialog(d);
         }
     };
@@ -353,15 +384,20 @@ TEST(RecurringInvoices, NumbersAreCommittedWhenDrawnNotHeldByTheBatch) {
     f.tmpl("ACC03", "T3", "D", 0);
     f.line("ACC03", "T3", 1, "P2", "", "S", 1, 1, 10);
     WatchingWindow w;
+    w.other = &f.company();
     ui::Window& before = ui::window();
     ui::setWindow(&w);
     const bool ok = f.run();
     ui::setWindow(&before);
     EXPECT_FALSE(ok);
-    ASSERT_FALSE(w.seen.empty());
-    EXPECT_EQ(w.seen[0], "none|102");
+    ASSERT_EQ(w.seen.size(), 1u);
+    EXPECT_EQ(w.seen[0], "none|103");
     EXPECT_EQ(f.invoices(), (std::vector<std::string>{"ACC01|T1|101", "ACC03|T3|103"}));
-    EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'GLGTRC'"), "7002");
+    // 7001 to 7003 were put aside, the other session drew 7004: 7003 stays unused.
+    EXPECT_EQ(f.rows("SELECT DISTINCT GLTrace FROM GLGAccTxans ORDER BY GLTrace"),
+              (std::vector<std::string>{"7001", "7002"}));
+    EXPECT_EQ(f.rows("SELECT GLTrace FROM DEBTxan ORDER BY GLTrace"), (std::vector<std::string>{"7001", "7002"}));
+    EXPECT_EQ(f.companyValue("SELECT NUMBER FROM SYSNUMBERS WHERE TXTP = 'GLGTRC'"), "7004");
     EXPECT_FALSE(gData.Quenlar.inTransaction());
 }
 
