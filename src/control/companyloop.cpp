@@ -244,7 +244,12 @@ bool Process_Company() {
 
     if (!Load_EOD_RunDates()) return false;
 
-    if (!trimmed(grdEODDates.cell(0, 1)).empty()) {
+    const bool nothingOpen = trimmed(grdEODDates.cell(0, 1)).empty();
+    // A quiet branch says so, so that a night without work reads as one.
+    if (nothingOpen)
+        logLine("nothing open for " + gBranch + " (last closed " +
+                (gEODLastClosed.empty() ? std::string("never") : gEODLastClosed) + ")");
+    if (!nothingOpen) {
         w.pause(500);
         Process_DayEnds();
         gData.Close_Query_QNL();
@@ -276,6 +281,10 @@ bool Load_EOD_RunDates() {
         gData.vLoadQuery1.clear();
     } catch (const DbError& e) {
         gData.vLoadQuery1.clear();
+        // The box is on standard error without a display; the run log says it too.
+        syss_WriteMemo("-->> ERROR : SQL Error on Table: SYSEODLog of " + gCO + " / " + gBranch + ": " + e.what() +
+                           ": the branch is skipped",
+                       lmtError, ldNone);
         sqlErrorDlg("999999", "SYSEODLog", e.what(), "DataUQNL", "Load_EOD_RunDates");
         return false;
     }
