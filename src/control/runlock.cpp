@@ -158,6 +158,37 @@ std::string eod_ServerLockStatement() {
            "SELECT @Result AS [Result]";
 }
 
+std::string eod_ServerLockHolderStatement() {
+    return "SELECT TOP 1 s.[host_process_id] AS [Process], s.[host_name] AS [Host], "
+           "CONVERT(varchar(19), s.[login_time], 120) AS [Since] "
+           "FROM sys.dm_tran_locks l JOIN sys.dm_exec_sessions s ON s.[session_id] = l.[request_session_id] "
+           "WHERE l.[resource_type] = 'APPLICATION' AND l.[resource_database_id] = DB_ID() "
+           "AND l.[request_status] = 'GRANT' AND l.[resource_description] LIKE " +
+           sqlQuoted("%[[]qnlEOD day end]%");
+}
+
+namespace {
+
+// ", held by process P on host H since T" as the server knows the holder;
+// "" when it does not say (no right to its session views, or the holder left).
+std::string serverLockHolder(const std::function<Dataset(const std::string&)>& query) {
+    try {
+        Dataset d = query(eod_ServerLockHolderStatement());
+        if (d.isEmpty()) return "";
+        d.first();
+        auto field = [&](const char* name) { return cutChars(trimmed(d.fieldByName(name).asString()), 64); };
+        std::string out = ", held by";
+        if (!field("Process").empty()) out += " process " + field("Process");
+        if (!field("Host").empty()) out += " on host " + field("Host");
+        if (!field("Since").empty()) out += " since " + field("Since");
+        return out == ", held by" ? "" : out;
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+} // namespace
+
 bool eod_TakeServerLock(const std::function<Dataset(const std::string&)>& query) {
     gRunLockBusy = false;
     Dataset answer;
@@ -176,8 +207,8 @@ bool eod_TakeServerLock(const std::function<Dataset(const std::string&)>& query)
     // 0 granted, 1 granted after a wait; -1 the time-out of 0 ms: another run holds it.
     if (result >= 0) return true;
     gRunLockBusy = result == -1;
-    gErrorMsg = gRunLockBusy ? std::string("Another day end of this suite is running (application lock on the common "
-                                           "database)")
+    gErrorMsg = gRunLockBusy ? "Another day end of this suite is running (application lock on the common database" +
+                                   serverLockHolder(query) + ")"
                              : "The day-end lock (sp_getapplock) was refused by the common database (result " +
                                    std::to_string(result) + ")";
     return false;
