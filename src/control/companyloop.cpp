@@ -19,6 +19,7 @@
 #include "platform/net/peers.h"
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
+#include "platform/ui/app.h"
 #include "platform/ui/window.h"
 #include "common/text.h"
 
@@ -91,6 +92,16 @@ void uploadMissedCloudLog() {
     seodl_CloudLogs();
 }
 
+// The common database answered the connect but not a read: the run ends as
+// for one that cannot be opened, with its reason in the run log.
+void endOnUnreadableCommon(const std::string& table) {
+    syss_WriteMemo("-->> ERROR : The common database " + gSysReg.commonDBName + " cannot be read (" + table +
+                       "): " + cData.QuenlarCommon.lastError() + ": the day end cannot run",
+                   lmtError, ldNone);
+    form().exitCode = kExitNoCommonDB;
+    ui::exitApplication(kExitNoCommonDB);
+}
+
 } // namespace
 
 void Start_End_of_Day() {
@@ -101,6 +112,7 @@ void Start_End_of_Day() {
         const std::string category = trimmed(form().sParamSvrCatCode);
         if (!category.empty()) {
             if (!slc_Validate_SvrCategory(form().sParamSvrCatCode)) {
+                if (!cData.QuenlarCommon.lastError().empty()) return endOnUnreadableCommon("vcSvrCategory");
                 logLine("Server Category Code is NOT FOUND on File: " + form().sParamSvrCatCode);
                 w.setCloseButtonVisible(true);
             } else if (!Run_by_SvrCategory()) {
@@ -134,6 +146,7 @@ bool Run_by_SvrCategory() {
     } catch (const DbError& e) {
         w.messageBox(sqlErrorText("vsServices", e.what()), "", ui::MessageIcon::Error);
         cData.qryServices.clear();
+        endOnUnreadableCommon("vcServices");
         return false;
     }
     // The loop walks its own copy: nothing the companies run may move it.

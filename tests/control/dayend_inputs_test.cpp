@@ -188,6 +188,13 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
          },
          kExitNoCommonDB, "Failed to connect to database [QuenlarCommon]. Reason: Cannot open database \"QuenlarCommon\": "
                           "file is not a database"},
+        {"common database without its tables",
+         [](Suite& s) {
+             Connection c("inputs-common");
+             c.open(sqliteConnectionString(s.data, "QuenlarCommon"));
+             c.execute("DROP TABLE vcSvrCategory ;");
+         },
+         kExitNoCommonDB, "The common database QuenlarCommon cannot be read (vcSvrCategory): "},
         {"common database server refuses the connection",
          [](Suite& s) {
              writeText(s.config(), withCommonHost(readAll(s.config()), "127.0.0.1"));
