@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <utility>
 
 #include "control/startup.h"
 #include "platform/db/connection.h"
@@ -101,13 +102,19 @@ TEST(SilentServers, ADatabaseServerThatNeverAnswersEndsTheRunAtTheLogInTimeOut) 
         if (c.common) {
             const std::string cnf =
                 folder + "/root/Program Files (x86)/Common Files/Microsoft Shared/MSHelp16/MSHelp16.cnf";
-            const std::string text = std::regex_replace(readWholeFile(cnf), std::regex("Host=sqlite:[^\r\n]*"),
-                                                        "Host=127.0.0.1", std::regex_constants::format_first_only);
+            // With a user and password, as a server log-in is: without them the
+            // driver gives up sooner by another road.
+            std::string text = readWholeFile(cnf);
+            for (const auto& [key, value] : {std::pair<std::string, std::string>{"Host", "127.0.0.1"},
+                                             {"User", "sa"},
+                                             {"Pswd", "silent-1"}})
+                text = std::regex_replace(text, std::regex(key + "=[^\r\n]*"), key + "=" + value,
+                                          std::regex_constants::format_first_only);
             std::ofstream(cnf, std::ios::binary | std::ios::trunc) << text;
         } else {
             Connection common("silent-db-common");
             common.open(sqliteConnectionString(folder + "/data", "QuenlarCommon"));
-            common.execute("UPDATE vcSettings SET [DBHost] = '127.0.0.1'");
+            common.execute("UPDATE vcSettings SET [DBHost] = '127.0.0.1', [DBUser] = 'sa', [DBPswd] = 'silent-1'");
         }
         const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
                                 shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") +
