@@ -57,6 +57,11 @@ struct Suite {
     }
     std::string config() const { return configDir + "/MSHelp16.cnf"; }
     std::string ini() const { return configDir + "/qnlEOD.ini"; }
+    void common(const std::string& sql) const {
+        Connection c("inputs-common");
+        c.open(sqliteConnectionString(data, "QuenlarCommon"));
+        c.execute(sql);
+    }
     void company(const std::string& sql) const {
         Connection c("inputs-company");
         c.open(sqliteConnectionString(data, "QNLDEMO"));
@@ -161,6 +166,7 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
         std::function<void(Suite&)> spoil;
         int code;
         std::string said;  // in the run log
+        std::string notSaid = "";  // nowhere in the run log
     };
     const std::vector<Case> cases = {
         {"a night without a mail server and a loyalty platform", [](Suite&) {}, kExitStepFailed,
@@ -188,12 +194,7 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
          },
          kExitNoCommonDB, "Failed to connect to database [QuenlarCommon]. Reason: Cannot open database \"QuenlarCommon\": "
                           "file is not a database"},
-        {"common database without its tables",
-         [](Suite& s) {
-             Connection c("inputs-common");
-             c.open(sqliteConnectionString(s.data, "QuenlarCommon"));
-             c.execute("DROP TABLE vcSvrCategory ;");
-         },
+        {"common database without its tables", [](Suite& s) { s.common("DROP TABLE vcSvrCategory ;"); },
          kExitNoCommonDB, "The common database QuenlarCommon cannot be read (vcSvrCategory): "},
         {"common database server refuses the connection",
          [](Suite& s) {
@@ -266,6 +267,10 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
          "has no Host in its [Common] section"},
         {"unknown server category", [](Suite& s) { s.args = {"@NOSUCH"}; }, kExitRunStopped,
          "Server Category Code is NOT FOUND on File: NOSUCH"},
+        // The services run in branch order: B01 first, then the head office.
+        {"a service row without settings stops the whole category",
+         [](Suite& s) { s.common("DELETE FROM vcSettings WHERE [DefBranch] = 'B01' ;"); }, kExitRunStopped,
+         "Database Settings NOT FOUND FOR : QNLDEMO", "Start Day-End: Company/Branch: DEMO / HO"},
         {"company mode, wrong password",
          [](Suite& s) {
              s.args = {"DEMO", "B01"};
@@ -281,6 +286,9 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
         std::string out, err;
         EXPECT_EQ(s.runDayEnd(out, err), c.code) << out << err;
         EXPECT_NE(out.find(c.said), std::string::npos) << out << err;
+        if (!c.notSaid.empty()) {
+            EXPECT_EQ(out.find(c.notSaid), std::string::npos) << out;
+        }
         std::error_code ec;
         fs::remove_all(parent, ec);
     }
