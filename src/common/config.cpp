@@ -85,7 +85,10 @@ void sfg_InitGlobalVars() {
     gSQL2.clear();
     gMemo.clear();
     gFailureFileReported = false;
-    // A folder that cannot be created is left out; a later write into it fails there.
+    // Nothing is made in a home that another user could write into; the
+    // start-up ends on it. A folder that cannot be created is left out; a later
+    // write into it fails there.
+    if (!os::homeProblem(gEXEPath).empty()) return;
     for (const char* f : kWorkFolders) os::makeDir(gEXEPath + f);
 }
 

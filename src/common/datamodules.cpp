@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "platform/os/folders.h"
 #include "platform/ui/window.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -349,7 +350,7 @@ void TtData::execute(const std::string& batch) {
 
 bool sfg_AddSQL(const std::string& xSQL, const std::string& xFunction) {
     std::string f = xFunction;
-    for (auto& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : f) c = asciiUpper(c);
     if (f == "NEW") gSQL.clear();
     gSQL.add(xSQL + " ;");
     return true;

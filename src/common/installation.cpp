@@ -13,6 +13,7 @@ namespace {
 
 TInstallation gInstallation;
 bool gInstallationLoaded = false;
+std::string gMissingFile;  // where qnlEOD.ini was looked for and not found
 
 const char* kSection = "Installation";
 
@@ -27,10 +28,17 @@ std::string joinFolder(const std::string& folder, const std::string& name) {
 bool inst_LoadInstallationFrom(const std::string& folder) {
     gInstallation = TInstallation{};
     gInstallationLoaded = true;
+    gMissingFile.clear();
     if (folder.empty()) return false;
     const std::string path = joinFolder(folder, "qnlEOD.ini");
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return false;
+    if (!std::filesystem::exists(path, ec)) {
+        gMissingFile = path;
+        syss_WriteMemo("Installation settings file qnlEOD.ini is missing (looked for " + path +
+                           "): the day-end password and the cloud settings are blank",
+                       lmtWarning, ldNone);
+        return false;
+    }
 
     IniFile ini;
     if (!std::filesystem::is_regular_file(path, ec) || !ini.load(path)) {
@@ -66,7 +74,14 @@ std::string inst_DayEndPassword() {
 
 std::string inst_PrivilegedUserCode() { return inst_Settings().PrivilegedUserCode; }
 
+std::string inst_PasswordSourceProblem() {
+    if (std::getenv("QNL_DAYEND_PASSWORD")) return "";
+    inst_Settings();
+    return gMissingFile.empty() ? "" : "the installation settings file " + gMissingFile + " is missing";
+}
+
 void resetInstallation() {
+    gMissingFile.clear();
     gInstallation = TInstallation{};
     gInstallationLoaded = false;
 }

@@ -18,7 +18,8 @@ struct TInstallation {
 };
 
 // Reads qnlEOD.ini from the folder of the configuration file (gConfigFolder).
-// A missing file leaves every setting blank and is not an error; lines that are
+// A missing file leaves every setting blank and is said once in the run log,
+// with where it was looked for; lines that are
 // not INI text are reported in the run log by line number only. True when the
 // file was found and read.
 bool inst_LoadInstallation();
@@ -30,6 +31,11 @@ const TInstallation& inst_Settings();
 // DayEndPassword, or QNL_DAYEND_PASSWORD when that is set.
 std::string inst_DayEndPassword();
 std::string inst_PrivilegedUserCode();
+
+// Why the day-end password is blank when the settings file is the cause: the
+// missing file and where it was looked for; "" otherwise (also when
+// QNL_DAYEND_PASSWORD stands in for the file).
+std::string inst_PasswordSourceProblem();
 
 // Forgets what was read (tests).
 void resetInstallation();

@@ -6,6 +6,7 @@
 #include "common/datamodules.h"
 #include "common/errordlg.h"
 #include "common/globals.h"
+#include "common/installation.h"
 #include "common/lookups.h"
 #include "common/params.h"
 #include "common/routines.h"
@@ -180,6 +181,9 @@ bool seli_VerifyUser() {
     // Exact and case-sensitive; only what is supplied is trimmed.
     if (opt(q, "UserPswd") != trimmed(gArgs.userPswd)) {
         gErrorMsg = "Password INVALID";
+        // A blank password most often means the settings file that holds it is missing.
+        if (trimmed(gArgs.userPswd).empty())
+            if (const std::string why = inst_PasswordSourceProblem(); !why.empty()) gErrorMsg += " (" + why + ")";
         ui::window().messageBox("Password is INVALID", "Quenlar Log-in Process", ui::MessageIcon::Error);
         return false;
     }

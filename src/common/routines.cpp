@@ -15,6 +15,7 @@
 #include "platform/raised_error.h"
 #include "platform/ui/window.h"
 #include "common/text.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -190,7 +191,7 @@ double sfg_IsNumeric(const std::string& xString) {
     // Stricter than parseNumber: digits, "." and "-" only, so no blanks, "+"
     // or exponent; what is left is read by the one number rule.
     for (unsigned char c : xString)
-        if (!std::isdigit(c) && c != '.' && c != '-') return 0;
+        if (!asciiDigit(c) && c != '.' && c != '-') return 0;
     double v = 0;
     return parseNumber(xString, v) ? v : 0;
 }
@@ -234,7 +235,7 @@ std::string sfg_MonthShortNames(int xMonth) {
 
 void sfg_SetCursor(const std::string& xType) {
     std::string t = xType;
-    for (auto& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : t) c = asciiUpper(c);
     if (t == "RESET") ui::window().setCursor(ui::Cursor::Default);
     else if (t == "BUSY") ui::window().setCursor(ui::Cursor::Busy);
     else if (t == "HAND") ui::window().setCursor(ui::Cursor::Hand);

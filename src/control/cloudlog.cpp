@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "control/startup.h"
 #include "platform/raised_error.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -36,7 +37,7 @@ struct RemoteCloser {
 bool seodl_RegisterCustomer() {
     std::string v;
     for (char c : inst_Settings().CloudRegisterCustomer)
-        if (!std::isspace(static_cast<unsigned char>(c))) v += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!asciiSpace(c)) v += asciiUpper(c);
     return v == "Y" || v == "YES" || v == "1" || v == "TRUE";
 }
 

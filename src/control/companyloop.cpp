@@ -19,6 +19,7 @@
 #include "platform/net/peers.h"
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
+#include "platform/ui/app.h"
 #include "platform/ui/window.h"
 #include "reporting/schedule/eod026.h"
 #include "common/text.h"
@@ -99,6 +100,16 @@ void sendPendingReportMail() {
     if (!seod_EOD026_SendPending()) gRunStepFailed = true;
 }
 
+// The common database answered the connect but not a read: the run ends as
+// for one that cannot be opened, with its reason in the run log.
+void endOnUnreadableCommon(const std::string& table) {
+    syss_WriteMemo("-->> ERROR : The common database " + gSysReg.commonDBName + " cannot be read (" + table +
+                       "): " + cData.QuenlarCommon.lastError() + ": the day end cannot run",
+                   lmtError, ldNone);
+    form().exitCode = kExitNoCommonDB;
+    ui::exitApplication(kExitNoCommonDB);
+}
+
 } // namespace
 
 void Start_End_of_Day() {
@@ -109,6 +120,7 @@ void Start_End_of_Day() {
         const std::string category = trimmed(form().sParamSvrCatCode);
         if (!category.empty()) {
             if (!slc_Validate_SvrCategory(form().sParamSvrCatCode)) {
+                if (!cData.QuenlarCommon.lastError().empty()) return endOnUnreadableCommon("vcSvrCategory");
                 logLine("Server Category Code is NOT FOUND on File: " + form().sParamSvrCatCode);
                 w.setCloseButtonVisible(true);
             } else if (!Run_by_SvrCategory()) {
@@ -142,6 +154,7 @@ bool Run_by_SvrCategory() {
     } catch (const DbError& e) {
         w.messageBox(sqlErrorText("vsServices", e.what()), "", ui::MessageIcon::Error);
         cData.qryServices.clear();
+        endOnUnreadableCommon("vcServices");
         return false;
     }
     // The loop walks its own copy: nothing the companies run may move it.
@@ -256,7 +269,12 @@ bool Process_Company() {
     // What earlier nights could not send to the loyalty platform goes first.
     seodc_Deliver_Earlier_Loyalty(gEODLastClosed);
 
-    if (!trimmed(grdEODDates.cell(0, 1)).empty()) {
+    const bool nothingOpen = trimmed(grdEODDates.cell(0, 1)).empty();
+    // A quiet branch says so, so that a night without work reads as one.
+    if (nothingOpen)
+        logLine("nothing open for " + gBranch + " (last closed " +
+                (gEODLastClosed.empty() ? std::string("never") : gEODLastClosed) + ")");
+    if (!nothingOpen) {
         w.pause(500);
         Process_DayEnds();
         gData.Close_Query_QNL();
@@ -288,6 +306,10 @@ bool Load_EOD_RunDates() {
         gData.vLoadQuery1.clear();
     } catch (const DbError& e) {
         gData.vLoadQuery1.clear();
+        // The box is on standard error without a display; the run log says it too.
+        syss_WriteMemo("-->> ERROR : SQL Error on Table: SYSEODLog of " + gCO + " / " + gBranch + ": " + e.what() +
+                           ": the branch is skipped",
+                       lmtError, ldNone);
         sqlErrorDlg("999999", "SYSEODLog", e.what(), "DataUQNL", "Load_EOD_RunDates");
         return false;
     }

@@ -9,6 +9,7 @@
 #include "control/startup.h"
 #include "platform/os/folders.h"
 #include "platform/os/formats.h"
+#include "platform/raised_error.h"
 #include "platform/ui/app.h"
 #include "platform/ui/window.h"
 #include "common/text.h"
@@ -87,9 +88,11 @@ void TfrmMAIN000::FormShow() {
     ReadCommandLine();
 
     if (!sfg_ReadSysReg()) {
-        sfg_ErrorDlg("500001",
-                     "This machine is NOT set up to use QUENLAR: the configuration file MSHelp16.cnf was not found.",
-                     "MAIN000", "FormShow");
+        const std::string why =
+            "This machine is NOT set up to use QUENLAR: the configuration file MSHelp16.cnf was not found.";
+        syss_WriteMemo("-->> ERROR : 500001 " + why + " (searched below " + os::systemRoot() + ")", lmtError,
+                       ldNone);
+        sfg_ErrorDlg("500001", why, "MAIN000", "FormShow");
         exitCode = kExitNoConfiguration;
         ui::exitApplication(exitCode);
         return;
@@ -99,8 +102,15 @@ void TfrmMAIN000::FormShow() {
         refuseRun();
         return;
     }
-    if (!cData.ConnectDB_Common()) {
-        exitCode = kExitNoCommonDB;
+    // A common database that cannot be opened or read ends the start-up with its
+    // own code; a configuration that does not name one is an installation error.
+    try {
+        if (!cData.ConnectDB_Common()) throw RaisedError("The common database " + gSysReg.commonDBName + " is not open");
+    } catch (const std::exception& e) {
+        const bool unnamed = gSysReg.commonSectionMissing || gSysReg.commonHostMissing || trimmed(gSysReg.commonHost).empty();
+        syss_WriteMemo(std::string("-->> ERROR : ") + e.what(), lmtError, ldNone);
+        ui::window().messageBox(e.what(), "qnlEOD", ui::MessageIcon::Error);
+        exitCode = unnamed ? kExitRaisedError : kExitNoCommonDB;
         ui::exitApplication(exitCode);
         return;
     }

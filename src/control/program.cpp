@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/errordlg.h"
+#include "common/runlog.h"
 #include "control/companyloop.h"
 #include "control/mainwindow.h"
 #include "control/startup.h"
@@ -19,6 +20,7 @@ namespace {
 // An error that leaves the start-up or the run: the standard error box, the
 // window stays open without its Close button and no run (re)starts.
 void showRaised(const std::string& text) {
+    syss_WriteMemo("-->> ERROR : " + text, lmtError, ldNone);
     ui::window().messageBox(text, "qnlEOD", ui::MessageIcon::Error);
     frmMAIN000.exitCode = kExitRaisedError;
 }

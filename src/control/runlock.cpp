@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "common/config.h"
@@ -14,6 +15,7 @@
 #include "common/text.h"
 #include "platform/os/folders.h"
 #include "common/globals.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -49,8 +51,40 @@ bool isEmbedded(const std::string& host) {
     static const char prefix[] = "sqlite:";
     if (host.size() < 7) return false;
     for (size_t i = 0; i < 7; ++i)
-        if (std::tolower(static_cast<unsigned char>(host[i])) != prefix[i]) return false;
+        if (asciiLower(host[i]) != prefix[i]) return false;
     return true;
+}
+
+// What a holder writes into its lock file: process, host and when it took it.
+std::string holderLine() {
+    char host[256] = {0};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y/%m/%d %H:%M:%S", &tm);
+    return std::to_string(::getpid()) + " " + (host[0] ? host : "-") + " " + when + "\n";
+}
+
+// The holder as its lock file tells it, "" when the file says nothing readable
+// (a holder from before the line was written, or one still writing it).
+std::string holderOf(int fd) {
+    char buf[320] = {0};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    if (n <= 0) return "";
+    std::string line(buf, static_cast<size_t>(n));
+    line = line.substr(0, line.find('\n'));
+    for (char c : line)
+        if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') return "";
+    const auto a = line.find(' ');
+    if (a == std::string::npos || a == 0) return "";
+    for (size_t i = 0; i < a; ++i)
+        if (!asciiDigit(line[i])) return "";
+    const auto b = line.find(' ', a + 1);
+    if (b == std::string::npos) return "process " + line.substr(0, a) + ", ";
+    return "process " + line.substr(0, a) + " on host " + line.substr(a + 1, b - a - 1) + " since " +
+           line.substr(b + 1, 19) + ", ";
 }
 
 void release(HeldLock& l) {
@@ -75,15 +109,15 @@ bool take(HeldLock& l, const std::string& file, bool inWorkFolder) {
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        ::close(fd);
         gRunLockBusy = err == EWOULDBLOCK;
-        gErrorMsg = gRunLockBusy ? "Another day end of this suite is running (lock file " + file + ")"
+        gErrorMsg = gRunLockBusy ? "Another day end of this suite is running (" + holderOf(fd) + "lock file " + file + ")"
                                  : "The run lock file " + file + " cannot be locked: " + std::strerror(err);
+        ::close(fd);
         return false;
     }
-    const std::string pid = std::to_string(::getpid()) + "\n";
+    const std::string holder = holderLine();
     if (::ftruncate(fd, 0) == 0) {
-        const ssize_t n = ::write(fd, pid.data(), pid.size());
+        const ssize_t n = ::pwrite(fd, holder.data(), holder.size(), 0);
         (void)n;
     }
     l.fd = fd;
@@ -124,6 +158,37 @@ std::string eod_ServerLockStatement() {
            "SELECT @Result AS [Result]";
 }
 
+std::string eod_ServerLockHolderStatement() {
+    return "SELECT TOP 1 s.[host_process_id] AS [Process], s.[host_name] AS [Host], "
+           "CONVERT(varchar(19), s.[login_time], 120) AS [Since] "
+           "FROM sys.dm_tran_locks l JOIN sys.dm_exec_sessions s ON s.[session_id] = l.[request_session_id] "
+           "WHERE l.[resource_type] = 'APPLICATION' AND l.[resource_database_id] = DB_ID() "
+           "AND l.[request_status] = 'GRANT' AND l.[resource_description] LIKE " +
+           sqlQuoted("%[[]qnlEOD day end]%");
+}
+
+namespace {
+
+// ", held by process P on host H since T" as the server knows the holder;
+// "" when it does not say (no right to its session views, or the holder left).
+std::string serverLockHolder(const std::function<Dataset(const std::string&)>& query) {
+    try {
+        Dataset d = query(eod_ServerLockHolderStatement());
+        if (d.isEmpty()) return "";
+        d.first();
+        auto field = [&](const char* name) { return cutChars(trimmed(d.fieldByName(name).asString()), 64); };
+        std::string out = ", held by";
+        if (!field("Process").empty()) out += " process " + field("Process");
+        if (!field("Host").empty()) out += " on host " + field("Host");
+        if (!field("Since").empty()) out += " since " + field("Since");
+        return out == ", held by" ? "" : out;
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+} // namespace
+
 bool eod_TakeServerLock(const std::function<Dataset(const std::string&)>& query) {
     gRunLockBusy = false;
     Dataset answer;
@@ -142,8 +207,8 @@ bool eod_TakeServerLock(const std::function<Dataset(const std::string&)>& query)
     // 0 granted, 1 granted after a wait; -1 the time-out of 0 ms: another run holds it.
     if (result >= 0) return true;
     gRunLockBusy = result == -1;
-    gErrorMsg = gRunLockBusy ? std::string("Another day end of this suite is running (application lock on the common "
-                                           "database)")
+    gErrorMsg = gRunLockBusy ? "Another day end of this suite is running (application lock on the common database" +
+                                   serverLockHolder(query) + ")"
                              : "The day-end lock (sp_getapplock) was refused by the common database (result " +
                                    std::to_string(result) + ")";
     return false;

@@ -28,7 +28,11 @@ bool eod_AcquireServerLock();
 // The statement that asks SQL Server for the suite's lock, answering one row
 // with column Result (sp_getapplock's return value).
 std::string eod_ServerLockStatement();
+// The statement that asks SQL Server who holds the suite's lock (columns
+// Process, Host, Since); it needs the right to view the server's state.
+std::string eod_ServerLockHolderStatement();
 // Sends the statement through query and reads its answer: true when granted.
+// A refusal for a held lock names the holder where the server tells it.
 bool eod_TakeServerLock(const std::function<Dataset(const std::string&)>& query);
 // Gives the file locks back (tests; a run keeps them until it ends).
 void eod_ReleaseRunLock();

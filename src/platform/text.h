@@ -1,14 +1,31 @@
 #pragma once
 // Text helpers that every layer shares.
-#include <cctype>
 #include <string>
+#include <string_view>
 
 namespace qnl {
 
+// Case and classes of ASCII letters, whatever the process's locale: keywords,
+// names and prefixes must not fold as Turkish (or any other) text does.
+constexpr char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool asciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool asciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool asciiAlnum(char c) { return asciiAlpha(c) || asciiDigit(c); }
+constexpr bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // ASCII letters in upper case; every other byte (UTF-8 included) as it is.
 inline std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : s) c = asciiUpper(c);
     return s;
+}
+
+// Equal but for the case of ASCII letters.
+inline bool asciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
 }
 
 // Every `from`, left to right, replaced by `to`; what was put in is not

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/number.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -16,7 +17,7 @@ const char* const kLayoutFormat = "qnl-grid-layout";
 const char* const kFilterFormat = "qnl-grid-filter";
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s) c = asciiLower(c);
     return s;
 }
 std::string trim(const std::string& s) {

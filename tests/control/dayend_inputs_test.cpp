@@ -2,14 +2,19 @@
 // thing of a fresh demo suite and checks the exit code and what was said.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +43,7 @@ struct Suite {
     std::string outDir;  // where the run's standard output and error go
     std::string env;  // extra environment of the run
     std::vector<std::string> args{"@DEMO"};
+    std::shared_ptr<void> keep;  // what must outlive the run (a lock holder)
 
     explicit Suite(const std::string& parent, int days = 2) {
         folder = parent + "/suite";
@@ -51,6 +57,11 @@ struct Suite {
     }
     std::string config() const { return configDir + "/MSHelp16.cnf"; }
     std::string ini() const { return configDir + "/qnlEOD.ini"; }
+    void common(const std::string& sql) const {
+        Connection c("inputs-common");
+        c.open(sqliteConnectionString(data, "QuenlarCommon"));
+        c.execute(sql);
+    }
     void company(const std::string& sql) const {
         Connection c("inputs-company");
         c.open(sqliteConnectionString(data, "QNLDEMO"));
@@ -103,17 +114,109 @@ void writeText(const std::string& path, const std::string& text) {
     f << text;
 }
 
+// Another process holding an exclusive flock on the file until the result is dropped.
+std::shared_ptr<void> holdLock(const std::string& file, const std::string& said) {
+    const std::string holder = "/usr/bin/python3 -c " +
+                               shellQuoted("import fcntl,sys\n"
+                                           "f=open(sys.argv[1],'a')\n"
+                                           "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                           "print('locked', flush=True)\n"
+                                           "sys.stdin.read()\n") +
+                               " " + shellQuoted(file);
+    FILE* p = popen(("sh -c " + shellQuoted(holder + " >" + shellQuoted(said))).c_str(), "w");
+    if (!p) throw std::runtime_error("no lock holder");
+    for (int i = 0; i < 100 && readAll(said).find("locked") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return std::shared_ptr<void>(p, [](void* f) { pclose(static_cast<FILE*>(f)); });
+}
+
+// A port on 127.0.0.1 where nothing listens (it was free a moment ago).
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::runtime_error("no port");
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string withCommonHost(const std::string& text, const std::string& host) {
+    std::stringstream in(text);
+    std::string line, out;
+    bool inCommon = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') inCommon = line.rfind("[Common]", 0) == 0;
+        if (inCommon && line.rfind("Host=", 0) == 0) line = "Host=" + host + (line.back() == '\r' ? "\r" : "");
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Every code of the documented table but 1 (the error dialog's terminate
+// button, which a run without a display never presses), each with its line in
+// the run log on standard output.
 TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
     if (!programsBuilt()) GTEST_SKIP() << "programs not built";
     struct Case {
         const char* name;
         std::function<void(Suite&)> spoil;
         int code;
-        std::string said;  // in standard output or error
+        std::string said;  // in the run log
+        std::string notSaid = "";  // nowhere in the run log
     };
     const std::vector<Case> cases = {
+        {"a night without a mail server and a loyalty platform", [](Suite&) {}, kExitStepFailed,
+         "Process Auto Reports...ERROR: "},
+        {"a second night with nothing open",
+         [](Suite& s) {
+             std::string out, err;
+             s.runDayEnd(out, err);
+         },
+         kExitClosedItself, "nothing open for B01 (last closed "},
         {"no qnlEOD.ini", [](Suite& s) { fs::remove(s.ini()); }, kExitIncomplete,
-         "Log-in FAILED for Company/Branch: DEMO / B01 on database QNLDEMO - Password INVALID"},
+         "Log-in FAILED for Company/Branch: DEMO / B01 on database QNLDEMO - Password INVALID (the installation "
+         "settings file "},
+        {"no qnlEOD.ini, said where", [](Suite& s) { fs::remove(s.ini()); }, kExitIncomplete,
+         "Installation settings file qnlEOD.ini is missing (looked for "},
+        {"no configuration file", [](Suite& s) { fs::remove(s.config()); }, kExitNoConfiguration,
+         "500001 This machine is NOT set up to use QUENLAR"},
+        {"common database missing", [](Suite& s) { fs::remove(s.data + "/QuenlarCommon.db"); }, kExitNoCommonDB,
+         "DataUCMN.CommonConnect - Failed to connect to database [QuenlarCommon]. Reason: Cannot open database"},
+        {"common database damaged",
+         [](Suite& s) {
+             fs::remove(s.data + "/QuenlarCommon.db-wal");
+             fs::remove(s.data + "/QuenlarCommon.db-shm");
+             writeText(s.data + "/QuenlarCommon.db", std::string(8192, 'x'));
+         },
+         kExitNoCommonDB, "Failed to connect to database [QuenlarCommon]. Reason: Cannot open database \"QuenlarCommon\": "
+                          "file is not a database"},
+        {"common database without its tables", [](Suite& s) { s.common("DROP TABLE vcSvrCategory ;"); },
+         kExitNoCommonDB, "The common database QuenlarCommon cannot be read (vcSvrCategory): "},
+        {"common database server refuses the connection",
+         [](Suite& s) {
+             writeText(s.config(), withCommonHost(readAll(s.config()), "127.0.0.1"));
+             s.env = "QNL_ODBC_DRIVER=FreeTDS QNL_ODBC_EXTRA=Port=" + std::to_string(closedPort());
+         },
+         kExitNoCommonDB, "Failed to connect to database [QuenlarCommon]. Reason: "},
+        {"misspelled ODBC driver",
+         [](Suite& s) {
+             writeText(s.config(), withCommonHost(readAll(s.config()), "127.0.0.1"));
+             s.env = "QNL_ODBC_DRIVER=NoSuchDriver";
+         },
+         kExitNoCommonDB, "Can't open lib 'NoSuchDriver'"},
+        {"log-in time-out not a number",
+         [](Suite& s) {
+             writeText(s.config(), withCommonHost(readAll(s.config()), "127.0.0.1"));
+             s.env = "QNL_ODBC_LOGIN_TIMEOUT=soon";
+         },
+         kExitNoCommonDB, "QNL_ODBC_LOGIN_TIMEOUT=soon is not a number of seconds from 1 to 3600"},
+        {"run lock held by another program",
+         [](Suite& s) { s.keep = holdLock(s.data + "/QuenlarCommon.qnlEOD.lock", s.folder + "/holder.txt"); },
+         kExitLocked, "Another day end of this suite is running (lock file "},
         {"qnlEOD.ini unreadable", [](Suite& s) { fs::remove(s.ini()); fs::create_directory(s.ini()); },
          kExitIncomplete, "Installation settings file qnlEOD.ini could not be read"},
         {"wrong day-end password", [](Suite& s) { s.env = "QNL_DAYEND_PASSWORD=wrong"; }, kExitIncomplete,
@@ -164,6 +267,10 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
          "has no Host in its [Common] section"},
         {"unknown server category", [](Suite& s) { s.args = {"@NOSUCH"}; }, kExitRunStopped,
          "Server Category Code is NOT FOUND on File: NOSUCH"},
+        // The services run in branch order: B01 first, then the head office.
+        {"a service row without settings stops the whole category",
+         [](Suite& s) { s.common("DELETE FROM vcSettings WHERE [DefBranch] = 'B01' ;"); }, kExitRunStopped,
+         "Database Settings NOT FOUND FOR : QNLDEMO", "Start Day-End: Company/Branch: DEMO / HO"},
         {"company mode, wrong password",
          [](Suite& s) {
              s.args = {"DEMO", "B01"};
@@ -178,7 +285,10 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
         c.spoil(s);
         std::string out, err;
         EXPECT_EQ(s.runDayEnd(out, err), c.code) << out << err;
-        EXPECT_NE((out + err).find(c.said), std::string::npos) << out << err;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out << err;
+        if (!c.notSaid.empty()) {
+            EXPECT_EQ(out.find(c.notSaid), std::string::npos) << out;
+        }
         std::error_code ec;
         fs::remove_all(parent, ec);
     }
@@ -368,6 +478,62 @@ TEST(BadInput, FoldersAndLockFilesThatAreNotTheRunsOwn) {
     }
 }
 
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A home that another user could write into (or rename from above) ends the
+// run before any folder is made or used in it; a link planted in it is not followed.
+TEST(BadInput, AnUnsafeHomeEndsTheRunBeforeAnythingIsMadeInIt) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    struct Case {
+        const char* name;
+        std::function<void(Suite&, const std::string& parent)> spoil;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"home writable by its group, no working folders yet",
+         [](Suite& s, const std::string&) {
+             for (const char* f : {"TEMP", "SQL", "LOGS", "PDF", "Upgrades", "Session"}) fs::remove_all(s.home + "/" + f);
+             ::chmod(s.home.c_str(), 0775);
+         },
+         "is writable by group or others (mode 0775)"},
+        {"home writable by everyone, PDF a link planted in it",
+         [](Suite& s, const std::string& p) {
+             fs::remove_all(s.home + "/PDF");
+             fs::create_directory(p + "/elsewhere");
+             fs::create_symlink(p + "/elsewhere", s.home + "/PDF");
+             ::chmod(s.home.c_str(), 0777);
+         },
+         "is writable by group or others (mode 0777)"},
+        {"a folder above the home writable by everyone",
+         [](Suite& s, const std::string&) { ::chmod(s.folder.c_str(), 0777); },
+         "/suite above it is writable by group or others (mode 0777)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parent = makeTempFolder("qnl-inputs");
+        Suite s(parent);
+        c.spoil(s, parent);
+        const auto before = entriesOf(s.home);
+        std::string out, err;
+        EXPECT_EQ(s.runDayEnd(out, err), kExitRaisedError) << out << err;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out << err;
+        EXPECT_NE(out.find(": the day end cannot run"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Start Day-End"), std::string::npos) << out;
+        EXPECT_EQ(entriesOf(s.home), before);
+        if (fs::exists(parent + "/elsewhere")) {
+            EXPECT_TRUE(fs::is_empty(parent + "/elsewhere"));
+        }
+        ::chmod(s.folder.c_str(), 0700);
+        std::error_code ec;
+        fs::remove_all(parent, ec);
+    }
+}
+
 // An operator's PDF disk linked in as the PDF folder keeps working.
 TEST(BadInput, APdfFolderLinkedToASafeFolderKeepsWorking) {
     if (!programsBuilt()) GTEST_SKIP() << "programs not built";
@@ -415,7 +581,13 @@ TEST(RunLock, ASecondRunOfTheSameSuiteLeavesWithoutWriting) {
     first.join();
     EXPECT_EQ(code1, kDemoWithoutPeers) << out1 << err1;
     EXPECT_EQ(code2, kExitLocked) << out2 << err2;
-    EXPECT_NE(out2.find("Another day end of this suite is running"), std::string::npos) << out2;
+    // The refusal names the holder: the first run's process, this host, since when.
+    char host[256] = {0};
+    ::gethostname(host, sizeof host - 1);
+    EXPECT_NE(out2.find("Another day end of this suite is running (process "), std::string::npos) << out2;
+    EXPECT_NE(out2.find(std::string(" on host ") + host + " since " + todayStamp().substr(0, 4) + "/"),
+              std::string::npos)
+        << out2;
     EXPECT_EQ(out2.find("Start Day-End"), std::string::npos) << out2;
     Connection c("lock-company");
     c.open(sqliteConnectionString(s.data, "QNLDEMO"));

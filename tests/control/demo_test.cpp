@@ -14,6 +14,9 @@
 
 #include <sys/wait.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include "control/startup.h"
 #include "platform/db/connection.h"
 #include "support/fixture.h"
@@ -26,14 +29,28 @@ namespace fs = std::filesystem;
 
 int run(const std::string& cmd) { return runShell(cmd); }
 
+// The same night under the machine's plain locale and under Turkish ones, whose
+// case folding turns "i" into a dotted capital: names, keywords and the
+// "sqlite:" prefix must fold as ASCII all the same.
 TEST(Demo, ASmallSuiteClosesEveryDayAndUploadsItsLog) {
     const std::string bin = QNL_BINARY_DIR;
     if (!fs::exists(bin + "/qnl-demo") || !fs::exists(bin + "/qnlEOD")) GTEST_SKIP() << "programs not built";
+    for (const char* locale : {"", "tr_TR.UTF-8", "tr_TR"}) {
+    SCOPED_TRACE(*locale ? locale : "no locale");
+    std::string localeEnv;
+    if (*locale) {
+        locale_t l = newlocale(LC_CTYPE_MASK, locale, static_cast<locale_t>(0));
+        ASSERT_NE(l, static_cast<locale_t>(0)) << "locale " << locale << " is not generated (scripts/install-deps)";
+        freelocale(l);
+        // The UTF-8 one for everything; the single-byte one for the character classes only.
+        localeEnv = std::string(locale) == "tr_TR" ? "LANG=C LC_CTYPE=tr_TR " : "LC_ALL=tr_TR.UTF-8 ";
+    }
     const std::string folder = makeTempFolder("qnl-demo-test") + "/suite";
     ASSERT_EQ(run(shellQuoted(bin + "/qnl-demo") + " --branches 1 --days 3 " + shellQuoted(folder) + " >/dev/null"), 0);
 
-    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
-                            shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " ";
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL " + localeEnv +
+                            "QT_QPA_PLATFORM=offscreen QNL_HOME=" + shellQuoted(folder + "/home") +
+                            " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " ";
     // Neither the mail server nor the loyalty platform runs here: their steps fail, every date closes.
     EXPECT_EQ(run(env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" + shellQuoted(folder + "/run.log") + " 2>" +
                   shellQuoted(folder + "/dialogs.log")),
@@ -64,6 +81,7 @@ TEST(Demo, ASmallSuiteClosesEveryDayAndUploadsItsLog) {
     EXPECT_EQ(run(shellQuoted(bin + "/qnl-demo") + " --account " + shellQuoted(folder) + " >/dev/null"), 0);
     std::error_code ec;
     fs::remove_all(fs::path(folder).parent_path(), ec);
+    }
 }
 
 TEST(Demo, TheEnvironmentFileNamesAFolderWithAQuoteAsItIs) {

@@ -2,6 +2,9 @@
 // and how its answer is read.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/config.h"
 #include "common/globals.h"
 #include "control/runlock.h"
@@ -18,14 +21,23 @@ TEST(ServerLock, TheCommonConnectionAsksForASessionLockWithoutWaiting) {
     // The server's answers, as a result set of the statement.
     test::TempSuite suite;
     Connection& c = suite.common();
+    const char* const noHolder = "SELECT * FROM NoSuchTable";  // no right to the session views
     struct Case {
         const char* answer;  // the SELECT that stands for the server's result set
         bool granted, busy;
         std::string said;
+        const char* holder = nullptr;  // the server's answer to who holds the lock
     } cases[] = {
         {"SELECT 0 AS [Result]", true, false, ""},
         {"SELECT 1 AS [Result]", true, false, ""},
-        {"SELECT -1 AS [Result]", false, true, "Another day end of this suite is running (application lock on the common database)"},
+        {"SELECT -1 AS [Result]", false, true, "Another day end of this suite is running (application lock on the common database)", noHolder},
+        {"SELECT -1 AS [Result]", false, true,
+         "Another day end of this suite is running (application lock on the common database, held by process 4711 on "
+         "host DAYEND1 since 2024-03-06 01:30:00)",
+         "SELECT 4711 AS [Process], 'DAYEND1 ' AS [Host], '2024-03-06 01:30:00' AS [Since]"},
+        {"SELECT -1 AS [Result]", false, true,
+         "Another day end of this suite is running (application lock on the common database)",
+         "SELECT 1 AS [Process] WHERE 1 = 0"},
         {"SELECT -999 AS [Result]", false, false, "The day-end lock (sp_getapplock) was refused by the common database (result -999)"},
         {"SELECT NULL AS [Result]", false, false, "The day-end lock (sp_getapplock) was refused by the common database (result -999)"},
         {"SELECT 1 AS [Other] WHERE 1 = 0", false, false, "refused by the common database"},
@@ -33,16 +45,24 @@ TEST(ServerLock, TheCommonConnectionAsksForASessionLockWithoutWaiting) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.answer);
-        std::string sent;
+        std::vector<std::string> sent;
         gErrorMsg.clear();
         const bool granted = eod_TakeServerLock([&](const std::string& sql) {
-            sent = sql;
-            return c.query(k.answer);
+            sent.push_back(sql);
+            return c.query(sent.size() == 1 ? k.answer : k.holder);
         });
-        EXPECT_EQ(sent, eod_ServerLockStatement());
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0], eod_ServerLockStatement());
+        // Only a held lock asks who holds it.
+        EXPECT_EQ(sent.size(), k.busy ? 2u : 1u);
+        if (sent.size() > 1) {
+            EXPECT_EQ(sent[1], eod_ServerLockHolderStatement());
+        }
         EXPECT_EQ(granted, k.granted);
         EXPECT_EQ(gRunLockBusy, k.busy);
-        if (!k.granted) {
+        if (k.busy) {
+            EXPECT_EQ(gErrorMsg, k.said);
+        } else if (!k.granted) {
             EXPECT_NE(gErrorMsg.find(k.said), std::string::npos) << gErrorMsg;
         }
     }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <utility>
 
+#include "control/startup.h"
 #include "platform/db/connection.h"
 #include "support/fixture.h"
 #include "support/run_program.h"
@@ -69,6 +73,64 @@ TEST(SilentServers, EachIsTriedOnceAndTheNightEnds) {
     company.close();
     std::error_code ec;
     fs::remove_all(fs::path(folder).parent_path(), ec);
+}
+
+
+// A database server that takes the connection and never answers (FreeTDS to a
+// silent port): the log-in ends at its time-out, the run ends with the code of
+// the database that failed, and the run log says which and why.
+TEST(SilentServers, ADatabaseServerThatNeverAnswersEndsTheRunAtTheLogInTimeOut) {
+    const std::string bin = QNL_BINARY_DIR;
+    if (!fs::exists(bin + "/qnl-demo") || !fs::exists(bin + "/qnlEOD")) GTEST_SKIP() << "programs not built";
+    struct Case {
+        const char* name;
+        bool common;  // the common database on the silent server, else the company database
+        int code;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"common database", true, kExitNoCommonDB, "CommonConnect - Failed to connect to database [QuenlarCommon]"},
+        {"company database", false, kExitIncomplete, "FAILED on database QNLDEMO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentServer server;
+        const std::string folder = makeTempFolder("qnl-silentdb") + "/suite";
+        ASSERT_EQ(runShell(shellQuoted(bin + "/qnl-demo") + " --branches 1 --days 2 " + shellQuoted(folder) +
+                           " >/dev/null"),
+                  0);
+        if (c.common) {
+            const std::string cnf =
+                folder + "/root/Program Files (x86)/Common Files/Microsoft Shared/MSHelp16/MSHelp16.cnf";
+            // With a user and password, as a server log-in is: without them the
+            // driver gives up sooner by another road.
+            std::string text = readWholeFile(cnf);
+            for (const auto& [key, value] : {std::pair<std::string, std::string>{"Host", "127.0.0.1"},
+                                             {"User", "sa"},
+                                             {"Pswd", "silent-1"}})
+                text = std::regex_replace(text, std::regex(key + "=[^\r\n]*"), key + "=" + value,
+                                          std::regex_constants::format_first_only);
+            std::ofstream(cnf, std::ios::binary | std::ios::trunc) << text;
+        } else {
+            Connection common("silent-db-common");
+            common.open(sqliteConnectionString(folder + "/data", "QuenlarCommon"));
+            common.execute("UPDATE vcSettings SET [DBHost] = '127.0.0.1', [DBUser] = 'sa', [DBPswd] = 'silent-1'");
+        }
+        const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
+                                shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") +
+                                " QNL_ODBC_DRIVER=FreeTDS QNL_ODBC_EXTRA=Port=" + std::to_string(server.port()) +
+                                " QNL_ODBC_LOGIN_TIMEOUT=2 ";
+        // A run that waits for ever is ended by timeout (124), which fails the case.
+        const int code = runShell("timeout 120 " + env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" +
+                                  shellQuoted(folder + "/run.log") + " 2>/dev/null");
+        const std::string log = readWholeFile(folder + "/run.log");
+        EXPECT_EQ(code, c.code) << log;
+        EXPECT_GE(server.connections(), 1);
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_NE(log.find("no answer within the log-in time-out of 2 s"), std::string::npos) << log;
+        std::error_code ec;
+        fs::remove_all(fs::path(folder).parent_path(), ec);
+    }
 }
 
 } // namespace

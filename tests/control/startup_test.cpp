@@ -174,14 +174,19 @@ TEST_F(StartUp, CommonDatabaseThatCannotBeOpenedShowsTheConnectErrorAndNoRun) {
     bool ran = false;
     gStartEndOfDay = [&] { ran = true; };
     testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     const int code = run({"@CAT"});
+    const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, kExitRaisedError);
+    EXPECT_EQ(code, kExitNoCommonDB);
     EXPECT_FALSE(ran);
-    EXPECT_NE(err.find("DataUCMN.CommonConnect - Failed to connect to database [Missing]. Reason: "),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(err.find("Hidden99"), std::string::npos);
+    // In the box and in the run log, the password in neither.
+    for (const std::string* said : {&err, &out}) {
+        EXPECT_NE(said->find("DataUCMN.CommonConnect - Failed to connect to database [Missing]. Reason: "),
+                  std::string::npos)
+            << *said;
+        EXPECT_EQ(said->find("Hidden99"), std::string::npos);
+    }
 }
 
 TEST_F(StartUp, WithoutArgumentsTheCompanyLoopStopsAtTheCloseButton) {

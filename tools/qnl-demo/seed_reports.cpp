@@ -15,6 +15,7 @@
 #include "platform/os/formats.h"
 #include "platform/raised_error.h"
 #include "reporting/reptemplates.h"
+#include "platform/text.h"
 
 namespace qnl::demo {
 
@@ -93,7 +94,7 @@ void seedReports(Context& x) {
     for (const auto& br : branchCodes(x.options.branches)) {
         if (br == kHeadOffice) continue;
         std::string manager = "manager." + br + "@demo.invalid";
-        for (auto& c : manager) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (auto& c : manager) c = asciiLower(c);
         // Yesterday's summary and its point-of-sale sales, every morning.
         schedule(br, "RPS001", "D", "", {br, "C", "C", "*ALL*", "", "Y - Print Profits", "Y", "S"});
         schedule(br, "RPS003", "D", "", {br, "C", "C", "*ALL*", "F", "S", "I", "Y"});

@@ -37,6 +37,12 @@ protected:
 std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string& path, const std::string& database);
 std::unique_ptr<DbBackend> openOdbcBackend(Connection& conn, const std::string& connectionString);
 
+// The log-in time-out of an ODBC connection whose string says "Connect Timeout=0":
+// QNL_ODBC_LOGIN_TIMEOUT (1 to 3600 s) when set, else the default. A value that
+// is not such a number fails the connection with a reason that says so.
+constexpr long kOdbcLoginTimeoutSeconds = 30;
+long odbcLoginTimeoutSeconds();
+
 // Registers the QNLTEXT collation and the server functions the adapter maps to
 // on a native SQLite handle (the type is opaque here to keep sqlite3.h out).
 void registerSqliteExtras(void* sqliteHandle);

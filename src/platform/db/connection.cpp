@@ -37,7 +37,7 @@ std::map<std::string, StoredProcedure>& procedures() {
     return m;
 }
 
-bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool wordChar(char c) { return asciiAlnum(c) || c == '_'; }
 
 // The value of every "Password=" / "PWD=" key in connection-string-like text
 // becomes "***", whatever the value and its length ("{...}" values whole).

@@ -13,6 +13,7 @@
 
 #include "platform/db/backend.h"
 #include "platform/db/tsql_adapter.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -21,6 +22,11 @@ namespace {
 std::string envOr(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v && *v ? v : fallback;
+}
+
+std::string lowerCopy(std::string s) {
+    for (auto& c : s) c = asciiLower(c);
+    return s;
 }
 
 // A value as a connection-string value: in braces when ';' or a brace would
@@ -37,6 +43,8 @@ std::string braced(const std::string& v) {
 
 struct Diag {
     std::string text;
+    std::string notes;  // informational records (01xxx), kept apart
+    std::string state;  // the first failure record's SQLSTATE
     bool lost = false;
 };
 
@@ -52,10 +60,13 @@ Diag readDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
         std::string st(reinterpret_cast<char*>(state));
         if (st == "08S01" || st == "08003" || st == "08007" || st == "HYT01") d.lost = d.lost || st != "HYT01";
+        const std::string m(reinterpret_cast<char*>(msg), static_cast<size_t>(std::clamp<SQLSMALLINT>(len, 0, sizeof msg - 1)));
         // informational records (01xxx, e.g. changed database context) are no failure text
-        if (st.compare(0, 2, "01") == 0) continue;
-        if (!d.text.empty()) d.text += "\r\n";
-        d.text.append(reinterpret_cast<char*>(msg), static_cast<size_t>(std::min<SQLSMALLINT>(len, sizeof msg - 1)));
+        // of their own, but a driver manager that cannot load the driver says why in one
+        std::string& into = st.compare(0, 2, "01") == 0 ? d.notes : d.text;
+        if (&into == &d.text && d.state.empty()) d.state = st;
+        if (!into.empty()) into += "\r\n";
+        into += m;
     }
     return d;
 }
@@ -98,10 +109,12 @@ public:
         if (SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) != SQL_SUCCESS)
             readDiagnostics(SQL_HANDLE_ENV, env_);
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) throw DbError("ODBC: no connection handle");
-        std::string timeout = connectionStringValue(cs, "Connect Timeout");
-        long t = std::atol(timeout.c_str());
+        // "Connect Timeout=0" would wait for ever on a server that takes the
+        // connection and never answers: the log-in is bounded all the same.
+        long t = std::atol(connectionStringValue(cs, "Connect Timeout").c_str());
+        if (t <= 0) t = odbcLoginTimeoutSeconds();
         // a driver without login timeouts keeps its own; its notes are read, not left on the handle
-        if (t > 0 && SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0) != SQL_SUCCESS)
+        if (SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0) != SQL_SUCCESS)
             readDiagnostics(SQL_HANDLE_DBC, dbc_);
 
         // Driver and extra keys come from the environment (see docs/OPERATING.md).
@@ -112,6 +125,11 @@ public:
         if (!user.empty()) driverCs += ";UID=" + braced(user) + ";PWD=" + braced(connectionStringValue(cs, "Password"));
         std::string extra = envOr("QNL_ODBC_EXTRA", "");
         if (!extra.empty()) driverCs += ";" + extra;
+        // FreeTDS's "auto" version falls back to a Sybase log-in whose time-out
+        // never ends; the suite's servers all speak 7.4.
+        if (lowerCopy(envOr("QNL_ODBC_DRIVER", "FreeTDS")).find("freetds") != std::string::npos &&
+            connectionStringValue(extra, "TDS_Version").empty())
+            driverCs += ";TDS_Version=7.4";
 
         SQLCHAR out[1024];
         SQLSMALLINT outLen = 0;
@@ -122,7 +140,10 @@ public:
         std::fill(driverCs.begin(), driverCs.end(), '\0');
         if (!SQL_SUCCEEDED(rc)) {
             Diag d = readDiagnostics(SQL_HANDLE_DBC, dbc_);
-            throw DbError(d.text.empty() ? "ODBC connection failed" : d.text);
+            std::string why = !d.text.empty() ? d.text : !d.notes.empty() ? d.notes : "ODBC connection failed";
+            if (d.state == "HYT00")
+                why += " (no answer within the log-in time-out of " + std::to_string(t) + " s)";
+            throw DbError(why);
         }
         if (rc == SQL_SUCCESS_WITH_INFO) readDiagnostics(SQL_HANDLE_DBC, dbc_);
         connected_ = true;
@@ -135,9 +156,7 @@ public:
         rc = SQLGetInfo(dbc_, SQL_DBMS_NAME, dbms, sizeof dbms, &dl);
         check(rc, SQL_HANDLE_DBC, dbc_);
         dbms_ = reinterpret_cast<char*>(dbms);
-        std::string lower = dbms_;
-        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("sqlite") != std::string::npos) {
+        if (lowerCopy(dbms_).find("sqlite") != std::string::npos) {
             spid_ = nextSessionNumber();
             adapter_ = std::make_unique<tsql::Adapter>(conn_, *this, spid_);
         }
@@ -245,7 +264,8 @@ private:
         Diag d = readDiagnostics(type, h);
         lost_ = lost_ || d.lost;
         if (rc == SQL_SUCCESS_WITH_INFO) return;
-        throw DbError(d.text.empty() ? "ODBC call failed (" + std::to_string(rc) + ")" : d.text);
+        if (d.text.empty()) d.text = d.notes.empty() ? "ODBC call failed (" + std::to_string(rc) + ")" : d.notes;
+        throw DbError(d.text);
     }
 
     void bind(SQLHSTMT st, SQLUSMALLINT n, const ParamValue& v, Bound& b) {
@@ -343,7 +363,7 @@ private:
         for (size_t i = 0; i < names.size(); ++i) {
             const ParamValue* v = nullptr;
             for (const Param& p : params)
-                if (strcasecmp(p.name.c_str(), names[i].c_str()) == 0) v = &p.value;
+                if (asciiEqualNoCase(p.name, names[i])) v = &p.value;
             if (!v) throw DbError("No value given for the parameter :" + names[i]);
             bind(st, static_cast<SQLUSMALLINT>(i + 1), *v, bound[i]);
         }
@@ -381,6 +401,22 @@ private:
 };
 
 } // namespace
+
+long odbcLoginTimeoutSeconds() {
+    const std::string v = envOr("QNL_ODBC_LOGIN_TIMEOUT", "");
+    if (v.empty()) return kOdbcLoginTimeoutSeconds;
+    long n = 0;
+    for (char c : v) {
+        if (!asciiDigit(c) || n > 3600) {
+            n = -1;
+            break;
+        }
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > 3600)
+        throw DbError("QNL_ODBC_LOGIN_TIMEOUT=" + v.substr(0, 40) + " is not a number of seconds from 1 to 3600");
+    return n;
+}
 
 std::unique_ptr<DbBackend> openOdbcBackend(Connection& conn, const std::string& connectionString) {
     auto b = std::make_unique<OdbcBackend>(conn);

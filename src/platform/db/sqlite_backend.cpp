@@ -13,6 +13,7 @@
 #include "platform/db/backend.h"
 #include "platform/db/sqlite_functions.h"
 #include "platform/db/tsql_adapter.h"
+#include "platform/text.h"
 
 namespace qnl {
 
@@ -131,7 +132,7 @@ public:
             std::string name(nm + 1);
             const Param* found = nullptr;
             for (const Param& p : params)
-                if (strcasecmp(p.name.c_str(), name.c_str()) == 0) found = &p;
+                if (asciiEqualNoCase(p.name, name)) found = &p;
             if (!found) throw DbError("No value given for the parameter :" + name);
             bindValue(st, i, found->value);
             bound.push_back(&found->value);
@@ -302,6 +303,13 @@ std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string
         throw DbError("Cannot open database \"" + database + "\": " + msg);
     }
     sqlite3_busy_timeout(db, 10000);
+    // The engine opens any file; a damaged one is told here, not at its first read.
+    rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        throw DbError("Cannot open database \"" + database + "\": " + msg);
+    }
     // A quoted name that matches no column must be an error, not a text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

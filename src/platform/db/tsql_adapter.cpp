@@ -11,6 +11,7 @@
 #include "platform/raised_error.h"
 
 #include "platform/db/tsql_internal.h"
+#include "platform/text.h"
 
 namespace qnl::tsql {
 
@@ -557,7 +558,7 @@ bool Adapter::fits(const Template& t, std::string_view s, size_t& pos, std::vect
         ++i;
         size_t k = i;
         while (k < n && isSpace(s[k])) ++k;
-        if (n - k >= 4 && ieq(s.substr(k, 4), "ELSE") && (n - k == 4 || !(std::isalnum(static_cast<unsigned char>(s[k + 4])) ||
+        if (n - k >= 4 && ieq(s.substr(k, 4), "ELSE") && (n - k == 4 || !(asciiAlnum(s[k + 4]) ||
                                                                         s[k + 4] == '_' || s[k + 4] == '#' || s[k + 4] == '@' || s[k + 4] == '$' ||
                                                                         static_cast<unsigned char>(s[k + 4]) >= 0x80)))
             return false;

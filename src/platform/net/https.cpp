@@ -7,6 +7,7 @@
 
 #include "platform/net/tls.h"
 #include "platform/secret.h"
+#include "platform/text.h"
 
 namespace qnl::net {
 
@@ -70,9 +71,9 @@ bool isHttpsUrl(const std::string& url) {
     static const std::string scheme = "https://";
     if (url.size() <= scheme.size()) return false;
     for (size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+        if (asciiLower(url[i]) != scheme[i]) return false;
     const char c = url[scheme.size()];
-    return c != '/' && c != '?' && c != '#' && !std::isspace(static_cast<unsigned char>(c));
+    return c != '/' && c != '?' && c != '#' && !asciiSpace(c);
 }
 
 std::string joinUrl(const std::string& base, const std::string& resource) {

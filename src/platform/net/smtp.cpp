@@ -12,6 +12,7 @@
 #include "platform/net/redact.h"
 #include "platform/net/tls.h"
 #include "platform/secret.h"
+#include "platform/text.h"
 
 namespace qnl::net {
 
@@ -104,7 +105,7 @@ bool plainAddress(const std::string& a) {
 bool plainHost(const std::string& h) {
     if (h.empty()) return false;
     for (unsigned char c : h)
-        if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']')) return false;
+        if (!(asciiAlnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']')) return false;
     return true;
 }
 

@@ -123,6 +123,25 @@ std::string homeProblem(const std::string& home) {
     if (!S_ISDIR(st.st_mode)) return "The program home " + home + " is not a folder";
     if (::access(bare.c_str(), W_OK | X_OK) != 0)
         return "The program home " + home + " cannot be written: " + std::strerror(errno);
+    // Another user who can write the home (or rename it away under a folder
+    // above it) could plant links at the names of its working folders.
+    if (std::string why = folderProblem(bare); !why.empty()) return "The program home " + home + " is unsafe: " + why;
+    char* real = ::realpath(bare.c_str(), nullptr);
+    if (!real) return "The program home " + home + " cannot be resolved: " + std::strerror(errno);
+    std::string up = real;
+    std::free(real);
+    while (up.size() > 1) {
+        const auto slash = up.rfind('/');
+        up = slash == 0 ? "/" : up.substr(0, slash);
+        if (::stat(up.c_str(), &st) != 0) break;
+        const bool sticky = st.st_mode & S_ISVTX;
+        if (st.st_uid != 0 && st.st_uid != ::geteuid())
+            return "The program home " + home + " is unsafe: the folder " + up + " above it is owned by user " +
+                   std::to_string(st.st_uid);
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
+            return "The program home " + home + " is unsafe: the folder " + up +
+                   " above it is writable by group or others (mode " + octal(st.st_mode) + ")";
+    }
     return "";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <clocale>
+#include "platform/text.h"
 
 namespace qnl::os {
 
@@ -54,7 +55,7 @@ bool parseDate(const std::string& text, int& year, int& month, int& day) {
     std::string order;
     const std::string& f = gFormatSettings.shortDateFormat;
     for (size_t i = 0; i < f.size(); ++i) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+        char c = asciiLower(f[i]);
         if ((c == 'y' || c == 'm' || c == 'd') && (order.empty() || order.back() != c)) order += c;
     }
     if (order.size() != 3) order = "ymd";
@@ -86,9 +87,9 @@ std::string formatDate(int year, int month, int day) {
     const std::string& f = gFormatSettings.shortDateFormat;
     auto two = [](int v) { std::string s = std::to_string(v); return s.size() < 2 ? "0" + s : s; };
     for (size_t i = 0; i < f.size();) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+        char c = asciiLower(f[i]);
         size_t n = 1;
-        while (i + n < f.size() && std::tolower(static_cast<unsigned char>(f[i + n])) == c) ++n;
+        while (i + n < f.size() && asciiLower(f[i + n]) == c) ++n;
         if (c == 'y') {
             std::string y = std::to_string(year);
             while (y.size() < 4) y = "0" + y;

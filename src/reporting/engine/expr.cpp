@@ -191,7 +191,7 @@ private:
     }
 
     void advance() {
-        while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+        while (pos_ < s_.size() && asciiSpace(s_[pos_])) ++pos_;
         tok_ = Token{};
         if (pos_ >= s_.size()) return;
         char c = s_[pos_];
@@ -229,9 +229,9 @@ private:
             pos_ = e + 1;
             return;
         }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        if (asciiAlpha(c) || c == '_') {
             size_t b = pos_;
-            while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_')) ++pos_;
+            while (pos_ < s_.size() && (asciiAlnum(s_[pos_]) || s_[pos_] == '_')) ++pos_;
             tok_.kind = Tok::Ident;
             tok_.text = s_.substr(b, pos_ - b);
             return;

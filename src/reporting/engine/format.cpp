@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include "platform/text.h"
 
 namespace qnl::report {
 
@@ -109,7 +110,7 @@ std::string formatDate(const std::string& text, const std::string& pattern) {
             size_t n = std::char_traits<char>::length(tok);
             if (i + n > pattern.size()) return false;
             for (size_t k = 0; k < n; ++k)
-                if (std::tolower(static_cast<unsigned char>(pattern[i + k])) != tok[k]) return false;
+                if (asciiLower(pattern[i + k]) != tok[k]) return false;
             return true;
         };
         if (is("yyyy")) { out += y; i += 4; }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <nlohmann/json.hpp>
+#include "platform/text.h"
 
 namespace qnl::report {
 
@@ -10,7 +11,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s) c = asciiLower(c);
     return s;
 }
 
@@ -313,7 +314,7 @@ private:
 bool looksLikeTemplate(const std::string& bytes) {
     size_t i = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i]))) ++i;
+    while (i < bytes.size() && asciiSpace(bytes[i])) ++i;
     return i < bytes.size() && bytes[i] == '{' && bytes.find("\"format\"") != std::string::npos &&
            bytes.find(kTemplateFormat) != std::string::npos;
 }

@@ -440,7 +440,7 @@ void sfqnl_GridCustom(TQnlGrid* xGrid, const std::string& xName) {
 std::string rep_SafeFileNamePart(const std::string& xText) {
     std::string out;
     for (unsigned char c : xText) {
-        const bool ok = std::isalnum(c) || c == '-' || c == '_' || (c == '.' && !out.empty());
+        const bool ok = asciiAlnum(c) || c == '-' || c == '_' || (c == '.' && !out.empty());
         out += ok ? static_cast<char>(c) : '_';
     }
     return out.empty() ? "_" : out;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/schema.h"
+#include "common/text.h"
+#include "platform/text.h"
 #include "support/fixture.h"
 
 using qnl::Connection;
@@ -27,6 +30,28 @@ TEST(Connection, OpensTheSqliteFileNamedByServerAndDatabase) {
     EXPECT_FALSE(c.isOpen());
     EXPECT_EQ(c.backendKind(), "");
     EXPECT_THROW(c.query("SELECT 1"), DbError);
+}
+
+// Under a Turkish locale the C library folds "i" to a dotted capital (or
+// leaves it): the backend prefix, keywords and names still fold as ASCII.
+TEST(Connection, AsciiFoldingWhateverTheLocale) {
+    TempSuite suite;
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"tr_TR.UTF-8", "tr_TR"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "locale not generated (scripts/install-deps)";
+        EXPECT_EQ(qnl::upper("sqlite:quenlar_i"), "SQLITE:QUENLAR_I");
+        EXPECT_TRUE(qnl::sameText("Invoice", "INVOICE"));
+        EXPECT_FALSE(qnl::sameText("\xfd", "I"));  // a Turkish dotless i (single-byte) is not an ASCII I
+        Connection c("company");
+        const std::string cs = suite.connectionString("company");
+        ASSERT_NE(cs.find("Server=sqlite:"), std::string::npos) << cs;
+        c.open(cs);
+        EXPECT_EQ(c.backendKind(), "sqlite");
+        auto ds = c.query("select count(*) as n from [sysnumbers] where [co] = 'i'");
+        EXPECT_EQ(ds.fieldByName("N").asInteger(), 0);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(Connection, RelativeFolderIsBelowTheProgramHome) {
