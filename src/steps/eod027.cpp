@@ -19,6 +19,7 @@
 #include "common/text.h"
 #include "platform/net/https.h"
 #include "platform/net/peers.h"
+#include "platform/os/stop.h"
 #include "platform/raised_error.h"
 #include "platform/secret.h"
 #include "steps/infinity_api.h"
@@ -523,6 +524,7 @@ bool seod_EOD027() {
     if (uploads.dailyTotals.accepted) syss_WriteMemo("[EOD027] Daily Totals Already Accepted...");
     else if (uploads.dailyTotals.held) return failStarted(heldReason(kEndpointDailyTotals, uploads.dailyTotals));
     else if (!seod_EOD027_ProcessDailyTotals(dailyTotals, reason)) return failStarted(reason);
+    if (os::stopRequested()) return failStarted("[EOD027] " + os::stopText() + ": the rest is sent by the next run");
     if (uploads.controlBatch.accepted) syss_WriteMemo("[EOD027] Transaction Control Batch Already Accepted...");
     else if (uploads.controlBatch.held) return failStarted(heldReason(kEndpointControlBatch, uploads.controlBatch));
     else if (!seod_EOD027_ProcessTransactionControlBatch(controlBatch, reason)) return failStarted(reason);

@@ -20,6 +20,7 @@
 #include "platform/net/smtp.h"
 #include "platform/os/folders.h"
 #include "platform/os/formats.h"
+#include "platform/os/stop.h"
 #include "platform/ui/window.h"
 #include "reporting/catalogue/catalogue.h"
 #include "reporting/catalogue/criteria.h"
@@ -325,6 +326,7 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
     const std::string server = "the mail server " + trimmed(smtp.host) + ":" + std::to_string(smtp.port);
 
     for (const Recipient& r : list) {
+        if (os::stopRequested()) { ++t.failed; if (t.firstFailure.empty()) t.firstFailure = os::stopText(); break; }
         seod_EOD026_SendAddress = r.email;
         std::string why;
         bool sent = false;
