@@ -18,6 +18,7 @@
 #include "control/startup.h"
 #include "platform/net/peers.h"
 #include "platform/os/formats.h"
+#include "platform/os/stop.h"
 #include "platform/raised_error.h"
 #include "platform/ui/app.h"
 #include "platform/ui/window.h"
@@ -112,6 +113,15 @@ void endOnUnreadableCommon(const std::string& table) {
 
 } // namespace
 
+bool eod_Stopping(const std::string& where) {
+    if (!os::stopRequested()) return false;
+    if (!gRunStopped) {
+        gRunStopped = true;
+        syss_WriteMemo("-->> STOPPED : " + os::stopSignalName() + " stopped the run " + where, lmtError, ldNone);
+    }
+    return true;
+}
+
 void Start_End_of_Day() {
     auto& w = ui::window();
     gRunEndedByError = false;
@@ -173,6 +183,7 @@ bool Run_by_SvrCategory() {
         form().sRunDBName = services.fieldByName("LocDBDBase").asString();
         form().sRunCO = services.fieldByName("DefCO").asString();
         form().sRunBranch = services.fieldByName("DefBranch").asString();
+        if (eod_Stopping("before Company/Branch " + form().sRunCO + " / " + form().sRunBranch)) return false;
         if (!GetDBSettings()) {
             gRunIncomplete = true;
             return false;
@@ -388,6 +399,12 @@ void Process_DayEnds() {
     for (int row = 1; row < grdEODDates.rowCount(); ++row) {
         const std::string date = grdEODDates.cell(0, row);
         if (trimmed(date).empty()) continue;
+        // Dates not started keep their "0" rows: the next run lists them again.
+        if (eod_Stopping("before the date " + date + " of " + gCO + " / " + gBranch)) {
+            logLine("-->> STOPPED : " + date + " and the later dates are left open for the next run");
+            stopped = true;
+            break;
+        }
         gEODRunDate = date;
         gEODRunMonthEnd = grdEODDates.cell(1, row);
         w.setLabelText("lblEODDay", "Processing Date : " + date);
@@ -420,6 +437,14 @@ void Process_DayEnds() {
             leaveOpen("Day End NOT started for : ");  // no step ran
             break;
         }
+        if (gRunStopped) {
+            // The steps done so far are kept; the date runs again from its start.
+            logLine("-->> STOPPED : " + date + " and the later dates are left open for the next run");
+            if (!syss_Update_SysEODLog(date, gEODRunMonthEnd))
+                logLine("-->> ERROR : The Day-End log of " + date + " was not stored: " + gErrorMsg);
+            stopped = true;
+            break;
+        }
         if (!controlled) {
             leaveOpen("Day End NOT closed (its closing audit row was not written) for : ");
             break;
@@ -432,7 +457,8 @@ void Process_DayEnds() {
         lastDone = takeSnapshot();
     }
 
-    if (anyDone && gParam_SYS[118] == "Y") {
+    // A stopped run ends without the upload; the next run makes it for its last date.
+    if (anyDone && gParam_SYS[118] == "Y" && !gRunStopped) {
         if (stopped) restoreSnapshot(lastDone);
         seodl_CloudLogs();
     }
@@ -452,6 +478,7 @@ void resetCompanyLoopState() {
     gRunEndedByError = false;
     gRunIncomplete = false;
     gRunStepFailed = false;
+    gRunStopped = false;
     seodc_Started = false;
 }
 

@@ -79,9 +79,10 @@ std::vector<EodEntry> buildSequence() {
     return s;
 }
 
-// One entry: its lines, the call and the refresh.
-void runEntry(const EodEntry& e) {
-    if (!seodc_GateOpen(e)) return;
+// One entry: its lines, the call and the refresh. False when a stop signal
+// ended the run after it: the date stays open.
+bool runEntry(const EodEntry& e) {
+    if (!seodc_GateOpen(e)) return true;
     logLine(e.title + "...Started");
     // The one place where what a step throws is caught: it fails that step.
     const bool ok = step_Run(e.code, e.routine);
@@ -94,6 +95,7 @@ void runEntry(const EodEntry& e) {
     // A refresh stores the lines so far; the date's closing update stores them all.
     if (e.refresh && !syss_Update_SysEODLog(gEODRunDate, gEODRunMonthEnd))
         logLine("-->> ERROR : The Day-End log of " + gEODRunDate + " was not refreshed: " + gErrorMsg);
+    return !eod_Stopping("after " + e.code + " of " + gEODRunDate + " (" + gCO + " / " + gBranch + ")");
 }
 
 bool writeControlAudit(const std::string& desc) {
@@ -214,7 +216,7 @@ bool seodc_EOD_Control() {
 
     const auto& seq = seodc_Sequence();
     for (const auto& e : seq)
-        if (!e.monthEnd) runEntry(e);
+        if (!e.monthEnd && !runEntry(e)) return false;
 
     if (!seodc_Clear_OnlineSvrTrigs())
         logLine("-->> ERROR : The processed online triggers were not cleared: " + gErrorMsg);
@@ -228,7 +230,7 @@ bool seodc_EOD_Control() {
         logLine(" ");
         gEOMStart = sfg_Time();
         for (const auto& e : seq)
-            if (e.monthEnd) runEntry(e);
+            if (e.monthEnd && !runEntry(e)) return false;
         gEOMEnd = sfg_Time();
         logLine(" ");
         logLine("** END OF MONTH COMPLETE **");

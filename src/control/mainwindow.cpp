@@ -126,6 +126,7 @@ void TfrmMAIN000::FormShow() {
 
 void TfrmMAIN000::MainTimerTimer() {
     ui::setMainTimer(100, false);
+    runStarted = true;
     if (gStartEndOfDay)
         gStartEndOfDay();
     else
@@ -153,6 +154,7 @@ void resetMainWindowFields() {
     frmMAIN000.args.clear();
     frmMAIN000.exitCode = 0;
     frmMAIN000.shown = false;
+    frmMAIN000.runStarted = false;
 }
 
 } // namespace qnl

@@ -30,6 +30,7 @@ public:
     // How the start-up ended (set by FormShow and the timer): one of ExitCode.
     int exitCode = 0;
     bool shown = false;
+    bool runStarted = false;  // the start timer has fired
 };
 
 inline TfrmMAIN000 frmMAIN000;

@@ -8,6 +8,8 @@
 #include "control/companyloop.h"
 #include "control/mainwindow.h"
 #include "control/startup.h"
+#include "platform/os/machine.h"
+#include "platform/os/stop.h"
 #include "platform/raised_error.h"
 #include "platform/ui/app.h"
 #include "platform/ui/window.h"
@@ -26,7 +28,12 @@ void showRaised(const std::string& text) {
 }
 
 // Without a display nobody can close a window that stays open: end instead.
+// A run that a signal stopped ends too: whoever sent it wants the program gone.
 void leaveIfWaiting() {
+    if (gRunStopped && !ui::window().mainClosed()) {
+        ui::exitApplication(kExitStopped);
+        return;
+    }
     if (!ui::headless() || ui::window().mainClosed() || ui::mainTimerEnabled()) return;
     const bool raised = frmMAIN000.exitCode == kExitRaisedError || gRunEndedByError;
     ui::exitApplication(raised ? kExitRaisedError : kExitRunStopped);
@@ -43,15 +50,51 @@ void guarded(F&& f) {
     }
 }
 
+const char* const kUsage =
+    "Usage: qnlEOD @CAT      run the day end of every service of server category CAT\n"
+    "       qnlEOD CO BR     run the day end of company CO, branch BR\n"
+    "       qnlEOD --help | --version\n"
+    "\n"
+    "Environment:\n"
+    "  QNL_HOME             the program home (default: the program's folder)\n"
+    "  QNL_SYSTEM_ROOT      the folder below which the configuration file is found (default /)\n"
+    "  QNL_DAYEND_PASSWORD  the day-end password, in place of qnlEOD.ini\n"
+    "  QNL_ODBC_DRIVER, QNL_ODBC_EXTRA  the ODBC driver and extra connection settings for SQL Server\n"
+    "  QNL_CA_FILE          extra trusted certificates for mail and HTTPS\n"
+    "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM  without a display, or on the offscreen or minimal\n"
+    "                       platform, the run log goes to standard output and no box waits\n"
+    "\n"
+    "Exit codes:\n"
+    "  0 done   1 ended from the error dialog or an unexpected failure\n"
+    "  2 the run stopped (would wait at Close)   3 an error ended the run or the start-up\n"
+    "  4 no configuration file   5 the common database was not connected\n"
+    "  6 a company was skipped or a date not run   7 another day end of this suite is running\n"
+    "  8 done, but steps failed   9 stopped by SIGTERM, SIGINT or SIGHUP (the date is left open)\n"
+    "See docs/OPERATING.md for the whole table.\n";
+
+// --help and --version answer and end before anything is read, locked or connected.
+bool answeredInfo(int argc, char** argv, int& code) {
+    if (argc < 2 || !argv[1]) return false;
+    const std::string a = argv[1];
+    if (a == "--help") std::fputs(kUsage, stdout);
+    else if (a == "--version") std::printf("qnlEOD %s\n", sm_Version().c_str());
+    else return false;
+    code = std::fflush(stdout) == 0 ? 0 : kExitTerminated;
+    return true;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv) {
+    if (int code = 0; answeredInfo(argc, argv, code)) return code;
+    os::installStopSignals();
     try {
         resetMainWindowFields();
         gTerminateRequested = false;
         gRunEndedByError = false;
         gRunIncomplete = false;
         gRunStepFailed = false;
+        gRunStopped = false;
         if (!gStartEndOfDay) companyloop_Install();
         rep_InstallReportViewer();
         for (int i = 1; i < argc; ++i) frmMAIN000.args.push_back(argv[i] ? argv[i] : "");
@@ -68,7 +111,13 @@ int runProgram(int argc, char** argv) {
             leaveIfWaiting();
         };
         ev.onClose = [] { guarded([] { frmMAIN000.FormClose(); }); };
+        ev.onStopSignal = [] {
+            eod_Stopping(frmMAIN000.runStarted ? "after the run, while the window waited"
+                                               : "before the run started: nothing was run");
+            ui::exitApplication(kExitStopped);
+        };
         const int code = ui::runMainWindow(argc, argv, ev);
+        if (gRunStopped && (code == kExitClosedItself || code == kExitStopped)) return kExitStopped;
         // The program closed itself, but not everything listed was done, or not well.
         if (code != kExitClosedItself) return code;
         if (gRunIncomplete) return kExitIncomplete;

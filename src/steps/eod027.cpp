@@ -22,6 +22,7 @@
 #include "platform/net/https.h"
 #include "platform/net/peers.h"
 #include "platform/os/folders.h"
+#include "platform/os/stop.h"
 #include "platform/raised_error.h"
 #include "platform/secret.h"
 #include "steps/infinity_api.h"
@@ -594,6 +595,7 @@ DateResult reconcileDate() {
     else if (!sendRecorded(kEndpointDailyTotals, kInfinityDailyTotalsTxTp, dailyTotals,
                            [&](TInfinityAPI& api) { return api.DailyTotals(dailyTotals); }, reason))
         return failedWith(reason);
+    if (os::stopRequested()) return failedWith("[EOD027] " + os::stopText() + ": the rest is sent by the next run");
 
     if (uploads.controlBatch.accepted) syss_WriteMemo("[EOD027] Transaction Control Batch Already Accepted...");
     else if (uploads.controlBatch.held)

@@ -12,7 +12,10 @@
 #include "control/mainwindow.h"
 #include "control/startup.h"
 #include "control_fixture.h"
+#include "platform/os/stop.h"
 #include "platform/raised_error.h"
+
+#include <csignal>
 
 namespace qnl::test {
 namespace {
@@ -353,6 +356,80 @@ TEST(TopLevel, ARaisedErrorInCompanyModeEndsTheRunAndLeavesTheDateRunning) {
     EXPECT_EQ(f.window().dialogs.back().text, "Connection is not open (Quenlar)");
     EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}));
     EXPECT_EQ(f.messages().back(), "-->> ERROR : Connection is not open (Quenlar)");
+}
+
+// A stop signal ends the run at the next safe point: the step in progress ends,
+// no later step or date runs, the date stays open and one line says where.
+TEST(StopSignal, TheRunEndsAtTheNextSafePointAndLeavesTheDateOpen) {
+    struct Case {
+        const char* name;
+        int stopInRun;      // the n-th run of step EOD010 raises the signal; 0: before the run
+        Rows rows;          // SYSEODLog of branch 001 afterwards
+        int laterStepRuns;  // runs of EOD011, the step after EOD010
+        const char* where;
+    };
+    const Case cases[] = {
+        {"before the first date", 0, {"2026/03/12:9", "2026/03/13:0", "2026/03/14:0"}, 0,
+         "-->> STOPPED : SIGTERM stopped the run before the date 2026/03/13 of 01 / 001"},
+        {"in a step of the first date", 1, {"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}, 0,
+         "-->> STOPPED : SIGTERM stopped the run after EOD010 of 2026/03/13 (01 / 001)"},
+        {"in a step of the second date", 2, {"2026/03/12:9", "2026/03/13:9", "2026/03/14:1"}, 1,
+         "-->> STOPPED : SIGTERM stopped the run after EOD010 of 2026/03/14 (01 / 001)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFixture f;
+        f.seedLog(ControlFixture::kBranch, "2026/03/12", "2026/03/12", "9");
+        f.commandLine("", "01", "001");
+        int runs = 0, laterRuns = 0;
+        seodc_ReplaceRoutine(3, [&] {
+            if (++runs == c.stopInRun) os::requestStop(SIGTERM);
+            return true;
+        });
+        seodc_ReplaceRoutine(4, [&] { return ++laterRuns > 0; });
+        if (c.stopInRun == 0) os::requestStop(SIGTERM);
+        Start_End_of_Day();
+        os::clearStopRequest();
+
+        EXPECT_TRUE(gRunStopped);
+        EXPECT_FALSE(gRunEndedByError);
+        EXPECT_EQ(laterRuns, c.laterStepRuns);
+        EXPECT_EQ(f.logRows(ControlFixture::kBranch), c.rows);
+        const Rows m = f.messages();
+        EXPECT_EQ(std::count(m.begin(), m.end(), c.where), 1) << c.where;
+        const std::string open = c.rows[1].back() == '9' ? "2026/03/14" : "2026/03/13";
+        EXPECT_EQ(std::count(m.begin(), m.end(), "-->> STOPPED : " + open + " and the later dates are left open for "
+                                                 "the next run"),
+                  1);
+        EXPECT_EQ(std::find(m.begin(), m.end(), "*****   Day End Process COMPLETE   *****"), m.end());
+        // The next run lists the open dates again.
+        ASSERT_TRUE(f.logIn());
+        ASSERT_TRUE(Load_EOD_RunDates());
+        EXPECT_EQ(ControlFixture::listedDates().front(), open + "/N");
+    }
+}
+
+TEST(StopSignal, NoLaterCompanyOfTheCategoryIsLoggedIn) {
+    ControlFixture f;
+    for (const char* b : {"000", "001", "002"}) f.seedLog(b, "2026/03/13", "2026/03/13", "9");
+    f.commandLine("NIGHT");
+    seodc_ReplaceRoutine(3, [] {
+        os::requestStop(SIGHUP);
+        return true;
+    });
+    Start_End_of_Day();
+    os::clearStopRequest();
+
+    EXPECT_TRUE(gRunStopped);
+    EXPECT_EQ(f.logRows("000"), (Rows{"2026/03/13:9", "2026/03/14:1"}));
+    EXPECT_EQ(f.logRows("001"), (Rows{"2026/03/13:9"}));
+    EXPECT_EQ(f.logRows("002"), (Rows{"2026/03/13:9"}));
+    EXPECT_FALSE(f.window().closed) << "the program ends with the stop's own code";
+    const Rows m = f.messages();
+    EXPECT_EQ(std::count_if(m.begin(), m.end(), [](const std::string& s) { return s.rfind("-->> STOPPED : SIGHUP", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(m.begin(), m.end(),
+                            [](const std::string& s) { return s.rfind("-- Start Day-End: Company/Branch: 01 / 001", 0) == 0; }),
+              0);
 }
 
 } // namespace

@@ -99,7 +99,8 @@ class Peers:
         self.procs = [
             subprocess.Popen(["/usr/bin/python3", os.path.join(support, "https_stub.py"), "--cert",
                               os.path.join(ca, "server.pem"), "--key", os.path.join(ca, "server.key"),
-                              "--port-file", port_file, "--log", self.requests, "--body", '{"status":"Accepted"}'],
+                              "--port-file", port_file, "--log", self.requests, "--body", '{"status":"Accepted"}',
+                              "--config", os.path.join(self.folder, "answers.json")],
                              stderr=subprocess.DEVNULL),
             subprocess.Popen(["/usr/bin/python3", os.path.join(support, "smtp_stub.py"), "--folder", self.mail,
                               "--cert", os.path.join(ca, "server.pem"), "--key", os.path.join(ca, "server.key"),

@@ -16,6 +16,7 @@ request, so a test can change it between calls), else from --status/--body:
     {"status": 200, "body": "...", "content_type": "application/json",
      "silent": false,                      # true: read the request, never answer
      "drop_first": 0,                      # close the first N connections at once
+     "delay": 0,                           # seconds to wait before the answer
      "paths": {"/api/x": {"status": 500, "body": "..."}},
      "sequence": {"/api/x": [{"status": 500}, {"status": 200}]},
      "lock": {"path": "/api/x", "db": "company.db", "seconds": 13}}
@@ -67,7 +68,7 @@ def main():
                     cfg.update(json.load(f))
             except (OSError, ValueError) as e:
                 return {"status": 500, "body": "stub config unreadable: %s" % e}
-        ans = {k: cfg[k] for k in ("status", "body", "content_type", "silent") if k in cfg}
+        ans = {k: cfg[k] for k in ("status", "body", "content_type", "silent", "delay") if k in cfg}
         db_lock = cfg.get("lock") or {}
         if db_lock.get("path") == path:
             ans["lock"] = db_lock
@@ -123,6 +124,7 @@ def main():
             if ans.get("silent"):
                 time.sleep(3600)
                 return
+            time.sleep(float(ans.get("delay", 0)))
             out = str(ans.get("body", "")).encode("utf-8")
             self.send_response(int(ans.get("status", 200)))
             self.send_header("Content-Type", ans.get("content_type", "application/json"))

@@ -11,6 +11,9 @@ struct MainWindowEvents {
     std::function<void()> onShow;    // FormShow, first showing only
     std::function<void()> onTimer;   // MainTimerTimer
     std::function<void()> onClose;   // FormClose
+    // A stop signal arrived while no run was going (before it started or
+    // after it ended); during a run the run itself stops at its next safe point.
+    std::function<void()> onStopSignal;
 };
 
 // Creates the application (offscreen when headless) and the main window, shows

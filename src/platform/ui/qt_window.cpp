@@ -1,5 +1,6 @@
 #include "platform/ui/qt_window.h"
 #include "platform/assert.h"
+#include "platform/os/stop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,7 +24,15 @@
 
 namespace qnl::ui {
 
-QString displayText(const std::string& s) {
+std::string shownPart(const std::string& s, size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return s.substr(0, end) + "\xE2\x80\xA6";
+}
+
+QString displayText(const std::string& text) {
+    const std::string s = shownPart(text, kDialogTextBytes);
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\r') {
@@ -222,7 +231,7 @@ MainWindowQt::MainWindowQt(MainWindowEvents events) : events_(std::move(events))
     top->addLayout(row);
     setCentralWidget(central);
     StatusBar1();
-    connect(btnClose, &QPushButton::clicked, this, [this] { close(); }); // btnCloseClick
+    connect(btnClose, &QPushButton::clicked, this, [this] { closeByProgram(); }); // btnCloseClick
 
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
@@ -234,6 +243,12 @@ MainWindowQt::MainWindowQt(MainWindowEvents events) : events_(std::move(events))
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
     connect(MainTimer, &QTimer::timeout, this, [this] {
+        // The whole run happens inside this tick.
+        struct Running {
+            bool& r;
+            ~Running() { r = false; }
+        } guard{running_};
+        running_ = true;
         if (events_.onTimer) events_.onTimer();
     });
     resize(760, 520);
@@ -257,7 +272,19 @@ void MainWindowQt::showEvent(QShowEvent* e) {
     if (events_.onShow) events_.onShow();
 }
 
+void MainWindowQt::closeByProgram() {
+    programClose_ = true;
+    close();
+    programClose_ = false;
+}
+
 void MainWindowQt::closeEvent(QCloseEvent* e) {
+    // The run would lose its databases under the running step: it goes on.
+    if (running_ && !programClose_ && !closed_) {
+        e->ignore();
+        statusBar()->showMessage(kCannotCloseWhileRunning, 10000);
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         if (gApp.adapter) gApp.adapter->markClosed();
@@ -333,7 +360,7 @@ void QtWindow::flushLog() {
     QString block;
     for (size_t i = 0; i < pending_.size(); ++i) {
         if (i) block += '\n';
-        block += QString::fromStdString(pending_[i]);
+        block += QString::fromStdString(shownPart(pending_[i], kLogLineBytes));
     }
     pending_.clear();
     w_->memNotes->appendPlainText(block);
@@ -360,7 +387,8 @@ void QtWindow::setLabelText(const std::string& name, const std::string& text) {
     // A long name is cut to the label's room, so it costs one short line to draw.
     QLabel* l = it->second;
     const int room = std::max(l->width(), kLabelRoomPx);
-    l->setText(l->fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideRight, room));
+    l->setText(l->fontMetrics().elidedText(QString::fromStdString(shownPart(text, kLabelTextBytes)), Qt::ElideRight,
+                                           room));
 }
 
 void QtWindow::setLabelVisible(const std::string& name, bool visible) {
@@ -386,7 +414,7 @@ bool QtWindow::labelVisible(const std::string& name) const {
 
 void QtWindow::setStatusPanel(int index, const std::string& text) {
     if (w_ && index >= 0 && index < static_cast<int>(w_->panels.size()))
-        w_->panels[static_cast<size_t>(index)]->setText(QString::fromStdString(text));
+        w_->panels[static_cast<size_t>(index)]->setText(QString::fromStdString(shownPart(text, kLabelTextBytes)));
 }
 
 std::string QtWindow::statusPanel(int index) const {
@@ -402,7 +430,7 @@ void QtWindow::setCloseButtonVisible(bool visible) {
 bool QtWindow::closeButtonVisible() const { return w_ && !w_->btnClose->isHidden(); }
 
 void QtWindow::closeMain() {
-    if (w_ && !closed_) w_->close();
+    if (w_ && !closed_) w_->closeByProgram();
     closed_ = true;
 }
 
@@ -497,8 +525,11 @@ static void headlessMessages(QtMsgType type, const QMessageLogContext&, const QS
 }
 
 int runMainWindow(int argc, char** argv, const MainWindowEvents& events) {
+    notePlatformShowsNothing(false);
     const bool noDisplay = headless();
-    if (noDisplay && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Without a display a platform that needs one could not even start.
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if (noDisplay && !(qpa && platformShowsNothing(qpa))) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (noDisplay) qInstallMessageHandler(headlessMessages);
     int qargc = argc > 0 ? 1 : 0; // the program's own arguments are not Qt's
     char* qargv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
@@ -507,20 +538,44 @@ int runMainWindow(int argc, char** argv, const MainWindowEvents& events) {
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) app = std::make_unique<QApplication>(qargc, qargv);
     QApplication::setQuitOnLastWindowClosed(true);
+    // A display in the environment does not make a window visible: the
+    // platform Qt runs on decides.
+    const bool showsNothing = platformShowsNothing(QGuiApplication::platformName().toStdString());
+    notePlatformShowsNothing(showsNothing);
+    if (showsNothing && !noDisplay) qInstallMessageHandler(headlessMessages);
 
     gApp = AppState{};
     int code = 0;
     {
         MainWindowEvents ev = events;
         auto* main = new MainWindowQt(std::move(ev));
-        QtWindow adapter(main, noDisplay);
+        QtWindow adapter(main, noDisplay || showsNothing);
         gApp.main = main;
         gApp.adapter = &adapter;
         setWindow(&adapter);
+        // A stop signal only raises a flag; it is looked at here a few times a
+        // second. A box that waits for an answer is answered with its default,
+        // so that the run reaches its next safe point; without a run going the
+        // program is told at once.
+        QTimer stopWatch;
+        bool stopTold = false;
+        QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+            if (!os::stopRequested()) return;
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+                else modal->close();
+            }
+            if (main->running() || stopTold) return;
+            stopTold = true;
+            if (events.onStopSignal) events.onStopSignal();
+            else exitApplication(0);
+        });
+        stopWatch.start(100);
         main->show();
         if (!gApp.exitRequested && !adapter.mainClosed()) QApplication::exec();
+        stopWatch.stop();
         code = gApp.exitRequested ? gApp.exitCode : 0;
-        if (!adapter.mainClosed()) main->close();
+        if (!adapter.mainClosed()) main->closeByProgram();
         setWindow(nullptr);
         gApp.adapter = nullptr;
         gApp.main = nullptr;

@@ -77,6 +77,10 @@ public:
     std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
     void StatusBar1();       // builds the three status panels
+    // The program closes its own window; a close request from outside is
+    // refused while the start timer's run is going.
+    void closeByProgram();
+    bool running() const { return running_; }
     void minimised();        // ApplicationEvents1Minimize
     void minimiseToTray();
     void restoreFromTray();  // TrayIcon1DblClick
@@ -91,7 +95,12 @@ private:
     MainWindowEvents events_;
     bool shownOnce_ = false;
     bool closed_ = false;
+    bool running_ = false;
+    bool programClose_ = false;
 };
+
+// Shown on the status line when a close request comes during the run.
+inline constexpr const char* kCannotCloseWhileRunning = "The day end cannot be closed while it runs";
 
 // The Window interface on a MainWindowQt. Headless: run-log lines also to
 // standard output; dialogs printed to standard error and answered with their
@@ -131,6 +140,10 @@ public:
     static constexpr int kHeadlessPumpMs = 200;
     // Width a label's text is cut to before the window has laid it out.
     static constexpr int kLabelRoomPx = 360;
+    // A text from the databases can be of any length: the window lays out only
+    // this much of it (bytes), far above any real name or line.
+    static constexpr size_t kLabelTextBytes = 1024;
+    static constexpr size_t kLogLineBytes = 8192;
 
 private:
     MainWindowQt* w_;
@@ -145,7 +158,12 @@ private:
     std::unique_ptr<QObject> timerContext_;
 };
 
-// Display text of a dialog text: CR LF and lone CR become line breaks.
+// Display text of a dialog text: CR LF and lone CR become line breaks; a text
+// longer than kDialogTextBytes is cut there.
 QString displayText(const std::string& s);
+inline constexpr size_t kDialogTextBytes = 65536;
+// The first maxBytes of s, cut between UTF-8 characters and marked with an
+// ellipsis when anything was left out.
+std::string shownPart(const std::string& s, size_t maxBytes);
 
 } // namespace qnl::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/assert.h"
 
@@ -17,10 +18,27 @@ ScriptedWindow& quietDefault() {
 Window& window() { return gCurrent ? *gCurrent : quietDefault(); }
 void setWindow(Window* w) { gCurrent = w; }
 
+namespace {
+bool gPlatformShowsNothing = false;
+}
+
+bool platformShowsNothing(const std::string& platform) {
+    const std::string name = platform.substr(0, platform.find(':'));
+    return name == "offscreen" || name == "minimal";
+}
+
+void notePlatformShowsNothing(bool nothing) { gPlatformShowsNothing = nothing; }
+
 bool headless() {
+    if (gPlatformShowsNothing) return true;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
-    return !(x && *x) && !(w && *w);
+    if (!(x && *x) && !(w && *w)) return true;
+    // A list of platforms is tried in its order: the first one decides.
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if (!qpa) return false;
+    const std::string first(qpa, std::strcspn(qpa, ";"));
+    return platformShowsNothing(first);
 }
 
 std::string headlessDialogText(const std::string& kind, const std::string& title, const std::string& text) {

@@ -74,8 +74,15 @@ Window& window();
 // Installs w (not owned); nullptr restores the quiet default.
 void setWindow(Window* w);
 
-// True when the program has no display (neither DISPLAY nor WAYLAND_DISPLAY).
+// True when nobody can see the window: neither DISPLAY nor WAYLAND_DISPLAY,
+// or a Qt platform that shows nothing (QT_QPA_PLATFORM offscreen or minimal,
+// or the platform the application runs on once it has started).
 bool headless();
+// Whether a Qt platform of that name shows nothing ("offscreen", "minimal";
+// options after ':' are ignored).
+bool platformShowsNothing(const std::string& platform);
+// Set by the application once it knows the platform it runs on.
+void notePlatformShowsNothing(bool nothing);
 
 // A window for tests and for runs without Qt: records everything, answers
 // dialogs from scripts (default: Close, No) and never blocks.

@@ -21,6 +21,7 @@
 #include "platform/net/smtp.h"
 #include "platform/os/folders.h"
 #include "platform/os/formats.h"
+#include "platform/os/stop.h"
 #include "platform/ui/window.h"
 #include "reporting/catalogue/catalogue.h"
 #include "reporting/catalogue/criteria.h"
@@ -352,6 +353,7 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
     const std::string subject = slc_GetReportDesc(gSuite, e.modCode, trimmed(code));
 
     for (const Recipient& r : list) {
+        if (os::stopRequested()) { ++t.failed; if (t.firstFailure.empty()) t.firstFailure = os::stopText(); break; }
         seod_EOD026_SendAddress = r.email;
         std::string why;
         try {

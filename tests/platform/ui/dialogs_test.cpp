@@ -5,6 +5,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QStatusBar>
+#include <QWindow>
+
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/qt_window.h"
 
@@ -216,6 +223,156 @@ TEST(QtMainWindow, WithoutANotificationAreaMinimisingKeepsAnOrdinaryWindow) {
     w.showNormal();
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.isMinimized());
+}
+
+
+// Runs the start timer's tick once and waits until it has run.
+void tickOnce(MainWindowQt& w, bool& ticked) {
+    w.MainTimer->setSingleShot(true);
+    w.MainTimer->start(0);
+    for (int i = 0; i < 200 && !ticked; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(ticked);
+}
+
+TEST(QtMainWindowClose, ARequestFromOutsideDuringTheRunIsRefusedAndAfterItCloses) {
+    app();
+    int closes = 0;
+    bool ticked = false, visibleAfterRequest = false;
+    int closesDuringRun = -1;
+    std::string statusLine;
+    MainWindowEvents ev;
+    ev.onClose = [&] { ++closes; };
+    MainWindowQt* self = nullptr;
+    ev.onTimer = [&] {
+        // What a task bar's Close or Alt+F4 does: a close event through the platform.
+        self->windowHandle()->close();
+        QCoreApplication::processEvents();
+        visibleAfterRequest = self->isVisible();
+        closesDuringRun = closes;
+        statusLine = self->statusBar()->currentMessage().toStdString();
+        ticked = true;
+    };
+    MainWindowQt w(ev);
+    self = &w;
+    w.show();
+    ASSERT_NE(w.windowHandle(), nullptr);
+    tickOnce(w, ticked);
+    EXPECT_TRUE(visibleAfterRequest);
+    EXPECT_EQ(closesDuringRun, 0) << "the databases were closed under the run";
+    EXPECT_EQ(statusLine, kCannotCloseWhileRunning);
+    // After the run the same request closes the window as before.
+    w.windowHandle()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(QtMainWindowClose, TheProgramClosesItsOwnWindowAtTheEndOfTheRun) {
+    app();
+    int closes = 0;
+    bool ticked = false;
+    MainWindowEvents ev;
+    ev.onClose = [&] { ++closes; };
+    std::optional<QtWindow> adapter;
+    ev.onTimer = [&] {
+        adapter->closeMain();
+        ticked = true;
+    };
+    MainWindowQt w(ev);
+    adapter.emplace(&w, true);
+    w.show();
+    tickOnce(w, ticked);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(adapter->mainClosed());
+}
+
+TEST(QtMainWindowText, AHugeTextFromTheDatabasesIsCutBeforeTheWindowLaysItOut) {
+    app();
+    MainWindowQt w(MainWindowEvents{});
+    QtWindow adapter(&w, false);
+    w.show();
+    // 50 MB: laid out whole, this took minutes in the label alone.
+    const std::string name(50u << 20, 'N');
+    adapter.setLabelText("lblCompany", "Company [01] - " + name);
+    adapter.setStatusPanel(1, name);
+    adapter.appendLog("Company [01] - " + name);
+    adapter.flushLog();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(adapter.labelText("lblCompany").size(), name.size() + 15) << "the run keeps the whole text";
+    EXPECT_LE(w.labels["lblCompany"]->text().size(), static_cast<qsizetype>(QtWindow::kLabelTextBytes + 1));
+    EXPECT_TRUE(w.labels["lblCompany"]->text().startsWith("Company [01] - NNN"));
+    EXPECT_LE(w.panels[1]->text().size(), static_cast<qsizetype>(QtWindow::kLabelTextBytes + 1));
+    EXPECT_LE(w.memNotes->toPlainText().size(), static_cast<qsizetype>(QtWindow::kLogLineBytes + 1));
+    EXPECT_EQ(adapter.logText().size(), name.size() + 17);
+    EXPECT_LE(displayText(name).size(), static_cast<qsizetype>(kDialogTextBytes + 1));
+}
+
+TEST(QtMainWindowText, ACutFallsBetweenCharactersAndIsMarked) {
+    const std::string ell = "\xE2\x80\xA6";
+    struct Case { std::string text; size_t bound; std::string shown; } cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc" + ell},
+        {"a\xC3\xA9z", 2, "a" + ell},          // é would be cut in two
+        {"a\xC3\xA9z", 3, "a\xC3\xA9" + ell},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 4, "\xE2\x82\xAC" + ell},  // two euro signs
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownPart(c.text, c.bound), c.shown) << c.text << " / " << c.bound;
+}
+
+// Sets or removes environment variables for one scope.
+class ScopedEnv {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(Headless, NoDisplayOrAPlatformThatShowsNothing) {
+    struct Case { const char* display; const char* wayland; const char* qpa; bool headless; } cases[] = {
+        {nullptr, nullptr, nullptr, true},
+        {"", "", "xcb", true},
+        {":0", nullptr, nullptr, false},
+        {":0", nullptr, "xcb", false},
+        {nullptr, "wayland-0", "wayland", false},
+        // A desktop terminal or ssh -X with the scheduler's platform: nothing is shown.
+        {":0", nullptr, "offscreen", true},
+        {":0", nullptr, "minimal", true},
+        {":0", nullptr, "offscreen:fontengine=freetype", true},
+        {nullptr, "wayland-0", "offscreen", true},
+        {":0", nullptr, "offscreen;xcb", true},
+        {":0", nullptr, "xcb;offscreen", false},
+    };
+    notePlatformShowsNothing(false);
+    for (const auto& c : cases) {
+        ScopedEnv env;
+        env.set("DISPLAY", c.display);
+        env.set("WAYLAND_DISPLAY", c.wayland);
+        env.set("QT_QPA_PLATFORM", c.qpa);
+        EXPECT_EQ(headless(), c.headless) << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
+                                          << " " << (c.qpa ? c.qpa : "-");
+    }
+    // Once the application runs on a platform that shows nothing, that decides.
+    {
+        ScopedEnv env;
+        env.set("DISPLAY", ":0");
+        env.set("QT_QPA_PLATFORM", "xcb;offscreen");
+        notePlatformShowsNothing(true);
+        EXPECT_TRUE(headless());
+        notePlatformShowsNothing(false);
+    }
 }
 
 } // namespace
