@@ -727,7 +727,7 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
     try {
         dates = readEarlierDates(xLastClosed, from);
     } catch (const ReadFailure& f) {
-        gErrorMsg = "[EOD027] " + f.reason;
+        gErrorMsg = f.reason;
         return false;
     }
     std::vector<std::string> due;
@@ -768,7 +768,7 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
         if (left++ == 0) first = date + ": " + reason;
     }
     if (left == 0) return true;
-    gErrorMsg = "[EOD027] " + std::to_string(left) + " of " + std::to_string(due.size()) +
+    gErrorMsg = std::to_string(left) + " of " + std::to_string(due.size()) +
                 " earlier date" + (due.size() == 1 ? "" : "s") + " not delivered (" + first + ")";
     return false;
 }

@@ -460,7 +460,7 @@ TEST(EOD027, ARefusedDateStaysForTheNextRunAndTheOthersGo) {
     downForThreeDays(f);
     f.stub.setSequence(kControlBatchPath, {{200, "{}"}, {422, R"({"errorMessage":"bad"})"}, {200, "{}"}});
     EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
-    EXPECT_EQ(qnl::gErrorMsg, "[EOD027] 1 of 3 earlier dates not delivered (2024/03/04: Failed To Upload Transaction "
+    EXPECT_EQ(qnl::gErrorMsg, "1 of 3 earlier dates not delivered (2024/03/04: Failed To Upload Transaction "
                               "Control Batch: Request failed: 422 {\"errorMessage\":\"bad\"})");
     EXPECT_EQ(f.stub.requests().size(), 6u);
     EXPECT_EQ(f.rows("SELECT [RunDate], [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027' ORDER BY [RunDate]"),
@@ -532,15 +532,22 @@ TEST(EOD027, DatesThisProgramDidNotLeaveFailedAreNotSentOnAGuess) {
         f.company().execute("INSERT INTO SysEODAudit ([CO], [Branch], [RunDate], [FormCode], [Status]) VALUES ('01', "
                             "'001', '" + date + "', 'EOD027', '" + status + "') ;");
     };
-    for (const char* d : {"2023/12/01", "2024/02/20", "2024/02/21", "2024/02/22"})
+    for (const char* d : {"2023/12/01", "2024/02/20", "2024/02/21", "2024/02/22", "2024/02/23"})
         f.doc("POSCSH", std::string("D") + d, "09:00:00", "10.00", "", LoyaltyFixture::kCashAccount, "0", d);
     audit("2023/12/01", "5"); // older than the look-back
     audit("2024/02/20", "0"); // another program's
     audit("2024/02/22", "5");
     audit("2024/02/22", "9");
+    // Ours, though its row stayed "0" (it could not be closed): its daily totals went.
+    audit("2024/02/23", "0");
+    f.company().execute("INSERT INTO SysInfinityLogs ([CO], [Branch], [LogDate], [TxTp], [RunDate], [Status]) VALUES "
+                        "('01', '001', '2024/02/24', 'POSIDT', '2024/02/23', '9') ;");
     qnl::gEODRunDate = "2024/03/06";
     EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
-    EXPECT_TRUE(f.stub.requests().empty());
+    EXPECT_EQ(f.requestPaths(), std::vector<std::string>{kControlBatchPath});
+    EXPECT_NE(f.stub.requests()[0].body.find("D2024\\/02\\/23"), std::string::npos) << f.stub.requests()[0].body;
+    EXPECT_EQ(f.rows("SELECT [Status] FROM SysEODAudit WHERE [RunDate] = '2024/02/23'"), std::vector<std::string>{"9"});
+    f.stub.clearRequests();
     const std::string log = qnl::gEODLogs.text();
     EXPECT_NE(log.find("[EOD027] The Infinity Recon of 2024/02/20 was left unfinished by an earlier program"),
               std::string::npos)
