@@ -1,7 +1,7 @@
 #include "platform/os/stop.h"
 
 #include <csignal>
-#include <cstring>
+#include <string>
 
 namespace qnl::os {
 
