@@ -171,12 +171,13 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
     const std::vector<Case> cases = {
         {"a night without a mail server and a loyalty platform", [](Suite&) {}, kExitStepFailed,
          "Process Auto Reports...ERROR: "},
+        // The first night's mail is tried again, and fails again without a server.
         {"a second night with nothing open",
          [](Suite& s) {
              std::string out, err;
              s.runDayEnd(out, err);
          },
-         kExitClosedItself, "nothing open for B01 (last closed "},
+         kExitStepFailed, "nothing open for B01 (last closed "},
         {"no qnlEOD.ini", [](Suite& s) { fs::remove(s.ini()); }, kExitIncomplete,
          "Log-in FAILED for Company/Branch: DEMO / B01 on database QNLDEMO - Password INVALID (the installation "
          "settings file "},
