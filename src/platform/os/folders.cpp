@@ -158,8 +158,12 @@ NewFileBeside::NewFileBeside(const std::string& path) : path_(path) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         // A name nobody can have planted a link at: O_EXCL refuses any existing entry.
-        temp_ = "." + base_.substr(0, 120) + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-                "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000) + ".tmp";
+        // Appended piece by piece: GCC 12 at -O3 takes the chain of + for overlapping copies (-Wrestrict).
+        temp_.assign(1, '.');
+        temp_.append(base_, 0, 120);
+        temp_.append(".").append(std::to_string(::getpid())).append("-").append(std::to_string(++counter));
+        temp_.append("-").append(std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000));
+        temp_.append(".tmp");
         fd_ = ::openat(dirFd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ < 0 && errno != EEXIST) break;
     }
