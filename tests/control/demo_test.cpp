@@ -247,7 +247,8 @@ TEST(Demo, AWeekWithItsStandInsEndsWellAndItsReportsAgreeOnDiscountsAndPayouts) 
                   shellQuoted(parent + "/account.txt")),
               0);
     const std::string account = readWholeFile(parent + "/account.txt");
-    for (const char* label : {"Catalogue reports mailed", "Discount and payout figures agreeing"}) {
+    for (const char* label :
+         {"Catalogue reports mailed", "Catalogue figures checked", "Discount and payout figures agreeing"}) {
         const auto [good, all] = ofIn(account, label);
         EXPECT_GT(all, 0) << label << "\n" << account;
         EXPECT_EQ(good, all) << label << "\n" << account;
