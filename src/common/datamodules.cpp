@@ -349,8 +349,7 @@ void TtData::execute(const std::string& batch) {
 // ---- batch buffer and stamps ----
 
 bool sfg_AddSQL(const std::string& xSQL, const std::string& xFunction) {
-    std::string f = xFunction;
-    for (auto& c : f) c = asciiUpper(c);
+    const std::string f = upper(xFunction);
     if (f == "NEW") gSQL.clear();
     gSQL.add(xSQL + " ;");
     return true;

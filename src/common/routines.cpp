@@ -234,8 +234,7 @@ std::string sfg_MonthShortNames(int xMonth) {
 }
 
 void sfg_SetCursor(const std::string& xType) {
-    std::string t = xType;
-    for (auto& c : t) c = asciiUpper(c);
+    const std::string t = upper(xType);
     if (t == "RESET") ui::window().setCursor(ui::Cursor::Default);
     else if (t == "BUSY") ui::window().setCursor(ui::Cursor::Busy);
     else if (t == "HAND") ui::window().setCursor(ui::Cursor::Hand);

@@ -32,13 +32,7 @@ inline std::string cutChars(const std::string& s, size_t maxChars) {
 }
 
 // Equal but for the case of ASCII letters.
-inline bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
+inline bool sameText(const std::string& a, const std::string& b) { return asciiEqualNoCase(a, b); }
 
 // SQL string quoting: the value in single quotes, embedded quotes doubled.
 inline void appendSqlQuoted(std::string& out, std::string_view s) {

@@ -9,7 +9,6 @@
 #include "control/startup.h"
 #include "platform/os/folders.h"
 #include "platform/os/formats.h"
-#include "platform/raised_error.h"
 #include "platform/ui/app.h"
 #include "platform/ui/window.h"
 #include "common/text.h"
@@ -104,12 +103,16 @@ void TfrmMAIN000::FormShow() {
     }
     // A common database that cannot be opened or read ends the start-up with its
     // own code; a configuration that does not name one is an installation error.
+    std::string notOpen;
     try {
-        if (!cData.ConnectDB_Common()) throw RaisedError("The common database " + gSysReg.commonDBName + " is not open");
+        if (!cData.ConnectDB_Common()) notOpen = "The common database " + gSysReg.commonDBName + " is not open";
     } catch (const std::exception& e) {
+        notOpen = e.what();
+    }
+    if (!notOpen.empty()) {
         const bool unnamed = gSysReg.commonSectionMissing || gSysReg.commonHostMissing || trimmed(gSysReg.commonHost).empty();
-        syss_WriteMemo(std::string("-->> ERROR : ") + e.what(), lmtError, ldNone);
-        ui::window().messageBox(e.what(), "qnlEOD", ui::MessageIcon::Error);
+        syss_WriteMemo("-->> ERROR : " + notOpen, lmtError, ldNone);
+        ui::window().messageBox(notOpen, "qnlEOD", ui::MessageIcon::Error);
         exitCode = unnamed ? kExitRaisedError : kExitNoCommonDB;
         ui::exitApplication(exitCode);
         return;

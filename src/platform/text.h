@@ -20,6 +20,12 @@ inline std::string upper(std::string s) {
     return s;
 }
 
+// ASCII letters in lower case; every other byte as it is.
+inline std::string lower(std::string s) {
+    for (auto& c : s) c = asciiLower(c);
+    return s;
+}
+
 // Equal but for the case of ASCII letters.
 inline bool asciiEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

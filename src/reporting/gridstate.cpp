@@ -16,10 +16,6 @@ using Json = nlohmann::ordered_json;
 const char* const kLayoutFormat = "qnl-grid-layout";
 const char* const kFilterFormat = "qnl-grid-filter";
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = asciiLower(c);
-    return s;
-}
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";

@@ -93,8 +93,7 @@ void seedReports(Context& x) {
     };
     for (const auto& br : branchCodes(x.options.branches)) {
         if (br == kHeadOffice) continue;
-        std::string manager = "manager." + br + "@demo.invalid";
-        for (auto& c : manager) c = asciiLower(c);
+        const std::string manager = lower("manager." + br + "@demo.invalid");
         // Yesterday's summary and its point-of-sale sales, every morning.
         schedule(br, "RPS001", "D", "", {br, "C", "C", "*ALL*", "", "Y - Print Profits", "Y", "S"});
         schedule(br, "RPS003", "D", "", {br, "C", "C", "*ALL*", "F", "S", "I", "Y"});

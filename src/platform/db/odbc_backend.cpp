@@ -24,11 +24,6 @@ std::string envOr(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
-std::string lowerCopy(std::string s) {
-    for (auto& c : s) c = asciiLower(c);
-    return s;
-}
-
 // A value as a connection-string value: in braces when ';' or a brace would
 // otherwise end or confuse it (some drivers do not take braces off plain values).
 std::string braced(const std::string& v) {
@@ -127,7 +122,7 @@ public:
         if (!extra.empty()) driverCs += ";" + extra;
         // FreeTDS's "auto" version falls back to a Sybase log-in whose time-out
         // never ends; the suite's servers all speak 7.4.
-        if (lowerCopy(envOr("QNL_ODBC_DRIVER", "FreeTDS")).find("freetds") != std::string::npos &&
+        if (lower(envOr("QNL_ODBC_DRIVER", "FreeTDS")).find("freetds") != std::string::npos &&
             connectionStringValue(extra, "TDS_Version").empty())
             driverCs += ";TDS_Version=7.4";
 
@@ -156,7 +151,7 @@ public:
         rc = SQLGetInfo(dbc_, SQL_DBMS_NAME, dbms, sizeof dbms, &dl);
         check(rc, SQL_HANDLE_DBC, dbc_);
         dbms_ = reinterpret_cast<char*>(dbms);
-        if (lowerCopy(dbms_).find("sqlite") != std::string::npos) {
+        if (lower(dbms_).find("sqlite") != std::string::npos) {
             spid_ = nextSessionNumber();
             adapter_ = std::make_unique<tsql::Adapter>(conn_, *this, spid_);
         }

@@ -152,13 +152,13 @@ struct MimeDeleter {
 
 namespace {
 
-// One connection: the session, the log-in and the message.
-// mayRetry: a connection lost before anything went out comes back as Server
-// with a blank error, for the caller to try once more.
+// One connection: the session, the log-in and the message. unreachable: it
+// was refused, dropped or failed TLS before anything of the message went out.
 MailFault sendOnce(const SmtpSettings& settings, const std::string& host, const std::vector<std::string>& to,
                    const std::vector<std::string>& cc, const MailMessage& message, std::string& error,
-                   bool mayRetry) {
+                   bool& unreachable) {
     error.clear();
+    unreachable = false;
     globalInit();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -241,7 +241,7 @@ MailFault sendOnce(const SmtpSettings& settings, const std::string& host, const 
         case PeerFault::Ours:
         case PeerFault::Answered: return MailFault::Message;
         case PeerFault::Unreachable:
-            if (mayRetry) error.clear();
+            unreachable = true;
             return MailFault::Server;
         case PeerFault::TimedOut:
         case PeerFault::Lost: return MailFault::Server;
@@ -252,7 +252,6 @@ MailFault sendOnce(const SmtpSettings& settings, const std::string& host, const 
 }
 
 } // namespace
-
 
 std::vector<std::string> splitAddresses(const std::string& xText) {
     std::vector<std::string> out;
@@ -323,10 +322,11 @@ bool sendMail(const SmtpSettings& settings, const MailMessage& message, std::str
     // A connection lost before anything of the message went out is tried once
     // more after a pause; a second such loss, a time-out or a loss after
     // sending is the server failing.
-    MailFault f = sendOnce(settings, host, to, cc, message, error, true);
-    if (f == MailFault::Server && error.empty()) {
+    bool unreachable = false;
+    MailFault f = sendOnce(settings, host, to, cc, message, error, unreachable);
+    if (unreachable) {
         pauseBeforeRetry();
-        f = sendOnce(settings, host, to, cc, message, error, false);
+        f = sendOnce(settings, host, to, cc, message, error, unreachable);
     }
     if (fault) *fault = f;
     return f == MailFault::None;

@@ -10,10 +10,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = asciiLower(c);
-    return s;
-}
 
 class Loader {
 public:

@@ -353,7 +353,11 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
     const std::string subject = slc_GetReportDesc(gSuite, e.modCode, trimmed(code));
 
     for (const Recipient& r : list) {
-        if (os::stopRequested()) { ++t.failed; if (t.firstFailure.empty()) t.firstFailure = os::stopText(); break; }
+        if (os::stopRequested()) {
+            ++t.failed;
+            if (t.firstFailure.empty()) t.firstFailure = os::stopText();
+            break;
+        }
         seod_EOD026_SendAddress = r.email;
         std::string why;
         try {
@@ -571,10 +575,6 @@ bool seod_EOD026() {
     }
     return step_EndAudit(kStep, "9", "Processing Auto Reports Status - Completed");
 }
-
-} // namespace qnl
-
-namespace qnl {
 
 namespace {
 
