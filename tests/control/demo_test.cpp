@@ -180,36 +180,27 @@ std::vector<std::string> errorLines(const std::string& runLog) {
 TEST(Demo, EveryOptionMakesASuiteWhoseDaysEndWell) {
     const std::string bin = QNL_BINARY_DIR;
     if (!fs::exists(bin + "/qnl-demo") || !fs::exists(bin + "/qnlEOD")) GTEST_SKIP() << "programs not built";
-    struct Case {
-        const char* options;
-        bool trades;  // false: no sale at all, so the reports that need rows have none
+    // Without a sale the reports that need rows have none: a quiet night, not a failed one.
+    const char* const cases[] = {
+        "--branches 1 --items 3 --days 2 --docs 2",   // fewer items than the recurring invoices name
+        "--items 1 --days 2",                         // one item: no kit, every invoice of it
+        "--items 2 --days 1",
+        "--items 13 --days 2 --docs 3",               // the archived item is the one marked for deletion
+        "--branches 3 --items 5 --days 1 --docs 1",
+        "--items 0 --days 1",
+        "--docs 0 --days 2",
     };
-    const Case cases[] = {
-        {"--branches 1 --items 3 --days 2 --docs 2", true},   // fewer items than the recurring invoices name
-        {"--items 1 --days 2", true},                         // one item: no kit, every invoice of it
-        {"--items 2 --days 1", true},
-        {"--items 13 --days 2 --docs 3", true},               // the archived item is the one marked for deletion
-        {"--branches 3 --items 5 --days 1 --docs 1", true},
-        {"--items 0 --days 1", false},
-        {"--docs 0 --days 2", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.options);
+    for (const char* options : cases) {
+        SCOPED_TRACE(options);
         const std::string parent = makeTempFolder("qnl-demo-options");
         const std::string folder = parent + "/suite";
-        ASSERT_EQ(run(shellQuoted(bin + "/qnl-demo") + " " + c.options + " " + shellQuoted(folder) + " >/dev/null"), 0);
+        ASSERT_EQ(run(shellQuoted(bin + "/qnl-demo") + " " + options + " " + shellQuoted(folder) + " >/dev/null"), 0);
         const int rc = runWithStandIns(folder, parent + "/said.txt");
         const std::vector<std::string> errors = errorLines(folder + "/run.log");
         std::string shown;
         for (const auto& e : errors) shown += e + "\n";
-        if (c.trades) {
-            EXPECT_EQ(rc, 0) << shown << readWholeFile(parent + "/said.txt");
-            EXPECT_TRUE(errors.empty()) << shown;
-        } else {
-            // Only the reports fail, that have no rows to print and say so.
-            EXPECT_EQ(rc, kExitStepFailed) << shown << readWholeFile(parent + "/said.txt");
-            for (const auto& e : errors) EXPECT_NE(e.find("[EOD026]  Process Auto Reports...ERROR"), std::string::npos) << e;
-        }
+        EXPECT_EQ(rc, 0) << shown << readWholeFile(parent + "/said.txt");
+        EXPECT_TRUE(errors.empty()) << shown;
         Connection company("demo-options-company");
         company.open(sqliteConnectionString(folder + "/data", "QNLDEMO"));
         EXPECT_EQ(count(company, "SELECT COUNT(*) FROM DEBRecureDetl D WHERE D.StockType <> 'H' AND NOT EXISTS "

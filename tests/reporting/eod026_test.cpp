@@ -379,17 +379,20 @@ TEST_F(Eod026, AWrongPasswordIsTriedOncePerRun) {
     EXPECT_EQ(told, 4);  // two recipients of two runs
 }
 
-// A quiet day leaves the point-of-sale report unmade, as its log rows say,
-// and the step itself ends well.
+// A quiet day leaves the reports that print nothing without rows unmade, as
+// their log rows say, and the step itself ends well.
 TEST_F(Eod026, AnEmptySelectionIsNoFailureOfTheNight) {
     startMail();
     schedule("RPS003", "D", {"001", "2020/01/01", "2020/01/01", "*ALL*", "A", "S", "I", "Y"});
+    schedule("RPS008", "D", {"001", "2020/01/01", "2020/01/01", "*ALL*", "Y", "Y", "*ALL*", "Y"});
     recipient("RPS003", "MGR", "manager@example.com");
+    recipient("RPS008", "MGR", "manager@example.com");
     logIn();
     EXPECT_TRUE(seod_EOD026()) << gErrorMsg;
     EXPECT_EQ(audit(), "9");
-    EXPECT_EQ(logRows(), std::vector<std::string>{"RPS003|2026/03/15|5"});
+    EXPECT_EQ(logRows(), (std::vector<std::string>{"RPS003|2026/03/15|5", "RPS008|2026/03/15|5"}));
     EXPECT_TRUE(logged("Unable to Generate Point Of Sale Transaction Report"));
+    EXPECT_TRUE(logged("RPS008: No department sales for the selection"));
     EXPECT_TRUE(mailLog().empty());
 }
 

@@ -116,6 +116,8 @@ bool rep_RPS008_PrintReport(const std::string& xTable) {
     if (!rep_OpenQuery(q, sql, "DOCDETAILS", "rep_RPS008_PrintReport")) return false;
     if (q.isEmpty()) {
         sfg_SetCursor("RESET");
+        gErrorMsg = "No department sales for the selection";
+        rep_NothingToPrint = true;
         return false;
     }
     for (q.first(); !q.eof(); q.next()) {
