@@ -98,6 +98,54 @@ std::string rep_TenderType(int paramNo) {
     }
 }
 
+// The name a branch gives its tender 1 to 4 (branch parameters 10 to 13): the
+// logged-in branch's as loaded, another's from its own parameter row, else the
+// parameter's default; empty when the branch names none.
+std::string rep_BranchTenderType(const std::string& branch, int tender) {
+    if (tender < 1 || tender > 4) return "";
+    const int paramNo = 9 + tender;
+    if (trimmed(branch).empty() || sameText(trimmed(branch), trimmed(gBranch))) {
+        if (trimmed(sfqnl_GetParam("BRANCH", paramNo)).empty()) return "";
+        return rep_TenderType(paramNo);
+    }
+    try {
+        const std::string no = sqlQuoted(std::to_string(paramNo));
+        Dataset own = gData.Quenlar.query("SELECT ParamValue FROM SYSParameter WITH (NOLOCK) WHERE [CO] = " +
+                                          sqlQuoted(gCO) + " AND [Branch] = " + sqlQuoted(branch) +
+                                          " AND [ModCode] = '' AND [UserCode] = '' AND [ParamNo] = " + no);
+        std::string type;
+        if (!own.isEmpty()) {
+            own.first();
+            type = own.fieldByName("ParamValue").asString();
+        } else {
+            Dataset def = cData.query("SELECT DefaultValue FROM vcSysParmControl WITH (NOLOCK) WHERE [Suite] = " +
+                                      sqlQuoted(gSuite) + " AND [ParmType] = 'B' AND [ParmNo] = " + no +
+                                      " ORDER BY [ModCode]");
+            if (!def.isEmpty()) {
+                def.first();
+                type = def.fieldByName("DefaultValue").asString();
+            }
+        }
+        if (trimmed(type).empty()) return "";
+        return firstValue("SELECT TenderDesc FROM SYSTender WITH (NOLOCK) WHERE [CO] = " + sqlQuoted(gCO) +
+                              " AND [TenderType] = " + sqlQuoted(type),
+                          "TenderDesc");
+    } catch (const std::exception& e) {
+        return std::string("ERROR : ") + e.what();
+    }
+}
+
+// True when the request's selection line of that label selects every code:
+// its value begins, after blanks, with "*ALL*" (a code line reads "*ALL* - ").
+bool rep_SelectionIsAll(const std::string& label) {
+    for (auto& c : gReportCriteria)
+        if (sameText(trimmed(c->Criterion), trimmed(label))) {
+            const std::string v = trimmed(c->Value);
+            return v.rfind("*ALL*", 0) == 0 && (v.size() == 5 || v[5] == ' ');
+        }
+    return false;
+}
+
 std::string rep_SelectionCriteriaText() {
     size_t longest = 0;
     for (auto& c : gReportCriteria) longest = std::max(longest, charCount(trimmed(c->Criterion)));
@@ -236,6 +284,16 @@ std::vector<Def> definitions() {
     d.push_back(str0("GetTenderType3", "rep_GetTenderType3", "function GetTenderType3 :String;", [] { return rep_TenderType(12); }, false));
     d.push_back(str0("GetTenderType4", "rep_GetTenderType4", "function GetTenderType4 :String;", [] { return rep_TenderType(13); }, false));
     d.push_back(str0("DefaultCashAccount", "rep_DefaultCashAccount", "function DefaultCashAccount :String;", [] { return gDefAccount; }));
+    // The program's own, after the suite's: a section of a head-office report
+    // names its branch's tenders, and a template can tell what was selected.
+    d.push_back(Def{TSysReps{"GetBranchTenderType", "rep_GetBranchTenderType",
+                             "function GetBranchTenderType(aBranch: String; aTender: Integer): String;", true, 2},
+                    [](const std::vector<Value>& a) {
+                        return S(rep_BranchTenderType(a[0].asText(), static_cast<int>(std::trunc(a[1].asNumber()))));
+                    }});
+    d.push_back(Def{TSysReps{"SelectionIsAll", "rep_SelectionIsAll", "function SelectionIsAll(aLabel: String): Boolean;",
+                             true, 1},
+                    [](const std::vector<Value>& a) { return Value::boolean(rep_SelectionIsAll(a[0].asText())); }});
     return d;
 }
 

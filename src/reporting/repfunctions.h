@@ -22,7 +22,8 @@ struct TSysReps {
     std::string Category() const { return kRepFunctionCategory; }
 };
 
-// The registrations in their order (58 names, "CompanyAddress" twice).
+// The registrations in their order: the suite's 58 names ("CompanyAddress"
+// twice), then the program's own.
 const std::vector<TSysReps>& rep_FunctionClasses();
 
 // Registers every function into the engine's function table (once; a second

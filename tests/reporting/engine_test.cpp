@@ -578,6 +578,46 @@ TEST(Layout, KeyedTotalsAddADocumentOnceAndLongGroupsRepeatTheirHeader) {
     }
 }
 
+// A template's named values: a rule written once that totals, elements and
+// other values read on the row at hand; one that reads itself fails the report.
+TEST(Layout, NamedValuesAreWorkedOutOnTheRowAtHand) {
+    const std::string head = R"j({"format": "qnl-report", "version": 1, )j";
+    TemplatePtr t = loadTemplate(head + R"j(
+        "values": [{"name": "Sign", "expression": "1 - 2 * (Kind = 'R')"},
+                   {"name": "Signed", "expression": "Amount * Sign"}],
+        "totals": [{"name": "tNet", "expression": "Signed"}],
+        "detail": {"height": 5, "elements": [{"type": "expression", "w": 60, "h": 4, "expression": "Kind + ' ' + Signed"}]},
+        "summary": {"height": 6, "elements": [{"type": "expression", "w": 60, "h": 4, "expression": "'net ' + tNet"}]}})j",
+                                 reportFunctions());
+    Dataset ds({"Kind", "Amount"});
+    ds.addRow({"S", "10"});
+    ds.addRow({"R", "4"});
+    ds.addRow({"S", "1.5"});
+    ReportEngine e(t);
+    e.setDataset("SQL01", &ds);
+    PageList pl = e.layout();
+    EXPECT_EQ(pageTexts(pl, 0), (std::vector<std::string>{"S 10", "R -4", "S 1.5", "net 7.5"}));
+
+    TemplatePtr loop = loadTemplate(head + R"j(
+        "values": [{"name": "A", "expression": "B + 1"}, {"name": "B", "expression": "A"}],
+        "detail": {"height": 5, "elements": [{"type": "expression", "w": 60, "h": 4, "expression": "A"}]}})j",
+                                    reportFunctions());
+    ReportEngine le(loop);
+    le.setDataset("SQL01", &ds);
+    try {
+        le.layout();
+        ADD_FAILURE() << "a value that reads itself was laid out";
+    } catch (const ReportError& err) {
+        EXPECT_NE(std::string(err.what()).find("reads itself"), std::string::npos) << err.what();
+    }
+    for (const char* faulty : {R"j("values": [{"name": "X"}])j", R"j("values": [{"name": "X", "expression": "1"}, {"name": "x", "expression": "2"}])j",
+                               R"j("totals": [{"name": "T", "expression": "1"}], "values": [{"name": "t", "expression": "2"}])j",
+                               R"j("values": {"name": "X"})j"}) {
+        SCOPED_TRACE(faulty);
+        EXPECT_THROW(loadTemplate(head + faulty + "}", reportFunctions()), ReportError);
+    }
+}
+
 // A stored text is a number in a dataset exactly when it is one in an
 // expression, and reads as the same value in both.
 TEST(ReportExpressions, DatasetAndExpressionReadNumbersAlike) {

@@ -41,7 +41,8 @@ void setContext() {
 
 TEST(ReportFunctions, Registration) {
     const auto& regs = rep_FunctionClasses();
-    ASSERT_EQ(regs.size(), 58u);
+    // The suite's 58 registrations, then the program's own two.
+    ASSERT_EQ(regs.size(), 60u);
     std::set<std::string> classes, names;
     int addressCount = 0;
     for (size_t i = 0; i < regs.size(); ++i) {
@@ -53,8 +54,8 @@ TEST(ReportFunctions, Registration) {
             EXPECT_EQ(regs[i].className, "rep_GetCompanyAddress");
         }
     }
-    EXPECT_EQ(classes.size(), 57u);
-    EXPECT_EQ(names.size(), 57u);
+    EXPECT_EQ(classes.size(), 59u);
+    EXPECT_EQ(names.size(), 59u);
     EXPECT_EQ(addressCount, 2);
     // The second CompanyAddress sits between GetLargeImage and AmtInWords.
     for (size_t i = 0; i + 2 < regs.size(); ++i)
@@ -63,7 +64,9 @@ TEST(ReportFunctions, Registration) {
             EXPECT_EQ(regs[i + 2].scriptName, "AmtInWords");
         }
     EXPECT_EQ(regs.front().scriptName, "CompanyName");
-    EXPECT_EQ(regs.back().scriptName, "DefaultCashAccount");
+    EXPECT_EQ(regs[57].scriptName, "DefaultCashAccount");
+    EXPECT_EQ(regs[58].scriptName, "GetBranchTenderType");
+    EXPECT_EQ(regs[59].scriptName, "SelectionIsAll");
     std::set<std::string> noParams = {"rep_GetUserName", "rep_GetVersion", "rep_GetReportName", "rep_GetSmallImage",
                                       "rep_GetLargeImage", "rep_GetTenderType1", "rep_GetTenderType2",
                                       "rep_GetTenderType3", "rep_GetTenderType4"};
@@ -75,7 +78,7 @@ TEST(ReportFunctions, Registration) {
         }
     }
     rep_RegisterFunctions();
-    EXPECT_EQ(report::reportFunctions().size(), 57u);
+    EXPECT_EQ(report::reportFunctions().size(), 59u);
 }
 
 TEST(ReportFunctions, ResultsOfTheContext) {
@@ -111,6 +114,17 @@ TEST(ReportFunctions, ResultsOfTheContext) {
     sr_AddRepCriteria(" From Date ", "2026/03/01");
     EXPECT_EQ(call("SelectionCriteria"), "Branch......: 001 - Main Street\rFrom Date...: 2026/03/01\r");
     EXPECT_EQ(call("SelectionCriteriaLines"), "2");
+    sr_InitRepCriteria();
+
+    // Whether a selection line is for every code, as a template asks it.
+    struct IsAll { const char* value; bool all; } isAll[] = {
+        {"*ALL* - ", true}, {" *ALL*  - ", true}, {"*ALL*", true}, {"001 - Main Street", false}, {"*ALLX - ", false}};
+    for (auto& c : isAll) {
+        sr_InitRepCriteria();
+        sr_AddRepCriteria("Branch", c.value);
+        EXPECT_EQ(rep_CallFunction("SelectionIsAll", {Value::str("branch")}).asBool(), c.all) << c.value;
+        EXPECT_FALSE(rep_CallFunction("SelectionIsAll", {Value::str("Till")}).asBool());
+    }
     sr_InitRepCriteria();
 }
 

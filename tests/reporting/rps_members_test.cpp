@@ -187,16 +187,17 @@ TEST_F(RpsMembers, TillTotalsCountEachDocumentsTendersOnceInTheirDirection) {
     for (const std::string option : {"A", "F", "G"}) {
         for (const std::string layout : {"D", "S"}) {
             SCOPED_TRACE(option + " " + layout);
+            // The five tenders: cash, cheques, cards, vouchers, transfers.
             std::map<std::string, std::vector<double>> tills;
-            std::vector<double> report = {0, 0};
+            std::vector<double> report(5, 0);
             for (const Doc& d : docs) {
                 if (!listed(option, d.txtp)) continue;
                 const double sign = paidOut(d.txtp) ? -1 : 1;
-                auto& t = tills.try_emplace(d.till, std::vector<double>{0, 0}).first->second;
+                auto& t = tills.try_emplace(d.till, std::vector<double>(5, 0)).first->second;
                 t[0] += sign * d.cash;
-                t[1] += sign * d.cards;
+                t[2] += sign * d.cards;
                 report[0] += sign * d.cash;
-                report[1] += sign * d.cards;
+                report[2] += sign * d.cards;
             }
             rps003(option, layout);
             ASSERT_TRUE(rep_RPS003_Process()) << gErrorMsg;

@@ -5,8 +5,8 @@
 // Criterion 7 "Y" adds the cash-office payouts; at a head office criterion 8
 // "D" prints one row per branch (RPS001B). The cash accounts are the
 // DefAccounts of the branch's users; without any, every cash sale counts as a
-// sale to a debtor. Each branch row carries its own branch's refunds and till
-// payouts.
+// sale to a debtor. Each branch row carries its own branch's refunds, till
+// payouts and cash-office payouts; the globals keep the whole selection's.
 #include <map>
 
 #include "common/datamodules.h"
@@ -144,6 +144,7 @@ std::string branchFilter(const std::string& column) {
 // Per branch, for the sections of the per-branch layout; the whole
 // selection's figures stay in the globals.
 std::map<std::string, std::pair<int, double>> refundsByBranch;
+std::map<std::string, std::pair<double, double>> cashOfficeByBranch;  // disbursements, replenishments
 
 bool rep_RPS001_GetCashRefunds() {
     const std::string sql = "SELECT Branch, COUNT(*) AS Cnt, SUM(Amount) AS Amount FROM DEBTxan WITH (NOLOCK)\r\n"
@@ -168,17 +169,21 @@ bool rep_RPS001_GetCashRefunds() {
 
 bool rep_RPS001_GetPOSCOFPayouts() {
     // Blank dates bound nothing, as for the documents and the till payouts.
-    const std::string sql = "SELECT GLAcNo, SUM(Amount) AS Amount FROM POSCOFPayOuts WITH (NOLOCK)\r\n WHERE CO = " +
-                            rep_Q(gCO) + branchFilter("Branch") + dateBounds("PayDate") + "\r\n GROUP BY GLAcNo";
+    const std::string sql = "SELECT Branch, GLAcNo, SUM(Amount) AS Amount FROM POSCOFPayOuts WITH (NOLOCK)\r\n WHERE CO = " +
+                            rep_Q(gCO) + branchFilter("Branch") + dateBounds("PayDate") + "\r\n GROUP BY Branch, GLAcNo";
     Dataset q;
     if (!rep_OpenQuery(q, sql, "POSCOFPayOuts", "rep_RPS001_GetPOSCOFPayouts", "999999", kProgram)) return false;
     for (q.first(); !q.eof(); q.next()) {
         const std::string code = trimmed(q.fieldByName("GLAcNo").asString());
         const double amount = q.fieldByName("Amount").asFloat();
-        if (code == "MANPAY" || code == "SUPPAY" || code == "DEBPAY" || code == "ATMPAY")
+        auto& branch = cashOfficeByBranch[trimmed(q.fieldByName("Branch").asString())];
+        if (code == "MANPAY" || code == "SUPPAY" || code == "DEBPAY" || code == "ATMPAY") {
             rep_RPS_COFDisbursements += amount;
-        else if (code == "MANRTN" || code == "ATMRTN")
+            branch.first += amount;
+        } else if (code == "MANRTN" || code == "ATMRTN") {
             rep_RPS_COFReplenishments += amount;
+            branch.second += amount;
+        }
     }
     return true;
 }
@@ -276,6 +281,7 @@ bool rep_RPS001_ExtractData(const TempColumns& columns, bool perBranch) {
         // A branch's section carries that branch's refunds and payouts, not the selection's.
         int refundCount = rep_RPS_DEBRFNCnt;
         double refunds = rep_RPS_DEBRFN, paidOut = disbursements.total, paidIn = replenishments.total;
+        double officeOut = rep_RPS_COFDisbursements, officeIn = rep_RPS_COFReplenishments;
         if (perBranch) {
             const std::string branch = trimmed(q.fieldByName("Sourcebranch").asString());
             auto r = refundsByBranch.find(branch);
@@ -283,6 +289,9 @@ bool rep_RPS001_ExtractData(const TempColumns& columns, bool perBranch) {
             refunds = r == refundsByBranch.end() ? 0 : r->second.second;
             paidOut = disbursements.of(branch);
             paidIn = replenishments.of(branch);
+            auto o = cashOfficeByBranch.find(branch);
+            officeOut = o == cashOfficeByBranch.end() ? 0 : o->second.first;
+            officeIn = o == cashOfficeByBranch.end() ? 0 : o->second.second;
         }
         std::vector<std::string> values;
         values.reserve(columns.size());
@@ -294,8 +303,8 @@ bool rep_RPS001_ExtractData(const TempColumns& columns, bool perBranch) {
             else if (n.rfind("DebCashRefunds", 0) == 0) values.push_back("0");
             else if (n == "Disbursements") values.push_back(rep_Money(paidOut));
             else if (n == "Replenishments") values.push_back(rep_Money(paidIn));
-            else if (n == "COFDisbursements") values.push_back(rep_Money(rep_RPS_COFDisbursements));
-            else if (n == "COFReplenishments") values.push_back(rep_Money(rep_RPS_COFReplenishments));
+            else if (n == "COFDisbursements") values.push_back(rep_Money(officeOut));
+            else if (n == "COFReplenishments") values.push_back(rep_Money(officeIn));
             else if (n == "PrntProfit") values.push_back(printProfit);
             else if (n == "COFValues") values.push_back(repInclCOFDisb);
             else if (n == "SourceBranch") values.push_back(q.fieldByName("Sourcebranch").asString());
@@ -324,6 +333,7 @@ bool rep_RPS001_Process() {
     if (!rep_RPS001_GetCashRefunds()) return false;
     rep_RPS_COFDisbursements = 0;
     rep_RPS_COFReplenishments = 0;
+    cashOfficeByBranch.clear();
     sr_InitRepCriteria();
     if (rep_Is(repInclCOFDisb, "Y") && !rep_RPS001_GetPOSCOFPayouts()) return false;
     if (!rep_RPS001_ExtractData(columns, perBranch)) return false;

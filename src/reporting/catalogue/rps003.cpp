@@ -2,9 +2,11 @@
 // range, till by till, one line per document (summary) or per document line
 // (detail), through a work table that the template reads.
 // Criterion 6 "D" is the detail, equal lines included; each with its cashier.
-// The rows carry each document's tenders as stored; the template's till and
-// report totals add a document's tenders once (keyed on the document, since
-// the detail repeats them on every line) and take off what returns, lay-bye
+// The rows carry each document's five tenders as stored and, last, its branch:
+// branches share till codes and document numbers, so the rows go branch by
+// branch, then till by till. The template's till and report totals add a
+// document's tenders once (keyed on the branch and the document, since the
+// detail repeats them on every line) and take off what returns, lay-bye
 // refunds and debtor reversals and refunds paid out.
 #include "common/datamodules.h"
 #include "common/globals.h"
@@ -31,7 +33,7 @@ const TempColumns kColumns = {
     {"Description1", 'C', 50}, {"Quantity", 'F'},        {"PriceExcl", 'F'},        {"PriceIncl", 'F'},
     {"LineDiscount", 'F'},     {"LineTotalExcl", 'F'},   {"LineTotalIncl", 'F'},    {"LineProfit", 'F'},
     {"LineGP", 'F'},           {"RepType", 'C', 1},      {"PrtValues", 'C', 1},     {"PrtProfit", 'C', 1},
-    {"Supervisor", 'C', 10},
+    {"Supervisor", 'C', 10},       {"SourceBranch", 'C', 10},
 };
 
 struct TxTpOption {
@@ -86,7 +88,7 @@ double percentOf(double profit, double excl) {
 
 std::string selectSQL(bool detail) {
     std::string s = "SELECT T0.TxTp, T0.TillNo, T0.DocNo, T0.Account, T0.Name, T0.TranDate, T0.Cash, T0.Cheques, "
-                    "T0.CreditCards, T0.Vouchers, T0.Transfers, T2.Name AS CashierName, T0.Supervisor";
+                    "T0.CreditCards, T0.Vouchers, T0.Transfers, T2.Name AS CashierName, T0.Supervisor, T0.SourceBranch";
     if (detail)
         s += ", T0.TotalExcl, T0.TotalIncl, T0.TotalVAT, T0.Profit AS DocProfit, T1.StockCode, T1.LinkCode, "
              "T1.Description1, T1.Quantity, T1.PriceExcl, T1.PriceIncl, T1.LineDiscount, T1.LineVAT, "
@@ -115,10 +117,10 @@ std::string selectSQL(bool detail) {
     // The detail lists every line as it stands: two equal lines stay two lines.
     if (!detail)
         s += "\r\n GROUP BY T0.TxTp, T0.TillNo, T0.DocNo, T0.Account, T0.Name, T0.TranDate, T0.Cash, T0.Cheques, "
-             "T0.CreditCards, T0.Vouchers, T0.Transfers, T2.Name, T0.Supervisor";
+             "T0.CreditCards, T0.Vouchers, T0.Transfers, T2.Name, T0.Supervisor, T0.SourceBranch";
     // A sale and a return may share a number: each document's lines stay together,
     // so that the totals meet each document once.
-    s += "\r\n ORDER BY T0.TillNo, T0.TranDate, T0.DocNo, T0.TxTp, T0.Account";
+    s += "\r\n ORDER BY T0.SourceBranch, T0.TillNo, T0.TranDate, T0.DocNo, T0.TxTp, T0.Account";
     if (detail) s += ", T1.RecID";
     return s;
 }
@@ -152,7 +154,8 @@ bool rep_RPS003_ExtractData(const std::string& table) {
         } else {
             v.insert(v.end(), {"", "", "", "", "0", "0", "0", "0", "0", "0", "0", "0"});
         }
-        v.insert(v.end(), {rep_RPS003_RepType, rep_RPS003_PrtValues, rep_RPS003_PrtProfit, s("Supervisor")});
+        v.insert(v.end(), {rep_RPS003_RepType, rep_RPS003_PrtValues, rep_RPS003_PrtProfit, s("Supervisor"),
+                           s("SourceBranch")});
         sfg_AddSQL(rep_InsertSQL(table, kColumns, v));
     }
     return true;

@@ -70,6 +70,8 @@ public:
             totals_.push_back(std::move(ts));
             totalIndex_[upper(t_.totals[i].name)] = i;
         }
+        for (size_t i = 0; i < t_.values.size(); ++i) valueIndex_[upper(t_.values[i].name)] = i;
+        valuesBusy_.assign(t_.values.size(), false);
         for (auto& [name, ds] : eng_.datasets_) cursors_[upper(name)] = Cursor{ds, ds && ds->recordCount() > 0 ? 0 : -1, {}};
     }
 
@@ -88,6 +90,11 @@ public:
             auto it = totalIndex_.find(upper(name));
             if (it != totalIndex_.end()) {
                 out = Value::number(totals_[it->second].value());
+                return true;
+            }
+            auto v = valueIndex_.find(upper(name));
+            if (v != valueIndex_.end()) {
+                out = value(v->second);
                 return true;
             }
             return fieldOf(current_, name, out);
@@ -125,6 +132,19 @@ private:
         double height = 0;
         std::vector<DrawOp> ops;  // y relative to the band's top
     };
+
+    // A value that reads itself, at once or through others, would never end.
+    Value value(size_t i) {
+        const ValueDef& d = t_.values[i];
+        if (valuesBusy_[i]) throw ReportError("Report value " + d.name + " reads itself");
+        valuesBusy_[i] = true;
+        struct Free {
+            std::vector<bool>& busy;
+            size_t i;
+            ~Free() { busy[i] = false; }
+        } free{valuesBusy_, i};
+        return d.value->eval(*this);
+    }
 
     bool fieldOf(const std::string& dsName, const std::string& name, Value& out) {
         auto it = cursors_.find(dsName);
@@ -562,6 +582,8 @@ private:
     std::map<std::string, Cursor> cursors_;
     std::vector<TotalState> totals_;
     std::map<std::string, size_t> totalIndex_;
+    std::map<std::string, size_t> valueIndex_;
+    std::vector<bool> valuesBusy_;
     std::map<std::string, int> fontIdx_;
     std::unordered_map<const FontSpec*, int> fontOfSpec_;
     std::vector<Measured> metrics_;

@@ -276,6 +276,24 @@ public:
             }
         }
         for (auto& d : totals_) t->totals.push_back(d);
+        if (root.contains("values")) {
+            const Json& vs = root["values"];
+            if (!vs.is_array()) fail("values", "must be a list");
+            for (size_t i = 0; i < vs.size(); ++i) {
+                std::string w = "values[" + std::to_string(i) + "]";
+                if (!vs[i].is_object()) fail(w, "a value must be an object");
+                ValueDef v;
+                v.name = str(vs[i], "name", "", w);
+                if (v.name.empty()) fail(w, "a value needs a \"name\"");
+                if (!vs[i].contains("expression")) fail(w, "a value needs an \"expression\"");
+                v.value = expr(str(vs[i], "expression", "", w), w + ".expression");
+                for (auto& d : t->totals)
+                    if (lower(d.name) == lower(v.name)) fail(w, "\"" + v.name + "\" is the name of a total");
+                for (auto& o : t->values)
+                    if (lower(o.name) == lower(v.name)) fail(w, "\"" + v.name + "\" is named twice");
+                t->values.push_back(std::move(v));
+            }
+        }
         // A reset names "report", "page" or a group of the total's section.
         for (auto& d : t->totals) {
             std::string r = lower(d.reset);

@@ -78,6 +78,13 @@ struct TotalDef {
     std::string dataset;     // the section whose rows it counts
 };
 
+// A named expression: a bare name in any expression of the template reads it,
+// worked out on the row at hand, so that a rule the totals share is written once.
+struct ValueDef {
+    std::string name;
+    ExprPtr value;
+};
+
 struct Section {
     std::string dataset = "SQL01";
     BandPtr header;          // once, where the section starts
@@ -98,6 +105,7 @@ struct ReportTemplate {
     Section main;
     std::vector<Section> subReports;
     std::vector<TotalDef> totals;
+    std::vector<ValueDef> values;
 };
 using TemplatePtr = std::shared_ptr<const ReportTemplate>;
 
