@@ -147,26 +147,51 @@ std::vector<std::string> amountsAfter(const std::string& text, const std::string
     return out;
 }
 
-// Each till's cash and card total, every slip once, on its "Total for Till" line.
+// The five tenders of the transaction report, as it heads them.
+const std::pair<const char*, const char*> kTenders[] = {
+    {"Cash", "cash"}, {"Cheques", "cheques"}, {"CreditCards", "cards"}, {"Vouchers", "vouchers"}, {"Transfers", "transfers"}};
+
+// Each till's five tender totals, every slip once, on its "Total for Till"
+// line (with every branch, "Total for Branch B Till T"), and the report's.
 bool tillTotals(Connection& c, const Selection& s, const std::string& text) {
-    Dataset d = c.query("SELECT H.TillNo, " + drawn("Cash") + " AS Cash, " + drawn("CreditCards") + " AS Cards" +
-                        listedSlips(s) + " GROUP BY H.TillNo ORDER BY H.TillNo");
+    std::string sums;
+    for (const auto& [column, name] : kTenders) sums += ", " + drawn(column) + " AS " + column;
+    auto printedTenders = [](const Dataset& d) {
+        std::vector<std::string> v;
+        for (const auto& [column, name] : kTenders) v.push_back(printed(d.fieldByName(column).asFloat()));
+        return v;
+    };
+    auto show = [](const std::string& what, const std::vector<std::string>& figures, bool found) {
+        std::cout << "          " << std::left << std::setw(24) << what;
+        for (const auto& f : figures) std::cout << std::right << std::setw(11) << f;
+        std::cout << "  " << (found ? "in the PDF" : "NOT IN THE PDF") << "\n";
+    };
+    std::cout << "          " << std::left << std::setw(24) << "five tenders of the slips";
+    for (const auto& [column, name] : kTenders) std::cout << std::right << std::setw(11) << name;
+    std::cout << "\n";
+    Dataset d = c.query("SELECT H.SourceBranch, H.TillNo" + sums + listedSlips(s) +
+                        " GROUP BY H.SourceBranch, H.TillNo ORDER BY H.SourceBranch, H.TillNo");
     bool all = true;
     for (d.first(); !d.eof(); d.next()) {
+        const std::string branch = d.fieldByName("SourceBranch").asString();
         const std::string till = d.fieldByName("TillNo").asString();
-        const std::string cash = printed(d.fieldByName("Cash").asFloat());
-        const std::string cards = printed(d.fieldByName("Cards").asFloat());
-        const bool found = amountsAfter(text, "Total for Till " + till + " ") == std::vector<std::string>{cash, cards};
-        std::cout << "          " << std::left << std::setw(10) << ("till " + till) << std::setw(38)
-                  << "cash and card of its slips" << std::right << std::setw(13) << cash << std::setw(13) << cards
-                  << "  " << (found ? "in the PDF" : "NOT IN THE PDF") << "\n";
+        const std::string label = s.allBranches ? "Total for Branch " + branch + " Till " + till + " "
+                                                : "Total for Till " + till + " ";
+        const std::vector<std::string> figures = printedTenders(d);
+        const bool found = amountsAfter(text, label) == figures;
+        show((s.allBranches ? branch + " " : std::string()) + "till " + till, figures, found);
         all = all && found;
     }
     if (d.isEmpty()) {
         std::cout << "          no slips listed\n";
         return false;
     }
-    return all;
+    Dataset r = c.query("SELECT COUNT(*) AS N" + sums + listedSlips(s));
+    r.first();
+    const std::vector<std::string> report = printedTenders(r);
+    const bool found = amountsAfter(text, "Report Total") == report;
+    show("report total", report, found);
+    return all && found;
 }
 
 const std::map<std::string, Check>& checks() {
