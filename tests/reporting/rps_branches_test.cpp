@@ -87,29 +87,7 @@ protected:
         fx.execCompany(k.str());
     }
 
-    // The amounts among the words after label on the first line that holds it.
-    static std::vector<double> figuresOn(const std::string& text, const std::string& label) {
-        static const std::regex amount(R"(^-?\d+\.\d\d$)");
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            const size_t at = line.find(label);
-            if (at == std::string::npos) continue;
-            std::vector<double> out;
-            std::istringstream words(line.substr(at + label.size()));
-            for (std::string w; words >> w;)
-                if (std::regex_match(w, amount)) out.push_back(std::stod(w));
-            return out;
-        }
-        return {};
-    }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-    // The text from the line that holds from up to the line that holds to (or the end).
-    static std::string between(const std::string& text, const std::string& from, const std::string& to) {
-        const size_t a = text.find(from);
-        if (a == std::string::npos) return "";
-        const size_t b = to.empty() ? std::string::npos : text.find(to, a);
-        return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
-    }
     static std::vector<double> rounded(std::vector<double> v) {
         for (double& x : v) x = std::round(x * 100) / 100;
         return v;

@@ -38,34 +38,6 @@ protected:
         for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
         return n;
     }
-    // The words after label on the first line of text that holds it.
-    static std::vector<std::string> wordsOn(const std::string& text, const std::string& label) {
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            const size_t at = line.find(label);
-            if (at == std::string::npos) continue;
-            std::vector<std::string> out;
-            std::istringstream words(line.substr(at + label.size()));
-            for (std::string w; words >> w;) out.push_back(w);
-            return out;
-        }
-        return {};
-    }
-    // The amounts among them.
-    static std::vector<double> figuresOn(const std::string& text, const std::string& label) {
-        static const std::regex amount(R"(^-?\d+\.\d\d$)");
-        std::vector<double> out;
-        for (const std::string& w : wordsOn(text, label))
-            if (std::regex_match(w, amount)) out.push_back(std::stod(w));
-        return out;
-    }
-    // The text from the line that holds from up to the line that holds to (or the end).
-    static std::string between(const std::string& text, const std::string& from, const std::string& to) {
-        const size_t a = text.find(from);
-        if (a == std::string::npos) return "";
-        const size_t b = to.empty() ? std::string::npos : text.find(to, a);
-        return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
-    }
     bool workTableLeft(const std::string& prefix) {
         try {
             gData.Quenlar.query("SELECT COUNT(*) FROM ##tmp_" + prefix + "_" + gDBSPID);

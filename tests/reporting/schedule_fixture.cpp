@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "common/config.h"
 #include "common/datamodules.h"
@@ -178,6 +180,34 @@ std::vector<std::string> ScheduleFixture::rows(const std::string& sql) {
 
 std::string ScheduleFixture::pdfText(const std::string& path) {
     return run("pdftotext -layout " + shellQuoted(path) + " -");
+}
+
+std::vector<std::string> ScheduleFixture::wordsOn(const std::string& text, const std::string& label) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(label);
+        if (at == std::string::npos) continue;
+        std::vector<std::string> out;
+        std::istringstream words(line.substr(at + label.size()));
+        for (std::string w; words >> w;) out.push_back(w);
+        return out;
+    }
+    return {};
+}
+
+std::vector<double> ScheduleFixture::figuresOn(const std::string& text, const std::string& label) {
+    static const std::regex amount(R"(^-?\d+\.\d\d$)");
+    std::vector<double> out;
+    for (const std::string& w : wordsOn(text, label))
+        if (std::regex_match(w, amount)) out.push_back(std::stod(w));
+    return out;
+}
+
+std::string ScheduleFixture::between(const std::string& text, const std::string& from, const std::string& to) {
+    const size_t a = text.find(from);
+    if (a == std::string::npos) return "";
+    const size_t b = to.empty() ? std::string::npos : text.find(to, a);
+    return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
 }
 
 } // namespace qnl::test

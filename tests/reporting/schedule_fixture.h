@@ -49,6 +49,12 @@ protected:
     std::vector<std::string> rows(const std::string& sql);
     // Text of a PDF (pdftotext -layout).
     static std::string pdfText(const std::string& path);
+    // The words after label on the first line of text that holds it.
+    static std::vector<std::string> wordsOn(const std::string& text, const std::string& label);
+    // The amounts among them ("-12.50"; no thousands blanks).
+    static std::vector<double> figuresOn(const std::string& text, const std::string& label);
+    // The text from the line that holds from up to the line that holds to (or the end).
+    static std::string between(const std::string& text, const std::string& from, const std::string& to);
 
     LoginFixture fx;
     std::unique_ptr<SmtpStub> smtp;
