@@ -102,7 +102,6 @@ std::string rep_TenderType(int paramNo) {
 // logged-in branch's as loaded, another's from its own parameter row, else the
 // parameter's default; empty when the branch names none.
 std::string rep_BranchTenderType(const std::string& branch, int tender) {
-    if (tender < 1 || tender > 4) return "";
     const int paramNo = 9 + tender;
     if (trimmed(branch).empty() || sameText(trimmed(branch), trimmed(gBranch))) {
         if (trimmed(sfqnl_GetParam("BRANCH", paramNo)).empty()) return "";
@@ -289,7 +288,8 @@ std::vector<Def> definitions() {
     d.push_back(Def{TSysReps{"GetBranchTenderType", "rep_GetBranchTenderType",
                              "function GetBranchTenderType(aBranch: String; aTender: Integer): String;", true, 2},
                     [](const std::vector<Value>& a) {
-                        return S(rep_BranchTenderType(a[0].asText(), static_cast<int>(std::trunc(a[1].asNumber()))));
+                        const double n = std::trunc(a[1].asNumber());
+                        return S(n >= 1 && n <= 4 ? rep_BranchTenderType(a[0].asText(), static_cast<int>(n)) : "");
                     }});
     d.push_back(Def{TSysReps{"SelectionIsAll", "rep_SelectionIsAll", "function SelectionIsAll(aLabel: String): Boolean;",
                              true, 1},

@@ -208,7 +208,17 @@ TEST_F(ReportLookups, AgainstTheCompanyDatabase) {
         {"GetTenderType2", {}, "Credit Card"},
         {"GetTenderType3", {}, "Voucher"},
         {"GetTenderType4", {}, "Transfer"},
+        // The logged-in branch's names as loaded, another branch's from its own parameter.
+        {"GetBranchTenderType", {Value::str("001"), Value::number(1)}, "Cash"},
+        {"GetBranchTenderType", {Value::str(""), Value::number(4)}, "Transfer"},
+        {"GetBranchTenderType", {Value::str("002"), Value::number(2)}, "Voucher"},
+        {"GetBranchTenderType", {Value::str("002"), Value::number(3)}, ""},
+        {"GetBranchTenderType", {Value::str("001"), Value::number(0)}, ""},
+        {"GetBranchTenderType", {Value::str("001"), Value::number(5)}, ""},
+        {"GetBranchTenderType", {Value::str("001"), Value::number(1e300)}, ""},
     };
+    suite.company().execute("INSERT INTO SYSParameter ( CO, Branch, ModCode, UserCode, ParamNo, ParamValue ) VALUES "
+                            "( '01', '002', '', '', '11', 'VCH' ), ( '01', '002', '', '', '12', '' ) ;");
     for (auto& c : cases) EXPECT_EQ(call(c.name, c.args), c.result) << c.name;
 }
 
@@ -218,6 +228,8 @@ TEST_F(ReportLookups, FailuresNeverReachTheTemplate) {
     EXPECT_EQ(call("GetDebtorBalance", {Value::str("D100"), Value::number(202603)}), "0");
     EXPECT_EQ(call("GetMessage", {Value::str("POS"), Value::str("FOOT1")}).rfind("ERROR : ", 0), 0u);
     EXPECT_EQ(call("GetTenderType1").rfind("ERROR : ", 0), 0u);
+    EXPECT_EQ(call("GetBranchTenderType", {Value::str("001"), Value::number(1)}).rfind("ERROR : ", 0), 0u);
+    EXPECT_EQ(call("GetBranchTenderType", {Value::str("002"), Value::number(1)}).rfind("ERROR : ", 0), 0u);
     EXPECT_EQ(call("GetDBBranchName", {Value::str(""), Value::str("")}), "Main Street");
     EXPECT_TRUE(window.dialogs.empty());
 }

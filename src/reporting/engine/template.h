@@ -80,6 +80,7 @@ struct TotalDef {
 
 // A named expression: a bare name in any expression of the template reads it,
 // worked out on the row at hand, so that a rule the totals share is written once.
+// Its name may not be a total's; it hides a data column of the same name.
 struct ValueDef {
     std::string name;
     ExprPtr value;
