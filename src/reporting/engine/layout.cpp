@@ -142,7 +142,7 @@ private:
             std::vector<bool>& busy;
             size_t i;
             ~Free() { busy[i] = false; }
-        } free{valuesBusy_, i};
+        } release{valuesBusy_, i};
         return d.value->eval(*this);
     }
 
