@@ -25,27 +25,16 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kill_rerun_test as kr  # noqa: E402
+from stop_test import Checks  # noqa: E402
 
 SRC = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DOC = os.path.join(SRC, "docs", "OPERATING.md")
 CRON_PATH = "/usr/bin:/bin"   # what cron gives a job
 # The sanitizer build's own settings, which no operator's environment holds.
 SANITIZER = {k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")}
-
-
-class Check:
-    def __init__(self):
-        self.failed = 0
-
-    def expect(self, ok, what, detail=()):
-        print(("ok    " if ok else "FAIL  ") + what)
-        if not ok:
-            self.failed += 1
-            for line in list(detail)[-30:]:
-                print("        " + str(line))
-        return ok
 
 
 def section(text, title):
@@ -121,7 +110,7 @@ def main():
     os.umask(0o022)   # root's, as the set-up runs
     doc = open(DOC, encoding="utf-8").read()
     work = os.path.realpath(tempfile.mkdtemp(prefix="qnl-setup-"))
-    c = Check()
+    c = Checks()
     peers = None
     try:
         root = os.path.join(work, "server")
@@ -254,7 +243,7 @@ def main():
             print("kept in " + work)
         else:
             shutil.rmtree(work, ignore_errors=True)
-    print("%d failed" % c.failed if c.failed else "all passed")
+    print("%d of the set-up's checks failed" % c.failed if c.failed else "the documented set-up works")
     return 1 if c.failed else 0
 
 
