@@ -120,19 +120,19 @@ void IniFile::parse(const std::string& input) {
 
 bool IniFile::hasSection(const std::string& section) const {
     for (const auto& s : sections_)
-        if (sameText(s, section)) return true;
+        if (asciiEqualNoCase(s, section)) return true;
     return false;
 }
 
 bool IniFile::hasKey(const std::string& section, const std::string& key) const {
     for (const auto& e : entries_)
-        if (sameText(e.section, section) && sameText(e.key, key)) return true;
+        if (asciiEqualNoCase(e.section, section) && asciiEqualNoCase(e.key, key)) return true;
     return false;
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key, const std::string& def) const {
     for (const auto& e : entries_)
-        if (sameText(e.section, section) && sameText(e.key, key)) return e.value;
+        if (asciiEqualNoCase(e.section, section) && asciiEqualNoCase(e.key, key)) return e.value;
     return def;
 }
 

@@ -55,7 +55,7 @@ const ArraySlot kArrays[] = {
 
 TParamArray* par_ArrayFor(const std::string& xParamCode) {
     for (const auto& s : kArrays)
-        if (sameText(xParamCode, s.code)) return s.array;
+        if (asciiEqualNoCase(xParamCode, s.code)) return s.array;
     return nullptr;
 }
 
@@ -194,7 +194,7 @@ bool par_LoadParameters(const std::string& xCO, const std::string& xBranch) {
 
 std::string sfqnl_GetParam(const std::string& xParamCode, int xParamNo) {
     for (const auto& p : gParameters)
-        if (p->ParamNo == xParamNo && sameText(p->ParamCode, xParamCode)) return p->ParamValue;
+        if (p->ParamNo == xParamNo && asciiEqualNoCase(p->ParamCode, xParamCode)) return p->ParamValue;
     return "";
 }
 
@@ -203,7 +203,7 @@ double sfqnl_GetVATRate(const std::string& xVATCode, const std::string& xDate) {
     for (auto& v : gVatRates) {
         if (v->FromDate.empty()) v->FromDate = "2000/01/01";
         if (v->ToDate.empty()) v->ToDate = "2100/01/01";
-        if (sameText(v->VATCode, xVATCode) && v->FromDate <= d && d <= v->ToDate) return v->VATRate;
+        if (asciiEqualNoCase(v->VATCode, xVATCode) && v->FromDate <= d && d <= v->ToDate) return v->VATRate;
     }
     return 0;
 }

@@ -31,9 +31,6 @@ inline std::string cutChars(const std::string& s, size_t maxChars) {
     return s;
 }
 
-// Equal but for the case of ASCII letters.
-inline bool sameText(const std::string& a, const std::string& b) { return asciiEqualNoCase(a, b); }
-
 // SQL string quoting: the value in single quotes, embedded quotes doubled.
 inline void appendSqlQuoted(std::string& out, std::string_view s) {
     out += '\'';

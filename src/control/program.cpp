@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "common/errordlg.h"
 #include "common/runlog.h"
 #include "control/companyloop.h"
 #include "control/mainwindow.h"
 #include "control/startup.h"
+#include "platform/os/folders.h"
 #include "platform/os/machine.h"
 #include "platform/os/stop.h"
 #include "platform/raised_error.h"
@@ -60,6 +62,7 @@ const char* const kUsage =
     "  QNL_SYSTEM_ROOT      the folder below which the configuration file is found (default /)\n"
     "  QNL_DAYEND_PASSWORD  the day-end password, in place of qnlEOD.ini\n"
     "  QNL_ODBC_DRIVER, QNL_ODBC_EXTRA  the ODBC driver and extra connection settings for SQL Server\n"
+    "  QNL_ODBC_LOGIN_TIMEOUT  seconds a SQL Server log-in may take (1 to 3600, default 30)\n"
     "  QNL_CA_FILE          extra trusted certificates for mail and HTTPS\n"
     "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM  without a display, or on the offscreen or minimal\n"
     "                       platform, the run log goes to standard output and no box waits\n"
@@ -69,14 +72,24 @@ const char* const kUsage =
     "  2 the run stopped (would wait at Close)   3 an error ended the run or the start-up\n"
     "  4 no configuration file   5 the common database was not connected\n"
     "  6 a company was skipped or a date not run   7 another day end of this suite is running\n"
-    "  8 done, but steps failed   9 stopped by SIGTERM, SIGINT or SIGHUP (the date is left open)\n"
-    "See docs/OPERATING.md for the whole table.\n";
+    "  8 done, but steps failed   9 stopped by SIGTERM, SIGINT or SIGHUP (the date is left open)\n";
+
+// Where `cmake --install` put README.md and OPERATING.md: beside the program's
+// own bin folder when it was installed under another prefix, else below the
+// configured one.
+std::string docFolder() {
+    std::error_code ec;
+    const auto beside = std::filesystem::weakly_canonical(os::programFolder() + "../share/doc/qnlEOD", ec);
+    if (!ec && os::fileExists(beside.string() + "/OPERATING.md")) return beside.string();
+    return QNL_DOC_DIR;
+}
 
 // --help and --version answer and end before anything is read, locked or connected.
 bool answeredInfo(int argc, char** argv, int& code) {
     if (argc < 2 || !argv[1]) return false;
     const std::string a = argv[1];
-    if (a == "--help") std::fputs(kUsage, stdout);
+    if (a == "--help")
+        std::printf("%sSee %s/OPERATING.md for the whole table and the set-up.\n", kUsage, docFolder().c_str());
     else if (a == "--version") std::printf("qnlEOD %s\n", sm_Version().c_str());
     else return false;
     code = std::fflush(stdout) == 0 ? 0 : kExitTerminated;

@@ -62,7 +62,7 @@ nlohmann::json jsonAmount(double v) {
 bool containsNoCase(const std::string& text, const std::string& part) {
     if (part.size() > text.size()) return false;
     for (size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (sameText(text.substr(i, part.size()), part)) return true;
+        if (asciiEqualNoCase(text.substr(i, part.size()), part)) return true;
     return false;
 }
 
@@ -230,14 +230,14 @@ nlohmann::json buildControlBatch(Dataset& docs) {
         const std::string docNo = docs.fieldByName("DocNo").asString();
         const std::string device = docs.fieldByName("TillNo").asString();
         double amount = sfg_RoundTo(docs.fieldByName("TotalIncl").asFloat(), 2);
-        if (sameText(trimmed(txTp), "POSCSR") || sameText(trimmed(txTp), "POSART")) amount = -amount;
+        if (asciiEqualNoCase(trimmed(txTp), "POSCSR") || asciiEqualNoCase(trimmed(txTp), "POSART")) amount = -amount;
         const std::string date = replaceAll(docs.fieldByName("Trandate").asString() + "T" +
                                                 trimmed(docs.fieldByName("Trantime").asString()) + "Z",
                                             "/", "-");
         std::string account = docs.fieldByName("Account").asString();
-        if (sameText(account, cashAccount)) account.clear();
+        if (asciiEqualNoCase(account, cashAccount)) account.clear();
         std::string card = cardholderOf(docs.fieldByName("UField4").asString());
-        const bool walletLoad = sameText(trimmed(txTp), "POSWLD");
+        const bool walletLoad = asciiEqualNoCase(trimmed(txTp), "POSWLD");
 
         if (!walletLoad) entries.push_back(entry(account, amount, card, device, date, docNo, "Reward"));
         Dataset redeems = seod_EOD027_VerifyRedeem(docNo);
@@ -352,7 +352,7 @@ Uploads readUploads() {
     Uploads u;
     for (q.first(); !q.eof(); q.next()) {
         const std::string t = q.fieldByName("TxTp").asString();
-        Upload& up = sameText(t, kInfinityDailyTotalsTxTp) ? u.dailyTotals : u.controlBatch;
+        Upload& up = asciiEqualNoCase(t, kInfinityDailyTotalsTxTp) ? u.dailyTotals : u.controlBatch;
         const std::string status = trimmed(q.fieldByName("Status").asString());
         if (status == kRecordAccepted) {
             up.accepted = true;

@@ -102,13 +102,13 @@ int unusedLocalPort() {
 
 std::string StubRequest::header(const std::string& name) const {
     for (const auto& h : headers)
-        if (sameText(h.first, name)) return h.second;
+        if (asciiEqualNoCase(h.first, name)) return h.second;
     return {};
 }
 
 bool StubRequest::hasHeader(const std::string& name) const {
     for (const auto& h : headers)
-        if (sameText(h.first, name)) return true;
+        if (asciiEqualNoCase(h.first, name)) return true;
     return false;
 }
 

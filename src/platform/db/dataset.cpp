@@ -9,21 +9,12 @@
 
 #include "platform/number.h"
 #include "platform/raised_error.h"
+#include "platform/text.h"
 
 namespace qnl {
 
 namespace {
 const std::string kEmpty;
-
-// Column names and flags compare without case, as ASCII (the C locale's tolower).
-unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-bool ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 } // namespace
 
@@ -100,7 +91,9 @@ bool Cell::asBoolean() const {
     case Kind::Text: break;
     }
     const std::string& s = text_;
-    if (ieq(s, "true") || ieq(s, "t") || ieq(s, "y") || ieq(s, "yes")) return true;
+    if (asciiEqualNoCase(s, "true") || asciiEqualNoCase(s, "t") || asciiEqualNoCase(s, "y") ||
+        asciiEqualNoCase(s, "yes"))
+        return true;
     return parseNumber(s, v) && v != 0.0;
 }
 
@@ -133,7 +126,7 @@ size_t Dataset::at(int row, int col) const {
 
 int Dataset::columnIndex(std::string_view name) const {
     for (size_t i = 0; i < columns_.size(); ++i)
-        if (ieq(columns_[i], name)) return static_cast<int>(i);
+        if (asciiEqualNoCase(columns_[i], name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -64,7 +64,7 @@ bool endsByClause(const Token& t) {
     static const char* const words[] = {"HAVING", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "FOR", "OPTION",
                                         "FROM", "WHERE", "SELECT", "INTO", "OFFSET", "FETCH"};
     for (const char* w : words)
-        if (ieq(t.text, w)) return true;
+        if (asciiEqualNoCase(t.text, w)) return true;
     return false;
 }
 
@@ -148,7 +148,7 @@ void Adapter::shapeKey(std::vector<Token>& v, size_t b, size_t e, std::vector<Pa
             break;
         case Tok::Word:
             if (depth < kDepths && t.text.size() >= 2) {
-                if (ieq(t.text, "BY") && i > b &&
+                if (asciiEqualNoCase(t.text, "BY") && i > b &&
                     (isWord(v[i - 1], "ORDER") || isWord(v[i - 1], "GROUP") || isWord(v[i - 1], "PARTITION")))
                     byClause[depth] = true;
                 else if (byClause[depth] && endsByClause(t))
@@ -194,7 +194,7 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
         case ArgKind::Named:
             if (c.params)
                 for (const Param& p : *c.params)
-                    if (ieq(p.name, a.name)) return p.value;
+                    if (asciiEqualNoCase(p.name, a.name)) return p.value;
             throw DbError("No value given for the parameter :" + a.name);
         }
         return {};
@@ -232,7 +232,7 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
                 const ParamValue* found = nullptr;
                 if (c.params)
                     for (const Param& p : *c.params)
-                        if (ieq(p.name, a.name)) { found = &p.value; break; }
+                        if (asciiEqualNoCase(p.name, a.name)) { found = &p.value; break; }
                 if (!found) throw DbError("No value given for the parameter :" + a.name);
                 argPtrs_.push_back(found);
             } else {
@@ -287,7 +287,7 @@ namespace {
 // The same name, however it is quoted or owned: [dbo].[STKBalance] and STKBalance.
 bool sameName(const std::vector<Token>& v, size_t aB, size_t aE, size_t bB, size_t bE) {
     auto skipOwner = [&](size_t i, size_t e) {
-        if (i + 1 < e && (v[i].type == Tok::Word || v[i].type == Tok::Ident) && ieq(v[i].text, "dbo") &&
+        if (i + 1 < e && (v[i].type == Tok::Word || v[i].type == Tok::Ident) && asciiEqualNoCase(v[i].text, "dbo") &&
             v[i + 1].type == Tok::Dot)
             return i + 2;
         return i;
@@ -300,7 +300,7 @@ bool sameName(const std::vector<Token>& v, size_t aB, size_t aE, size_t bB, size
         const Token& y = v[bB + k];
         if (x.type == Tok::Dot && y.type == Tok::Dot) continue;
         if ((x.type != Tok::Word && x.type != Tok::Ident) || (y.type != Tok::Word && y.type != Tok::Ident)) return false;
-        if (!ieq(x.type == Tok::Ident ? identName(x) : std::string(x.text),
+        if (!asciiEqualNoCase(x.type == Tok::Ident ? identName(x) : std::string(x.text),
                  y.type == Tok::Ident ? identName(y) : std::string(y.text)))
             return false;
     }
@@ -313,7 +313,7 @@ bool isConditionWord(const Token& t) {
                                         "COLLATE", "CASE", "WHEN", "THEN", "ELSE", "END", "SELECT", "FROM", "WHERE",
                                         "ANY", "ALL", "SOME", "CAST", "AS"};
     for (const char* w : words)
-        if (ieq(t.text, w)) return true;
+        if (asciiEqualNoCase(t.text, w)) return true;
     return false;
 }
 
@@ -379,7 +379,7 @@ std::unique_ptr<Plan> Adapter::buildUpsert(Ctx& c, size_t pos, size_t thenB, siz
         if ((x.type == Tok::Ident && y.type == Tok::Word) || (x.type == Tok::Word && y.type == Tok::Ident)) {
             const Token& bare = x.type == Tok::Word ? x : y;
             const Token& quoted = x.type == Tok::Ident ? x : y;
-            if (isConditionWord(bare) || !ieq(identName(quoted), bare.text)) return no;
+            if (isConditionWord(bare) || !asciiEqualNoCase(identName(quoted), bare.text)) return no;
             continue;
         }
         if (x.type != y.type) return no;
@@ -390,10 +390,10 @@ std::unique_ptr<Plan> Adapter::buildUpsert(Ctx& c, size_t pos, size_t thenB, siz
         }
         switch (x.type) {
         case Tok::Ident:
-            if (!ieq(identName(x), identName(y))) return no;
+            if (!asciiEqualNoCase(identName(x), identName(y))) return no;
             break;
         case Tok::Word:
-            if (!ieq(x.text, y.text)) return no;
+            if (!asciiEqualNoCase(x.text, y.text)) return no;
             break;
         default:
             if (x.text != y.text) return no;
@@ -558,7 +558,7 @@ bool Adapter::fits(const Template& t, std::string_view s, size_t& pos, std::vect
         ++i;
         size_t k = i;
         while (k < n && isSpace(s[k])) ++k;
-        if (n - k >= 4 && ieq(s.substr(k, 4), "ELSE") && (n - k == 4 || !(asciiAlnum(s[k + 4]) ||
+        if (n - k >= 4 && asciiEqualNoCase(s.substr(k, 4), "ELSE") && (n - k == 4 || !(asciiAlnum(s[k + 4]) ||
                                                                         s[k + 4] == '_' || s[k + 4] == '#' || s[k + 4] == '@' || s[k + 4] == '$' ||
                                                                         static_cast<unsigned char>(s[k + 4]) >= 0x80)))
             return false;
@@ -600,11 +600,11 @@ size_t Adapter::simpleEnd(Ctx& c, size_t pos, bool stopAtElse, bool inBlock) con
         else if (t.type == Tok::RParen) --depth;
         else if (depth == 0 && t.type == Tok::Semi) break;
         else if (t.type == Tok::Word) {
-            if (ieq(t.text, "CASE")) ++caseDepth;
-            else if (ieq(t.text, "END")) {
+            if (asciiEqualNoCase(t.text, "CASE")) ++caseDepth;
+            else if (asciiEqualNoCase(t.text, "END")) {
                 if (caseDepth > 0) --caseDepth;
                 else if (depth == 0 && inBlock) break;
-            } else if (depth == 0 && caseDepth == 0 && stopAtElse && ieq(t.text, "ELSE")) break;
+            } else if (depth == 0 && caseDepth == 0 && stopAtElse && asciiEqualNoCase(t.text, "ELSE")) break;
         }
     }
     return i;
@@ -644,13 +644,13 @@ size_t Adapter::execStatement(Ctx& c, size_t pos, bool stopAtElse, bool inBlock,
             else unsupported("IF OBJECT_ID condition", head);
             if (!skip) {
                 bool temp = false;
-                if (name.size() > 8 && ieq(std::string_view(name).substr(0, 8), "tempdb..")) {
+                if (name.size() > 8 && asciiEqualNoCase(std::string_view(name).substr(0, 8), "tempdb..")) {
                     name = name.substr(8);
                     temp = true;
                 }
                 auto strip = [](std::string s) {
-                    if (s.size() > 4 && ieq(std::string_view(s).substr(0, 4), "dbo.")) s = s.substr(4);
-                    if (s.size() > 6 && ieq(std::string_view(s).substr(0, 6), "[dbo].")) s = s.substr(6);
+                    if (s.size() > 4 && asciiEqualNoCase(std::string_view(s).substr(0, 4), "dbo.")) s = s.substr(4);
+                    if (s.size() > 6 && asciiEqualNoCase(std::string_view(s).substr(0, 6), "[dbo].")) s = s.substr(6);
                     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
                     return s;
                 };
@@ -723,12 +723,13 @@ Dataset Adapter::run(const std::string& batch, const Params& params, bool wantRo
         if (k.type == Tok::LParen) ++depth;
         else if (k.type == Tok::RParen) --depth;
         else if (k.type == Tok::Word && k.text.size() >= 3) {
-            if (ieq(k.text, "CASE")) ++caseDepth;
-            else if (ieq(k.text, "BEGIN")) ++beginDepth;
-            else if ((ieq(k.text, "TRAN") || ieq(k.text, "TRANSACTION") || ieq(k.text, "TRY") ||
-                      ieq(k.text, "DISTRIBUTED")) && c.toks.size() >= 2 && isWord(c.toks[c.toks.size() - 2], "BEGIN"))
+            if (asciiEqualNoCase(k.text, "CASE")) ++caseDepth;
+            else if (asciiEqualNoCase(k.text, "BEGIN")) ++beginDepth;
+            else if ((asciiEqualNoCase(k.text, "TRAN") || asciiEqualNoCase(k.text, "TRANSACTION") ||
+                      asciiEqualNoCase(k.text, "TRY") || asciiEqualNoCase(k.text, "DISTRIBUTED")) &&
+                     c.toks.size() >= 2 && isWord(c.toks[c.toks.size() - 2], "BEGIN"))
                 --beginDepth;
-            else if (ieq(k.text, "END")) {
+            else if (asciiEqualNoCase(k.text, "END")) {
                 if (caseDepth > 0) --caseDepth;
                 else if (beginDepth > 0) --beginDepth;
             }

@@ -60,14 +60,14 @@ struct Emitter {
             switch (t.type) {
             case Tok::Word: {
                 // [dbo]. / dbo. owner prefixes
-                if (ieq(t.text, "dbo") && nx && nx->type == Tok::Dot) { ++i; break; }
+                if (asciiEqualNoCase(t.text, "dbo") && nx && nx->type == Tok::Dot) { ++i; break; }
                 // table hints: WITH (NOLOCK) and the older bare (NOLOCK)
-                if (ieq(t.text, "WITH") && nx && nx->type == Tok::LParen && i + 2 < e && isHint(v[i + 2])) {
+                if (asciiEqualNoCase(t.text, "WITH") && nx && nx->type == Tok::LParen && i + 2 < e && isHint(v[i + 2])) {
                     i = matchParen(v, i + 1, e);
                     break;
                 }
                 if (isTempName(t)) { put(quoteIdent(std::string(t.text))); break; }
-                if (ieq(t.text, "TOP")) {
+                if (asciiEqualNoCase(t.text, "TOP")) {
                     std::string count;
                     if (nx && nx->type == Tok::LParen && i + 3 < e && v[i + 2].type == Tok::Number &&
                         v[i + 3].type == Tok::RParen) {
@@ -84,40 +84,42 @@ struct Emitter {
                     limits.push_back({depth, count});
                     break;
                 }
-                if ((ieq(t.text, "UNION") || ieq(t.text, "EXCEPT") || ieq(t.text, "INTERSECT")) && !limits.empty() &&
-                    limits.back().depth == depth)
+                if ((asciiEqualNoCase(t.text, "UNION") || asciiEqualNoCase(t.text, "EXCEPT") ||
+                     asciiEqualNoCase(t.text, "INTERSECT")) &&
+                    !limits.empty() && limits.back().depth == depth)
                     unsupported("TOP in a member of " + std::string(t.text), stmt);
                 if (nx && nx->type == Tok::LParen) {
                     static const char* const noFunction[] = {"CONVERT", "DATEADD", "DATEDIFF", "DATEPART", "DATENAME",
                                                              "FORMAT", "STUFF", "ISNUMERIC", "TRY_CONVERT", "EOMONTH",
                                                              "DATEFROMPARTS", "STR", "PATINDEX", "OBJECT_ID", "NEWID"};
                     for (const char* f : noFunction)
-                        if (ieq(t.text, f)) unsupported("function " + std::string(f), stmt);
-                    if (ieq(t.text, "ISNULL")) {
+                        if (asciiEqualNoCase(t.text, f)) unsupported("function " + std::string(f), stmt);
+                    if (asciiEqualNoCase(t.text, "ISNULL")) {
                         // the result keeps the server's text comparison
                         put("IFNULL");
                         collateAfter.push_back(matchParen(v, i + 1, e));
                         break;
                     }
-                    if (ieq(t.text, "GETDATE") || ieq(t.text, "SYSDATETIME")) {
+                    if (asciiEqualNoCase(t.text, "GETDATE") || asciiEqualNoCase(t.text, "SYSDATETIME")) {
                         if (i + 2 < e && v[i + 2].type == Tok::RParen) { now(); i += 2; break; }
                     }
-                    if (ieq(t.text, "SCOPE_IDENTITY") && i + 2 < e && v[i + 2].type == Tok::RParen) {
+                    if (asciiEqualNoCase(t.text, "SCOPE_IDENTITY") && i + 2 < e && v[i + 2].type == Tok::RParen) {
                         put("last_insert_rowid()");
                         i += 2;
                         break;
                     }
-                    if (ieq(t.text, "LEFT")) { put("QNL_LEFT"); break; }
-                    if (ieq(t.text, "RIGHT")) { put("QNL_RIGHT"); break; }
+                    if (asciiEqualNoCase(t.text, "LEFT")) { put("QNL_LEFT"); break; }
+                    if (asciiEqualNoCase(t.text, "RIGHT")) { put("QNL_RIGHT"); break; }
                 }
-                if (ieq(t.text, "CURRENT_TIMESTAMP")) { now(); break; }
-                if (ieq(t.text, "APPLY") || ieq(t.text, "PIVOT") || ieq(t.text, "UNPIVOT"))
+                if (asciiEqualNoCase(t.text, "CURRENT_TIMESTAMP")) { now(); break; }
+                if (asciiEqualNoCase(t.text, "APPLY") || asciiEqualNoCase(t.text, "PIVOT") ||
+                    asciiEqualNoCase(t.text, "UNPIVOT"))
                     unsupported(t.text, stmt);
                 put(t.text);
                 break;
             }
             case Tok::Ident:
-                if (ieq(t.text, "dbo") && nx && nx->type == Tok::Dot) { ++i; break; }
+                if (asciiEqualNoCase(t.text, "dbo") && nx && nx->type == Tok::Dot) { ++i; break; }
                 put(quoteIdent(identName(t)));
                 break;
             case Tok::String: {
@@ -151,9 +153,9 @@ struct Emitter {
                 break;
             }
             case Tok::Var:
-                if (ieq(t.text, "@@SPID")) put(std::to_string(spid));
-                else if (ieq(t.text, "@@IDENTITY")) put("last_insert_rowid()");
-                else if (ieq(t.text, "@@ROWCOUNT")) put("changes()");
+                if (asciiEqualNoCase(t.text, "@@SPID")) put(std::to_string(spid));
+                else if (asciiEqualNoCase(t.text, "@@IDENTITY")) put("last_insert_rowid()");
+                else if (asciiEqualNoCase(t.text, "@@ROWCOUNT")) put("changes()");
                 else unsupported("variable " + std::string(t.text), stmt);
                 break;
             case Tok::Op:
@@ -205,11 +207,11 @@ const char* mapType(std::string_view t) {
     static const char* const numTypes[] = {"MONEY", "SMALLMONEY", "DECIMAL", "NUMERIC"};
     static const char* const realTypes[] = {"FLOAT", "REAL", "DOUBLE"};
     static const char* const blobTypes[] = {"IMAGE", "VARBINARY", "BINARY"};
-    for (const char* x : textTypes) if (ieq(t, x)) return "TEXT";
-    for (const char* x : intTypes) if (ieq(t, x)) return "INTEGER";
-    for (const char* x : numTypes) if (ieq(t, x)) return "NUMERIC";
-    for (const char* x : realTypes) if (ieq(t, x)) return "REAL";
-    for (const char* x : blobTypes) if (ieq(t, x)) return "BLOB";
+    for (const char* x : textTypes) if (asciiEqualNoCase(t, x)) return "TEXT";
+    for (const char* x : intTypes) if (asciiEqualNoCase(t, x)) return "INTEGER";
+    for (const char* x : numTypes) if (asciiEqualNoCase(t, x)) return "NUMERIC";
+    for (const char* x : realTypes) if (asciiEqualNoCase(t, x)) return "REAL";
+    for (const char* x : blobTypes) if (asciiEqualNoCase(t, x)) return "BLOB";
     return nullptr;
 }
 

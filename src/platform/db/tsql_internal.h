@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "platform/db/tsql_adapter.h"
+#include "platform/text.h"
 
 namespace qnl::tsql::detail {
 
-inline bool ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x == y) continue;
-        if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
-    }
-    return true;
-}
-
-inline bool isWord(const Token& t, std::string_view w) { return t.type == Tok::Word && ieq(t.text, w); }
+inline bool isWord(const Token& t, std::string_view w) { return t.type == Tok::Word && asciiEqualNoCase(t.text, w); }
 
 std::string stringValue(const Token& t);
 std::string identName(const Token& t);

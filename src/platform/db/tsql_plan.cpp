@@ -14,7 +14,7 @@ bool isUnmappedServerType(std::string_view t) {
     static const char* const types[] = {"SQL_VARIANT", "HIERARCHYID", "GEOGRAPHY", "GEOMETRY", "ROWVERSION", "TIMESTAMP",
                                         "DATETIMEOFFSET", "CURSOR", "TABLE"};
     for (const char* x : types)
-        if (ieq(t, x)) return true;
+        if (asciiEqualNoCase(t, x)) return true;
     return false;
 }
 
@@ -24,7 +24,7 @@ bool isColumnClause(const Token& t) {
                                         "REFERENCES", "CONSTRAINT", "IDENTITY", "COLLATE", "FOREIGN", "SPARSE"};
     if (t.type != Tok::Word) return false;
     for (const char* w : words)
-        if (ieq(t.text, w)) return true;
+        if (asciiEqualNoCase(t.text, w)) return true;
     return false;
 }
 

@@ -18,14 +18,14 @@ bool isKeyword(const Token& t) {
                                      "ORDER", "GROUP", "WITH", "ESCAPE", "COLLATE", "UPDATE", "INSERT", "DELETE"};
     if (t.type != Tok::Word) return false;
     for (const char* k : kw)
-        if (ieq(t.text, k)) return true;
+        if (asciiEqualNoCase(t.text, k)) return true;
     return false;
 }
 
 bool operandEnd(const Token& t) {
     switch (t.type) {
     case Tok::Number: case Tok::String: case Tok::Param: case Tok::Var: case Tok::RParen: case Tok::Ident: return true;
-    case Tok::Word: return !isKeyword(t) || ieq(t.text, "END");
+    case Tok::Word: return !isKeyword(t) || asciiEqualNoCase(t.text, "END");
     default: return false;
     }
 }
@@ -146,7 +146,7 @@ void rewriteCasts(std::vector<Token>& v) {
             else if (depth == 0 && isWord(v[k], "AS")) as = k;
         }
         if (as + 1 >= close || (v[as + 1].type != Tok::Word && v[as + 1].type != Tok::Ident)) continue;
-        bool date = ieq(v[as + 1].text, "DATE");
+        bool date = asciiEqualNoCase(v[as + 1].text, "DATE");
         const char* mapped = mapType(v[as + 1].text);
         if (!mapped) continue;
         std::vector<Token> out(v.begin(), v.begin() + static_cast<long>(i));

@@ -77,7 +77,7 @@ const char* const kHints[] = {"NOLOCK", "ROWLOCK", "UPDLOCK", "HOLDLOCK", "READP
 bool isHint(const Token& t) {
     if (t.type != Tok::Word) return false;
     for (const char* h : kHints)
-        if (ieq(t.text, h)) return true;
+        if (asciiEqualNoCase(t.text, h)) return true;
     return false;
 }
 

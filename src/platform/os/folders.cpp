@@ -22,8 +22,7 @@ std::string withSlash(std::string s) {
 }
 } // namespace
 
-std::string programHome() {
-    if (const char* h = std::getenv("QNL_HOME"); h && *h) return withSlash(h);
+std::string programFolder() {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n > 0) {
@@ -33,6 +32,11 @@ std::string programHome() {
     }
     if (getcwd(buf, sizeof buf)) return withSlash(buf);
     return "./";
+}
+
+std::string programHome() {
+    if (const char* h = std::getenv("QNL_HOME"); h && *h) return withSlash(h);
+    return programFolder();
 }
 
 std::string systemRoot() {

@@ -7,6 +7,8 @@ namespace qnl::os {
 // The program home with a trailing "/": QNL_HOME when set, else the folder of
 // the running executable (else the current folder).
 std::string programHome();
+// The folder of the running executable with a trailing "/" (else the current folder).
+std::string programFolder();
 // The folder that stands for the Windows system drive of the configuration-file
 // search: QNL_SYSTEM_ROOT when set, else "/". Always ends with "/".
 std::string systemRoot();

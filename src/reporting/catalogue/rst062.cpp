@@ -32,16 +32,16 @@ std::string rep_RST062_Get_WHName(const std::string& xWH) {
 
 std::string statusText(const std::string& xStatus) {
     const std::string s = trimmed(xStatus);
-    if (sameText(s, "B")) return "B - Open and Partial";
-    if (sameText(s, "O")) return "O - Open";
-    if (sameText(s, "P")) return "P - Partial";
-    if (sameText(s, "C")) return "C - Closed";
+    if (asciiEqualNoCase(s, "B")) return "B - Open and Partial";
+    if (asciiEqualNoCase(s, "O")) return "O - Open";
+    if (asciiEqualNoCase(s, "P")) return "P - Partial";
+    if (asciiEqualNoCase(s, "C")) return "C - Closed";
     return "";
 }
 
 std::string rep_RST062_PrintReport() {
-    const bool details = sameText(trimmed(rep_RST062_ReportType), "D");
-    const bool costs = sameText(trimmed(rep_RST062_PrintCosts), "Y");
+    const bool details = asciiEqualNoCase(trimmed(rep_RST062_ReportType), "D");
+    const bool costs = asciiEqualNoCase(trimmed(rep_RST062_PrintCosts), "Y");
     std::string s =
         "SELECT T0.[CO], T3.[SourceBranch], T0.[DocNo], T0.[Account], T0.[Name], T2.[WH], T5.[WHName],"
         " T1.[DispatchNo], T1.[DispDate], T0.[Status], T2.[LineNo], T2.[StockCode], T2.[LinkCode],"

@@ -438,7 +438,7 @@ private:
     }
     void resetGroupTotals(const Section& s, const Group& g) {
         for (auto& ts : totals_)
-            if (upper(ts.def->dataset) == upper(s.dataset) && upper(ts.def->reset) == upper(g.name)) ts.reset();
+            if (asciiEqualNoCase(ts.def->dataset, s.dataset) && asciiEqualNoCase(ts.def->reset, g.name)) ts.reset();
     }
 
     std::vector<std::string> keys(const Section& s) {

@@ -295,7 +295,7 @@ std::vector<int> TQnlGrid::columnsInOrder() const {
 }
 int TQnlGrid::columnOf(const std::string& f) const {
     for (int c = 0; c < columnCount(); ++c)
-        if (sameText(columnField(c), f)) return c;
+        if (asciiEqualNoCase(columnField(c), f)) return c;
     return -1;
 }
 

@@ -41,8 +41,8 @@ TEST(Connection, AsciiFoldingWhateverTheLocale) {
         SCOPED_TRACE(locale);
         ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "locale not generated (scripts/install-deps)";
         EXPECT_EQ(qnl::upper("sqlite:quenlar_i"), "SQLITE:QUENLAR_I");
-        EXPECT_TRUE(qnl::sameText("Invoice", "INVOICE"));
-        EXPECT_FALSE(qnl::sameText("\xfd", "I"));  // a Turkish dotless i (single-byte) is not an ASCII I
+        EXPECT_TRUE(qnl::asciiEqualNoCase("Invoice", "INVOICE"));
+        EXPECT_FALSE(qnl::asciiEqualNoCase("\xfd", "I"));  // a Turkish dotless i (single-byte) is not an ASCII I
         Connection c("company");
         const std::string cs = suite.connectionString("company");
         ASSERT_NE(cs.find("Server=sqlite:"), std::string::npos) << cs;
