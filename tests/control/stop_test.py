@@ -107,44 +107,6 @@ def closed_state(data):
         con.close()
 
 
-class Checks:
-    def __init__(self):
-        self.failed = 0
-
-    def expect(self, ok, what, detail=()):
-        print(("ok   " if ok else "FAIL ") + what)
-        if not ok:
-            self.failed += 1
-            for d in list(detail)[:20]:
-                print("       " + str(d))
-        sys.stdout.flush()
-        return ok
-
-
-def stopped_run(c, name, binary, suite, peers, reference, reference_peers, text, nth, where):
-    """A night stopped by SIGTERM after the nth line holding text, then run again."""
-    code, lines, sent = run_until(binary, suite, text, nth, signal.SIGTERM)
-    c.expect(sent, "%s: the signal was sent after %r #%d" % (name, text, nth))
-    c.expect(code == 9, "%s: exit code 9 (got %d)" % (name, code), lines[-8:])
-    stops = [m for m in map(STOP_LINE.search, lines) if m]
-    c.expect(len(stops) == 1 and stops[0].group(1) == "SIGTERM" and where in stops[0].group(2),
-             "%s: one run-log line names SIGTERM and where (%r)" % (name, where), [m.group(0) for m in stops] or lines[-8:])
-    left = [m.group(1) for m in map(LEFT_OPEN.search, lines) if m]
-    still_open = [d for d, _ in open_dates(os.path.join(suite, "data"))]
-    c.expect(len(left) == 1 and left[0] in still_open,
-             "%s: the date it was at is said to be left open and is open (%s)" % (name, left), still_open)
-    held = kr.held_requests(os.path.join(suite, "data"))
-    c.expect(not held, "%s: no loyalty request is left held" % name, held)
-    rerun = kr.run_to_end(binary, suite)
-    c.expect(rerun == 0, "%s: the next run ends 0, as the clean night (got %d)" % (name, rerun),
-             kr.tail(os.path.join(suite, "rerun.log"), 10))
-    diff = kr.differences(reference, kr.dump(os.path.join(suite, "data")))
-    diff += kr.peer_differences(reference_peers, peers.received(), [])
-    c.expect(not diff and not open_dates(os.path.join(suite, "data")),
-             "%s: after the next run the suite equals one clean run" % name, diff)
-    return lines
-
-
 def stopped_in_earlier_delivery(c, binary, suite, pristine, peers, answers, args, branch, stop_day):
     """A night on day 0 where the platform answers 503, so each loyalty request
     waits for a later run. A night on stop_day (0: a re-run that finds nothing
@@ -202,6 +164,44 @@ def uploads_sent(peers):
     themselves stamped (documents of the later nights) are masked."""
     return collections.Counter({(path, CLOCK_TIME.sub("T<time>Z", body)): n
                                 for (path, body), n in peers.received()[0].items()})
+
+
+class Checks:
+    def __init__(self):
+        self.failed = 0
+
+    def expect(self, ok, what, detail=()):
+        print(("ok   " if ok else "FAIL ") + what)
+        if not ok:
+            self.failed += 1
+            for d in list(detail)[:20]:
+                print("       " + str(d))
+        sys.stdout.flush()
+        return ok
+
+
+def stopped_run(c, name, binary, suite, peers, reference, reference_peers, text, nth, where):
+    """A night stopped by SIGTERM after the nth line holding text, then run again."""
+    code, lines, sent = run_until(binary, suite, text, nth, signal.SIGTERM)
+    c.expect(sent, "%s: the signal was sent after %r #%d" % (name, text, nth))
+    c.expect(code == 9, "%s: exit code 9 (got %d)" % (name, code), lines[-8:])
+    stops = [m for m in map(STOP_LINE.search, lines) if m]
+    c.expect(len(stops) == 1 and stops[0].group(1) == "SIGTERM" and where in stops[0].group(2),
+             "%s: one run-log line names SIGTERM and where (%r)" % (name, where), [m.group(0) for m in stops] or lines[-8:])
+    left = [m.group(1) for m in map(LEFT_OPEN.search, lines) if m]
+    still_open = [d for d, _ in open_dates(os.path.join(suite, "data"))]
+    c.expect(len(left) == 1 and left[0] in still_open,
+             "%s: the date it was at is said to be left open and is open (%s)" % (name, left), still_open)
+    held = kr.held_requests(os.path.join(suite, "data"))
+    c.expect(not held, "%s: no loyalty request is left held" % name, held)
+    rerun = kr.run_to_end(binary, suite)
+    c.expect(rerun == 0, "%s: the next run ends 0, as the clean night (got %d)" % (name, rerun),
+             kr.tail(os.path.join(suite, "rerun.log"), 10))
+    diff = kr.differences(reference, kr.dump(os.path.join(suite, "data")))
+    diff += kr.peer_differences(reference_peers, peers.received(), [])
+    c.expect(not diff and not open_dates(os.path.join(suite, "data")),
+             "%s: after the next run the suite equals one clean run" % name, diff)
+    return lines
 
 
 def main():
