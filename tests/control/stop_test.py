@@ -7,8 +7,8 @@ stopped it and where, the date it was at stays open, no loyalty request is left
 held, the exit code is 9, and the next run closes the suite as one clean run
 would. So does a stop while the earlier dates are delivered, in company mode and
 in the last branch of a category run, with the next night on a later day (the
-clock moved on by the preloaded qnl_later_clock). A reader of standard output that goes away (`qnlEOD @DEMO | head -2`)
-costs the output, not the night. With `QT_QPA_PLATFORM=offscreen` and a
+clock moved on by the preloaded qnl_later_clock). A reader of standard output
+that goes away (`qnlEOD @DEMO | head -2`) costs the output, not the night. With `QT_QPA_PLATFORM=offscreen` and a
 `DISPLAY` set, a failing log-in ends the run (exit 6) with its run log on
 standard output. `--help` and `--version` answer and touch nothing.
 
@@ -249,16 +249,15 @@ def main():
         lines = stopped_run(c, "SIGTERM during an upload", binary, suite, peers, reference, reference_peers,
                             "[EOD027] Uploading Daily Totals...", 2, "after EOD027 of ")
         os.remove(answers)
-        after_upload = lines[[i for i, l in enumerate(lines) if "[EOD027] Uploading Daily Totals..." in l][1]:]
-        c.expect(any("[EOD027] Daily Totals Upload Complete..." in l for l in after_upload[:4]) and
-                 not any("Uploading Transaction Control Batch" in l for l in after_upload),
-                 "SIGTERM during an upload: the request in flight completed and the next one was not sent",
-                 after_upload[:8])
+        after = lines[[i for i, l in enumerate(lines) if "[EOD027] Uploading Daily Totals..." in l][1]:]
+        c.expect(any("[EOD027] Daily Totals Upload Complete..." in l for l in after[:4]) and
+                 not any("Uploading Transaction Control Batch" in l for l in after),
+                 "SIGTERM during an upload: the request in flight completed and the next one was not sent", after[:8])
 
         # While the earlier dates go to the platform, whichever company and
-        # branch come last: the stop ends the run with 9 and says where.
-        # Company mode re-run the same day (nothing new is open) and a category
-        # run a day later, stopped in its last branch.
+        # branch come last, the stop ends the run with 9 and says where: company
+        # mode re-run the same day (nothing new open), and a category run a day
+        # later, stopped in its last branch.
         for args, branch, stop_day in ((["DEMO", "B01"], "B01", 0), (["@DEMO"], "HO", 1)):
             stopped_in_earlier_delivery(c, binary, suite, pristine, peers, answers, args, branch, stop_day)
 
