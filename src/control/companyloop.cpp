@@ -111,6 +111,15 @@ void endOnUnreadableCommon(const std::string& table) {
     ui::exitApplication(kExitNoCommonDB);
 }
 
+// A stop noticed before a branch's dates start: the line says where, and a
+// second line names the first open date that is left for the next run.
+bool stoppedBeforeTheDates(const std::string& where) {
+    if (!eod_Stopping(where)) return false;
+    const std::string first = trimmed(grdEODDates.cell(0, 1));
+    if (!first.empty()) logLine("-->> STOPPED : " + first + " and the later dates are left open for the next run");
+    return true;
+}
+
 } // namespace
 
 bool eod_Stopping(const std::string& where) {
@@ -143,6 +152,12 @@ void Start_End_of_Day() {
             logLine("NO Company/Branch Parameter Found : " + form().sParamCO + " - " + form().sParamBranch);
             w.setCloseButtonVisible(true);
         }
+        // A stop that came after the last safe point (the last company's upload,
+        // a branch without open dates) still ends the run as stopped, whichever
+        // company came last; only one after this line came "after the run".
+        eod_Stopping(form().sRunCO.empty() ? std::string("at the end of the run, before any company was processed")
+                                           : "at the end of the run, after Company/Branch " + form().sRunCO + " / " +
+                                                 form().sRunBranch);
     } catch (const std::exception& e) {
         // The standard error box; the run ends here and the window stays open
         // without its Close button. The date being processed stays at "1".
@@ -276,9 +291,15 @@ bool Process_Company() {
 
     if (!Load_EOD_RunDates()) return false;
 
+    // A stop before, between or inside the two re-sends leaves the branch's
+    // open dates as they are (not yet listed at "0"); the next run takes them.
+    const std::string of = " of " + gCO + " / " + gBranch;
+    if (stoppedBeforeTheDates("after the log-in" + of)) return true;
     sendPendingReportMail();
+    if (stoppedBeforeTheDates("after the re-send of earlier report mail (EOD026)" + of)) return true;
     // What earlier nights could not send to the loyalty platform goes first.
     seodc_Deliver_Earlier_Loyalty(gEODLastClosed);
+    if (stoppedBeforeTheDates("after the delivery of earlier loyalty dates (EOD027)" + of)) return true;
 
     const bool nothingOpen = trimmed(grdEODDates.cell(0, 1)).empty();
     // A quiet branch says so, so that a night without work reads as one.

@@ -369,8 +369,9 @@ TEST(StopSignal, TheRunEndsAtTheNextSafePointAndLeavesTheDateOpen) {
         const char* where;
     };
     const Case cases[] = {
-        {"before the first date", 0, {"2026/03/12:9", "2026/03/13:0", "2026/03/14:0"}, 0,
-         "-->> STOPPED : SIGTERM stopped the run before the date 2026/03/13 of 01 / 001"},
+        // Before the branch's re-sends: its dates are not even listed.
+        {"before the first date", 0, {"2026/03/12:9"}, 0,
+         "-->> STOPPED : SIGTERM stopped the run after the log-in of 01 / 001"},
         {"in a step of the first date", 1, {"2026/03/12:9", "2026/03/13:1", "2026/03/14:0"}, 0,
          "-->> STOPPED : SIGTERM stopped the run after EOD010 of 2026/03/13 (01 / 001)"},
         {"in a step of the second date", 2, {"2026/03/12:9", "2026/03/13:9", "2026/03/14:1"}, 1,
@@ -397,7 +398,7 @@ TEST(StopSignal, TheRunEndsAtTheNextSafePointAndLeavesTheDateOpen) {
         EXPECT_EQ(f.logRows(ControlFixture::kBranch), c.rows);
         const Rows m = f.messages();
         EXPECT_EQ(std::count(m.begin(), m.end(), c.where), 1) << c.where;
-        const std::string open = c.rows[1].back() == '9' ? "2026/03/14" : "2026/03/13";
+        const std::string open = c.rows.size() > 1 && c.rows[1].back() == '9' ? "2026/03/14" : "2026/03/13";
         EXPECT_EQ(std::count(m.begin(), m.end(), "-->> STOPPED : " + open + " and the later dates are left open for "
                                                  "the next run"),
                   1);

@@ -87,10 +87,14 @@ TEST(SilentServers, ADatabaseServerThatNeverAnswersEndsTheRunAtTheLogInTimeOut) 
         bool common;  // the common database on the silent server, else the company database
         int code;
         std::string said;
+        std::string driver = "FreeTDS";  // another name: FreeTDS registered under it in an odbcinst.ini of the test
     };
     const Case cases[] = {
         {"common database", true, kExitNoCommonDB, "CommonConnect - Failed to connect to database [QuenlarCommon]"},
         {"company database", false, kExitIncomplete, "FAILED on database QNLDEMO"},
+        // A site's own name for the driver: FreeTDS is known by its library.
+        {"company database, FreeTDS registered as SQL Server", false, kExitIncomplete, "FAILED on database QNLDEMO",
+         "SQL Server"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,12 +120,18 @@ TEST(SilentServers, ADatabaseServerThatNeverAnswersEndsTheRunAtTheLogInTimeOut) 
             common.open(sqliteConnectionString(folder + "/data", "QuenlarCommon"));
             common.execute("UPDATE vcSettings SET [DBHost] = '127.0.0.1', [DBUser] = 'sa', [DBPswd] = 'silent-1'");
         }
+        std::string odbcinst;
+        if (c.driver != "FreeTDS") {
+            std::ofstream(folder + "/odbcinst.ini") << "[" << c.driver << "]\nDriver=libtdsodbc.so\n";
+            odbcinst = " ODBCSYSINI=" + shellQuoted(folder) + " ODBCINSTINI=odbcinst.ini";
+        }
         const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" +
                                 shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") +
-                                " QNL_ODBC_DRIVER=FreeTDS QNL_ODBC_EXTRA=Port=" + std::to_string(server.port()) +
-                                " QNL_ODBC_LOGIN_TIMEOUT=2 ";
-        // A run that waits for ever is ended by timeout (124), which fails the case.
-        const int code = runShell("timeout 120 " + env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" +
+                                odbcinst + " QNL_ODBC_DRIVER=" + shellQuoted(c.driver) + " QNL_ODBC_EXTRA=Port=" +
+                                std::to_string(server.port()) + " QNL_ODBC_LOGIN_TIMEOUT=2 ";
+        // A run that waits for ever is ended by timeout (124; 137 when the stop
+        // signal cannot end a log-in that never returns), which fails the case.
+        const int code = runShell("timeout -k 5 120 " + env + shellQuoted(bin + "/qnlEOD") + " @DEMO >" +
                                   shellQuoted(folder + "/run.log") + " 2>/dev/null");
         const std::string log = readWholeFile(folder + "/run.log");
         EXPECT_EQ(code, c.code) << log;

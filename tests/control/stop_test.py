@@ -5,14 +5,17 @@ SIGTERM in the middle of a night and during an upload to the loyalty platform
 stand-in ends the run at its next safe point: one run-log line says which signal
 stopped it and where, the date it was at stays open, no loyalty request is left
 held, the exit code is 9, and the next run closes the suite as one clean run
-would. A reader of standard output that goes away (`qnlEOD @DEMO | head -2`)
-costs the output, not the night. With `QT_QPA_PLATFORM=offscreen` and a
+would. So does a stop while the earlier dates are delivered, in company mode and
+in the last branch of a category run, with the next night on a later day (the
+clock moved on by the preloaded qnl_later_clock). A reader of standard output
+that goes away (`qnlEOD @DEMO | head -2`) costs the output, not the night. With `QT_QPA_PLATFORM=offscreen` and a
 `DISPLAY` set, a failing log-in ends the run (exit 6) with its run log on
 standard output. `--help` and `--version` answer and touch nothing.
 
     stop_test.py --bin BUILD [--days D] [--keep]
 """
 import argparse
+import collections
 import json
 import os
 import re
@@ -28,6 +31,7 @@ import kill_rerun_test as kr  # noqa: E402
 
 STOP_LINE = re.compile(r"-->> STOPPED : (SIGTERM|SIGINT|SIGHUP) stopped the run (.*)")
 LEFT_OPEN = re.compile(r"-->> STOPPED : (\d{4}/\d\d/\d\d) and the later dates are left open for the next run")
+CLOCK_TIME = re.compile(r"T\d\d:\d\d:\d\dZ")
 WAIT = 300
 
 
@@ -42,16 +46,34 @@ def open_dates(data):
         con.close()
 
 
-def run_until(binary, suite, text, nth, sig):
-    """Starts the night, sends sig right after the nth run-log line holding text,
-    and reads the run to its end. (exit code, run-log lines)."""
+# The preloaded library that moves the programs' clock on (build folder).
+LATER_CLOCK = [None]
+
+
+def env_on_day(suite, days_later=0):
+    """The run's environment, its clock days_later days on."""
+    env = kr.env_for(suite)
+    if days_later:
+        env["LD_PRELOAD"] = LATER_CLOCK[0]
+        env["QNL_TEST_DAYS_LATER"] = str(days_later)
+        # An instrumented build's runtime then does not come first; the clock library is plain.
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+    return env
+
+
+def run_until(binary, suite, text, nth, sig, args=("@DEMO",), days_later=0, after=None):
+    """Starts the night, sends sig right after the nth run-log line holding text
+    (counted from the first line holding after, when given), and reads the run
+    to its end. (exit code, run-log lines, whether the signal was sent)."""
     with open(os.path.join(suite, "stopped.err"), "wb") as err:
-        p = subprocess.Popen([binary, "@DEMO"], env=kr.env_for(suite), stdout=subprocess.PIPE, stderr=err)
-    lines, seen, sent = [], 0, False
+        p = subprocess.Popen([binary] + list(args), env=env_on_day(suite, days_later), stdout=subprocess.PIPE,
+                             stderr=err)
+    lines, seen, sent, counting = [], 0, False, after is None
     for raw in p.stdout:
         line = raw.decode("utf-8", "replace").rstrip("\n")
         lines.append(line)
-        if not sent and text in line:
+        counting = counting or after in line
+        if counting and not sent and text in line:
             seen += 1
             if seen == nth:
                 p.send_signal(sig)
@@ -59,6 +81,89 @@ def run_until(binary, suite, text, nth, sig):
     code = p.wait(timeout=WAIT)
     p.stdout.close()
     return code, lines, sent
+
+
+def night(binary, suite, args, days_later, name):
+    """One night run to its end; its exit code (run log in suite/name.log)."""
+    with open(os.path.join(suite, name + ".log"), "wb") as out, open(os.path.join(suite, name + ".err"), "wb") as err:
+        return subprocess.run([binary] + list(args), env=env_on_day(suite, days_later), stdout=out, stderr=err,
+                              timeout=WAIT).returncode
+
+
+def closed_state(data):
+    """(branch, run date) of every closed day-end log row, and the pairs whose
+    latest EOD027 audit row is not "9"."""
+    con = sqlite3.connect(os.path.join(data, "QNLDEMO.db"))
+    con.create_collation("QNLTEXT", kr.qnltext)
+    try:
+        closed = con.execute("SELECT [Branch], [RunDate] FROM SYSEODLog WHERE IFNULL([EndDate], '') <> '' "
+                             "ORDER BY [Branch], [RunDate]").fetchall()
+        last = {}
+        for branch, date, status in con.execute("SELECT [Branch], [RunDate], [Status] FROM SysEODAudit "
+                                                "WHERE [FormCode] = 'EOD027' ORDER BY [RecID]"):
+            last[(branch, date)] = status
+        return closed, sorted(k for k, v in last.items() if v != "9")
+    finally:
+        con.close()
+
+
+def stopped_in_earlier_delivery(c, binary, suite, pristine, peers, answers, args, branch, stop_day):
+    """A night on day 0 where the platform answers 503, so each loyalty request
+    waits for a later run. A night on stop_day (0: a re-run that finds nothing
+    new open): the platform takes 1 s to answer, and SIGTERM comes while the
+    first request of branch's earlier dates is in flight. A night on the day
+    after: everything is done. Against clean nights on the same days, run the
+    same way."""
+    name = "SIGTERM while the earlier dates go (%s, last branch %s, day %d)" % (" ".join(args), branch, stop_day)
+    days = (0, stop_day, stop_day + 1)
+    kr.restore(pristine, suite)
+    peers.clear()
+    for n, day in enumerate(days):
+        code = night(binary, suite, args, day, "clean%d" % n)
+        if not c.expect(code == 0, "%s: clean night %d ends 0 (got %d)" % (name, n, code),
+                        kr.tail(os.path.join(suite, "clean%d.log" % n), 10)):
+            return
+    ref_closed = closed_state(os.path.join(suite, "data"))
+    ref_uploads = uploads_sent(peers)
+
+    kr.restore(pristine, suite)
+    with open(answers, "w") as f:
+        json.dump({"status": 503, "body": '{"error":"unavailable"}'}, f)
+    code = night(binary, suite, args, 0, "refused")
+    c.expect(code == 8, "%s: the night the platform refuses ends 8 (got %d)" % (name, code),
+             kr.tail(os.path.join(suite, "refused.log"), 10))
+    peers.clear()
+    with open(answers, "w") as f:
+        json.dump({"delay": 1}, f)
+    code, lines, sent = run_until(binary, suite, "[EOD027] Uploading", 1, signal.SIGTERM, args, stop_day,
+                                  "-- Start Day-End: Company/Branch: DEMO / " + branch)
+    os.remove(answers)
+    c.expect(sent and code == 9, "%s: exit code 9 (got %d)" % (name, code), lines[-8:])
+    stops = [m.group(0) for m in map(STOP_LINE.search, lines) if m]
+    c.expect(len(stops) == 1 and "EOD027" in stops[0] and "DEMO / " + branch in stops[0],
+             "%s: one run-log line says it stopped in EOD027's delivery of DEMO / %s" % (name, branch),
+             stops or lines[-8:])
+    held = kr.held_requests(os.path.join(suite, "data"))
+    c.expect(not held, "%s: no loyalty request is left held" % name, held)
+    code = night(binary, suite, args, stop_day + 1, "next")
+    c.expect(code == 0, "%s: the next night ends 0 (got %d)" % (name, code),
+             kr.tail(os.path.join(suite, "next.log"), 10))
+    closed, not_done = closed_state(os.path.join(suite, "data"))
+    uploads = uploads_sent(peers)
+    c.expect((closed, not_done) == ref_closed and not not_done and not open_dates(os.path.join(suite, "data")),
+             "%s: every date is closed and delivered as in the clean nights" % name,
+             ["not delivered: %s" % (not_done,), "closed: %s" % (sorted(set(closed) ^ set(ref_closed[0])),)])
+    # Two branches may send the same body (a quiet day's totals): counted, not just present.
+    c.expect(uploads == ref_uploads, "%s: each request of the clean nights reached the platform as often" % name,
+             ["more: %s" % (list((uploads - ref_uploads).items())[:3],),
+              "fewer: %s" % (list((ref_uploads - uploads).items())[:3],)])
+
+
+def uploads_sent(peers):
+    """The loyalty requests received, counted; the clock times that the runs
+    themselves stamped (documents of the later nights) are masked."""
+    return collections.Counter({(path, CLOCK_TIME.sub("T<time>Z", body)): n
+                                for (path, body), n in peers.received()[0].items()})
 
 
 class Checks:
@@ -90,7 +195,7 @@ def stopped_run(c, name, binary, suite, peers, reference, reference_peers, text,
     held = kr.held_requests(os.path.join(suite, "data"))
     c.expect(not held, "%s: no loyalty request is left held" % name, held)
     rerun = kr.run_to_end(binary, suite)
-    c.expect(rerun in (0, 8), "%s: the next run ends as a night does (got %d)" % (name, rerun),
+    c.expect(rerun == 0, "%s: the next run ends 0, as the clean night (got %d)" % (name, rerun),
              kr.tail(os.path.join(suite, "rerun.log"), 10))
     diff = kr.differences(reference, kr.dump(os.path.join(suite, "data")))
     diff += kr.peer_differences(reference_peers, peers.received(), [])
@@ -106,6 +211,7 @@ def main():
     ap.add_argument("--keep", action="store_true")
     a = ap.parse_args()
     binary = os.path.join(a.bin, "qnlEOD")
+    LATER_CLOCK[0] = os.path.join(os.path.abspath(a.bin), "qnl_later_clock.so")
     work = tempfile.mkdtemp(prefix="qnl-stop-")
     suite = os.path.join(work, "suite")
     pristine = os.path.join(work, "pristine")
@@ -122,7 +228,8 @@ def main():
 
         peers.clear()
         ref_code = kr.run_to_end(binary, suite)
-        if not c.expect(ref_code in (0, 8), "the clean run ends (got %d)" % ref_code):
+        if not c.expect(ref_code == 0, "the clean run ends 0 (got %d)" % ref_code,
+                        kr.tail(os.path.join(suite, "rerun.log"), 10)):
             return 1
         reference = kr.dump(os.path.join(suite, "data"))
         reference_peers = peers.received()
@@ -146,6 +253,13 @@ def main():
         c.expect(any("[EOD027] Daily Totals Upload Complete..." in l for l in after[:4]) and
                  not any("Uploading Transaction Control Batch" in l for l in after),
                  "SIGTERM during an upload: the request in flight completed and the next one was not sent", after[:8])
+
+        # While the earlier dates go to the platform, whichever company and
+        # branch come last, the stop ends the run with 9 and says where: company
+        # mode re-run the same day (nothing new open), and a category run a day
+        # later, stopped in its last branch.
+        for args, branch, stop_day in ((["DEMO", "B01"], "B01", 0), (["@DEMO"], "HO", 1)):
+            stopped_in_earlier_delivery(c, binary, suite, pristine, peers, answers, args, branch, stop_day)
 
         # A reader that reads two lines and goes away.
         kr.restore(pristine, suite)

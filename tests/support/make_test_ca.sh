@@ -9,14 +9,15 @@ set -euo pipefail
 DIR="${1:?usage: make_test_ca.sh FOLDER}"
 mkdir -p "$DIR"
 cd "$DIR"
+# Valid for a week: some tests run later nights with the clock moved on.
 mk() { # prefix
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=qnl test CA $1" \
+  openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=qnl test CA $1" \
     -keyout "$1-ca.key" -out "$1-ca.pem" >/dev/null 2>&1
   openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
     -keyout "$1.key" -out "$1.csr" >/dev/null 2>&1
   printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > "$1.ext"
   openssl x509 -req -in "$1.csr" -CA "$1-ca.pem" -CAkey "$1-ca.key" -CAcreateserial \
-    -days 2 -extfile "$1.ext" -out "$1.pem" >/dev/null 2>&1
+    -days 7 -extfile "$1.ext" -out "$1.pem" >/dev/null 2>&1
   rm -f "$1.csr" "$1.ext"
 }
 mk server

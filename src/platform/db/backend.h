@@ -43,6 +43,12 @@ std::unique_ptr<DbBackend> openOdbcBackend(Connection& conn, const std::string& 
 constexpr long kOdbcLoginTimeoutSeconds = 30;
 long odbcLoginTimeoutSeconds();
 
+// The library that odbcinst.ini registers for an ODBC driver name (its "Driver"
+// line; a name that is a path stands for itself), "" when none is registered.
+std::string odbcDriverLibrary(const std::string& driver);
+// True when that library is FreeTDS's (libtdsodbc), whatever the name.
+bool odbcDriverIsFreeTDS(const std::string& driver);
+
 // Registers the QNLTEXT collation and the server functions the adapter maps to
 // on a native SQLite handle (the type is opaque here to keep sqlite3.h out).
 void registerSqliteExtras(void* sqliteHandle);

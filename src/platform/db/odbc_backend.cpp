@@ -1,6 +1,7 @@
 // SQL Server over ODBC (unixODBC with FreeTDS or the vendor's driver). The
 // text goes to the server unchanged; when the driver reports an SQLite engine
 // the T-SQL adapter runs in front of it, as for the embedded backend.
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -121,8 +122,9 @@ public:
         std::string extra = envOr("QNL_ODBC_EXTRA", "");
         if (!extra.empty()) driverCs += ";" + extra;
         // FreeTDS's "auto" version falls back to a Sybase log-in whose time-out
-        // never ends; the suite's servers all speak 7.4.
-        if (lower(envOr("QNL_ODBC_DRIVER", "FreeTDS")).find("freetds") != std::string::npos &&
+        // never ends; the suite's servers all speak 7.4. Which driver it is, the
+        // library registered for the name says, not the name a site chose.
+        if (odbcDriverIsFreeTDS(envOr("QNL_ODBC_DRIVER", "FreeTDS")) &&
             connectionStringValue(extra, "TDS_Version").empty())
             driverCs += ";TDS_Version=7.4";
 
@@ -396,6 +398,19 @@ private:
 };
 
 } // namespace
+
+std::string odbcDriverLibrary(const std::string& driver) {
+    if (driver.find('/') != std::string::npos) return driver;
+    char lib[4096] = {0};
+    const int n = SQLGetPrivateProfileString(driver.c_str(), "Driver", "", lib, sizeof lib, "ODBCINST.INI");
+    return n > 0 ? std::string(lib, static_cast<size_t>(std::min<int>(n, sizeof lib - 1))) : std::string();
+}
+
+bool odbcDriverIsFreeTDS(const std::string& driver) {
+    const std::string lib = odbcDriverLibrary(driver);
+    const std::string file = lower(lib.substr(lib.find_last_of('/') == std::string::npos ? 0 : lib.find_last_of('/') + 1));
+    return file.rfind("libtdsodbc", 0) == 0;
+}
 
 long odbcLoginTimeoutSeconds() {
     const std::string v = envOr("QNL_ODBC_LOGIN_TIMEOUT", "");

@@ -2,7 +2,11 @@
 // reports SQLite, so the T-SQL adapter runs in front of it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+
+#include "platform/db/backend.h"
 
 #include "platform/db/connection.h"
 #include "support/adapter_cases.h"
@@ -100,4 +104,48 @@ TEST_F(OdbcSqlite, DriverErrorsCarryTheTextButNeverThePassword) {
     EXPECT_THROW(bad.open(odbcString(suite, "company", "Pa55word!")), DbError);
     EXPECT_FALSE(bad.lastError().empty());
     EXPECT_EQ(bad.lastError().find("Pa55word"), std::string::npos);
+}
+
+// FreeTDS is known by the library that odbcinst.ini registers for the name, so a
+// site that registered it as "SQL Server" still gets the protocol version whose
+// log-in ends, and a name that merely reads "FreeTDS" is not taken for it. The
+// driver manager keeps the first odbcinst.ini it read for the whole process:
+// the look-ups run in a fresh one (the death test's re-run of this program).
+TEST(OdbcDriverDeathTest, FreeTDSIsKnownByItsRegisteredLibraryNotItsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempSuite suite;
+    const std::string dir = suite.dbPath("company") + ".odbc";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/odbcinst.ini") << "[SQL Server]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n\n"
+                                            "[FreeTDS]\nDriver=libtdsodbc.so\n\n"
+                                            "[FreeTDS-compatible SQLite]\nDriver=libsqlite3odbc.so\n\n"
+                                            "[Vendor]\nDriver=/opt/vendor/lib/libmsodbcsql-18.so\n";
+    struct Case {
+        const char* name;
+        const char* library;
+        bool freetds;
+    };
+    static const Case cases[] = {
+        {"SQL Server", "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", true},
+        {"FreeTDS", "libtdsodbc.so", true},
+        {"FreeTDS-compatible SQLite", "libsqlite3odbc.so", false},
+        {"Vendor", "/opt/vendor/lib/libmsodbcsql-18.so", false},
+        {"Not Registered FreeTDS", "", false},
+        {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", true},
+    };
+    EXPECT_EXIT(
+        {
+            setenv("ODBCSYSINI", dir.c_str(), 1);
+            setenv("ODBCINSTINI", "odbcinst.ini", 1);
+            int wrong = 0;
+            for (const auto& c : cases) {
+                const std::string lib = qnl::odbcDriverLibrary(c.name);
+                const bool freetds = qnl::odbcDriverIsFreeTDS(c.name);
+                if (lib == c.library && freetds == c.freetds) continue;
+                std::fprintf(stderr, "%s: library '%s', FreeTDS %d\n", c.name, lib.c_str(), freetds ? 1 : 0);
+                ++wrong;
+            }
+            std::exit(wrong);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
