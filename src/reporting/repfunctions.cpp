@@ -103,7 +103,7 @@ std::string rep_TenderType(int paramNo) {
 // parameter's default; empty when the branch names none.
 std::string rep_BranchTenderType(const std::string& branch, int tender) {
     const int paramNo = 9 + tender;
-    if (trimmed(branch).empty() || sameText(trimmed(branch), trimmed(gBranch))) {
+    if (trimmed(branch).empty() || asciiEqualNoCase(trimmed(branch), trimmed(gBranch))) {
         if (trimmed(sfqnl_GetParam("BRANCH", paramNo)).empty()) return "";
         return rep_TenderType(paramNo);
     }
@@ -138,7 +138,7 @@ std::string rep_BranchTenderType(const std::string& branch, int tender) {
 // its value begins, after blanks, with "*ALL*" (a code line reads "*ALL* - ").
 bool rep_SelectionIsAll(const std::string& label) {
     for (auto& c : gReportCriteria)
-        if (sameText(trimmed(c->Criterion), trimmed(label))) {
+        if (asciiEqualNoCase(trimmed(c->Criterion), trimmed(label))) {
             const std::string v = trimmed(c->Value);
             return v.rfind("*ALL*", 0) == 0 && (v.size() == 5 || v[5] == ' ');
         }
