@@ -1,7 +1,15 @@
 #include "platform/ui/window.h"
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/assert.h"
 
@@ -20,7 +28,91 @@ void setWindow(Window* w) { gCurrent = w; }
 
 namespace {
 bool gPlatformShowsNothing = false;
+std::string gDisplayUnusable;
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
 }
+
+// "" when the X display opens. Xlib is loaded only to ask: a machine without it
+// cannot show a window on X anyway.
+std::string xProblem(const std::string& display) {
+    const std::string named = "the X display \"" + display + "\" (DISPLAY)";
+    if (display.empty()) return "DISPLAY is not set for the X platform";
+    void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return named + " cannot be tried: libX11.so.6 cannot be loaded";
+    using Open = void* (*)(const char*);
+    using Close = int (*)(void*);
+    auto open = reinterpret_cast<Open>(::dlsym(lib, "XOpenDisplay"));
+    auto close = reinterpret_cast<Close>(::dlsym(lib, "XCloseDisplay"));
+    std::string why;
+    if (!open || !close) {
+        why = named + " cannot be tried: libX11.so.6 has no XOpenDisplay";
+    } else if (void* dpy = open(display.c_str())) {
+        close(dpy);
+    } else {
+        why = named + " cannot be opened (no X server answers there, or it refuses this user)";
+    }
+    ::dlclose(lib);
+    return why;
+}
+
+// "" when something listens on the Wayland socket.
+std::string waylandProblem(const std::string& name) {
+    const std::string named = "the Wayland display \"" + name + "\" (WAYLAND_DISPLAY)";
+    if (name.empty()) return "WAYLAND_DISPLAY is not set for the Wayland platform";
+    std::string path = name;
+    if (name[0] != '/') {
+        const std::string runtime = envText("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return named + " cannot be opened: XDG_RUNTIME_DIR is not set";
+        path = runtime + "/" + name;
+    }
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) return named + " cannot be opened: its socket path is too long";
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return named + " cannot be opened: " + std::strerror(errno);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    const int err = errno;
+    ::close(fd);
+    return ok ? "" : named + " cannot be opened: " + path + ": " + std::strerror(err);
+}
+} // namespace
+
+DisplayCheck checkDisplay() {
+    const std::string qpa = envText("QT_QPA_PLATFORM");
+    std::string first = qpa.substr(0, qpa.find(';'));
+    first = first.substr(0, first.find(':'));
+    const std::string x = envText("DISPLAY"), w = envText("WAYLAND_DISPLAY");
+    DisplayCheck c;
+    if (!qpa.empty()) {
+        if (first == "xcb") c.problem = xProblem(x);
+        else if (first.rfind("wayland", 0) == 0) c.problem = waylandProblem(w);
+        // Another platform (eglfs, vnc, ...) brings its own screen.
+        bool fallback = false;
+        for (size_t at = 0; at <= qpa.size();) {
+            const size_t end = std::min(qpa.find(';', at), qpa.size());
+            fallback = fallback || platformShowsNothing(qpa.substr(at, end - at));
+            at = end + 1;
+        }
+        c.platforms = !c.problem.empty() ? "offscreen" : fallback ? qpa : qpa + ";offscreen";
+        return c;
+    }
+    // Qt's own choice: whichever display opens, X first unless the session is Wayland's.
+    const std::string xWhy = x.empty() ? "" : xProblem(x), wWhy = w.empty() ? "" : waylandProblem(w);
+    std::vector<std::string> open;
+    if (!x.empty() && xWhy.empty()) open.push_back("xcb");
+    if (!w.empty() && wWhy.empty()) open.insert(envText("XDG_SESSION_TYPE") == "wayland" ? open.begin() : open.end(), "wayland");
+    for (const auto& p : open) c.platforms += p + ";";
+    c.platforms += "offscreen";
+    if (open.empty()) c.problem = xWhy + (!xWhy.empty() && !wWhy.empty() ? "; " : "") + wWhy;
+    return c;
+}
+
+void noteDisplayUnusable(const std::string& why) { gDisplayUnusable = why; }
+std::string displayUnusable() { return gDisplayUnusable; }
 
 bool platformShowsNothing(const std::string& platform) {
     const std::string name = platform.substr(0, platform.find(':'));
@@ -30,7 +122,7 @@ bool platformShowsNothing(const std::string& platform) {
 void notePlatformShowsNothing(bool nothing) { gPlatformShowsNothing = nothing; }
 
 bool headless() {
-    if (gPlatformShowsNothing) return true;
+    if (gPlatformShowsNothing || !gDisplayUnusable.empty()) return true;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     if (!(x && *x) && !(w && *w)) return true;
