@@ -19,7 +19,6 @@
 
 #include <cstdio>
 #include <algorithm>
-#include <cctype>
 #include <vector>
 #include <cstdlib>
 #include <memory>
@@ -554,9 +553,7 @@ int runMainWindow(int argc, char** argv, const MainWindowEvents& events) {
     if (!noDisplay) {
         const DisplayCheck check = checkDisplay();
         if (!check.problem.empty()) {
-            std::string why = check.problem;
-            why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-            noteDisplayUnusable(why);
+            noteDisplayUnusable(check.problem);
             noDisplay = true;
         } else {
             setenv("QT_QPA_PLATFORM", check.platforms.c_str(), 1);
@@ -574,6 +571,7 @@ int runMainWindow(int argc, char** argv, const MainWindowEvents& events) {
     if (qargc == 0) { qargv[0] = fallbackName; qargc = 1; }
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) app = std::make_unique<QApplication>(qargc, qargv);
+    releaseDisplayCheck();
     QApplication::setQuitOnLastWindowClosed(true);
     // A display in the environment does not make a window visible: the
     // platform Qt runs on decides.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,27 +36,49 @@ std::string envText(const char* name) {
     return v ? v : "";
 }
 
+// The X connection of the last check, held until Qt has made its own: an X
+// server that resets when its last client leaves (Xvfb, a bare xinit) is
+// otherwise in the middle of that when Qt connects, and refuses it.
+struct HeldX {
+    void* lib = nullptr;
+    void* dpy = nullptr;
+    int (*close)(void*) = nullptr;
+};
+HeldX gHeldX;
+
+void releaseX() {
+    if (gHeldX.dpy && gHeldX.close) gHeldX.close(gHeldX.dpy);
+    if (gHeldX.lib) ::dlclose(gHeldX.lib);
+    gHeldX = HeldX{};
+}
+
 // "" when the X display opens. Xlib is loaded only to ask: a machine without it
 // cannot show a window on X anyway.
 std::string xProblem(const std::string& display) {
+    releaseX();
     const std::string named = "the X display \"" + display + "\" (DISPLAY)";
     if (display.empty()) return "DISPLAY is not set for the X platform";
     void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return named + " cannot be tried: libX11.so.6 cannot be loaded";
     using Open = void* (*)(const char*);
-    using Close = int (*)(void*);
     auto open = reinterpret_cast<Open>(::dlsym(lib, "XOpenDisplay"));
-    auto close = reinterpret_cast<Close>(::dlsym(lib, "XCloseDisplay"));
-    std::string why;
+    auto close = reinterpret_cast<int (*)(void*)>(::dlsym(lib, "XCloseDisplay"));
     if (!open || !close) {
-        why = named + " cannot be tried: libX11.so.6 has no XOpenDisplay";
-    } else if (void* dpy = open(display.c_str())) {
-        close(dpy);
-    } else {
-        why = named + " cannot be opened (no X server answers there, or it refuses this user)";
+        ::dlclose(lib);
+        return named + " cannot be tried: libX11.so.6 has no XOpenDisplay";
     }
-    ::dlclose(lib);
-    return why;
+    // A server in the middle of a reset refuses for a moment.
+    void* dpy = nullptr;
+    for (int i = 0; i < 3 && !dpy; ++i) {
+        if (i) ::usleep(50 * 1000);
+        dpy = open(display.c_str());
+    }
+    if (!dpy) {
+        ::dlclose(lib);
+        return named + " cannot be opened (no X server answers there, or it refuses this user)";
+    }
+    gHeldX = HeldX{lib, dpy, close};
+    return "";
 }
 
 // "" when something listens on the Wayland socket.
@@ -81,7 +104,8 @@ std::string waylandProblem(const std::string& name) {
 }
 } // namespace
 
-DisplayCheck checkDisplay() {
+namespace {
+DisplayCheck checkDisplayAsSaid() {
     const std::string qpa = envText("QT_QPA_PLATFORM");
     std::string first = qpa.substr(0, qpa.find(';'));
     first = first.substr(0, first.find(':'));
@@ -110,6 +134,15 @@ DisplayCheck checkDisplay() {
     if (open.empty()) c.problem = xWhy + (!xWhy.empty() && !wWhy.empty() ? "; " : "") + wWhy;
     return c;
 }
+} // namespace
+
+DisplayCheck checkDisplay() {
+    DisplayCheck c = checkDisplayAsSaid();
+    if (!c.problem.empty()) c.problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(c.problem[0])));
+    return c;
+}
+
+void releaseDisplayCheck() { releaseX(); }
 
 void noteDisplayUnusable(const std::string& why) { gDisplayUnusable = why; }
 std::string displayUnusable() { return gDisplayUnusable; }

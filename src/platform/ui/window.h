@@ -93,6 +93,8 @@ struct DisplayCheck {
                             // so that a display Qt cannot use either never aborts the program
 };
 DisplayCheck checkDisplay();
+// Closes the connection that the check keeps open until Qt has its own.
+void releaseDisplayCheck();
 // Set by the application when a display is named but the run goes headless:
 // why (the start-up writes it to the run log). Headless from then on.
 void noteDisplayUnusable(const std::string& why);
