@@ -527,7 +527,7 @@ static void headlessMessages(QtMsgType type, const QMessageLogContext&, const QS
 
 // What Qt says while it tries the platforms: it is said only when Qt ends up
 // showing the window after all, else it is the reason the run goes headless.
-std::vector<std::string> gQtStartMessages;
+static std::vector<std::string> gQtStartMessages;
 static void startMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
     if (type == QtDebugMsg || type == QtInfoMsg) return;
     gQtStartMessages.push_back(msg.toLocal8Bit().toStdString());
