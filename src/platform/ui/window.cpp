@@ -52,13 +52,14 @@ void releaseX() {
     gHeldX = HeldX{};
 }
 
-// "" when the X display opens. Xlib is loaded only to ask: a machine without it
-// cannot show a window on X anyway.
+// "" when the X display opens. Xlib is loaded only to ask (a machine without it
+// cannot show a window on X anyway), and stays loaded: what it keeps for the
+// life of the process stays reachable.
 std::string xProblem(const std::string& display) {
     releaseX();
     const std::string named = "the X display \"" + display + "\" (DISPLAY)";
     if (display.empty()) return "DISPLAY is not set for the X platform";
-    void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!lib) return named + " cannot be tried: libX11.so.6 cannot be loaded";
     using Open = void* (*)(const char*);
     auto open = reinterpret_cast<Open>(::dlsym(lib, "XOpenDisplay"));
