@@ -1,6 +1,11 @@
 #include "common/config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "common/datamodules.h"
 #include "common/errordlg.h"
@@ -128,11 +133,15 @@ bool sfg_ReadSysReg() {
     folder += "/MSHelp16";
     if (!os::dirExists(folder)) return false;
     const std::string file = folder + "/MSHelp16.cnf";
-    if (!os::fileExists(file)) return false;
-
+    gConfigProblem.clear();
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return false;
+    // There but not readable by this account: said as such, not as missing.
     IniFile ini;
-    if (!ini.load(file)) {
-        syss_WriteMemo("Configuration file " + file + " could not be read", lmtError, ldNone);
+    std::string why = sfg_UnreadableReason(file);
+    if (why.empty() && !ini.load(file)) why = "it could not be read whole";
+    if (!why.empty()) {
+        gConfigProblem = "the configuration file " + file + " cannot be read: " + why;
         return false;
     }
     gConfigFile = file;
@@ -165,6 +174,8 @@ bool sfg_ReadSysReg() {
     v.commonSvrCat = v.value("Common", "SvrCat");
     v.commonSectionMissing = !ini.hasSection("Common");
     v.commonHostMissing = !ini.hasKey("Common", "Host");
+    v.localSectionMissing = !ini.hasSection("Local");
+    v.localHostMissing = !ini.hasKey("Local", "Host");
     if (trimmed(v.commonSvrCat) == "ALL") v.commonSvrCat.clear();
     v.localConnector = v.value("Local", "Connector");
     v.localHost = v.value("Local", "Host");
@@ -179,6 +190,21 @@ bool sfg_ReadSysReg() {
     gCO = gSysReg.tillCompany;
     gBranch = gSysReg.tillBranch;
     return true;
+}
+
+std::string sfg_UnreadableReason(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    // A pipe or a device would keep the start-up waiting.
+    if (!S_ISREG(st.st_mode)) return "it is not a file";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    char c = 0;
+    const ssize_t n = ::read(fd, &c, 1);
+    const int err = errno;
+    ::close(fd);
+    return n < 0 ? std::strerror(err) : "";
 }
 
 std::string sfg_BuildUNIConnectionStr(const std::string& xServer, const std::string& xDBase, const std::string& xUser,
@@ -219,7 +245,7 @@ void resetConfigGlobals() {
     gErrorComment.clear(); gErrorLogMsg.clear();
     gEODLogs.clear(); gZQRLogs.clear(); gSQL.clear(); gSQL2.clear(); gMemo.clear();
     grdEODDates = WorkTable(); grdPostGL = WorkTable();
-    gSysReg = SysRegValues(); gConfigFile.clear(); gConfigFolder.clear();
+    gSysReg = SysRegValues(); gConfigFile.clear(); gConfigFolder.clear(); gConfigProblem.clear();
 }
 
 } // namespace qnl

@@ -47,8 +47,10 @@ struct SysRegValues {
     std::string localConnector, localHost, localUser, localPswd, localDBName, localStandAloneTill = "Y", localOnAzure = "N";
     // [Till]
     std::string tillCompany, tillBranch;
-    // Set by the reading when the file has no [Common] section, or no Host in it.
+    // Set by the reading when the file has no [Common] section, or no Host in it;
+    // the same for [Local].
     bool commonSectionMissing = false, commonHostMissing = false;
+    bool localSectionMissing = false, localHostMissing = false;
     // Every key read, in reading order: section, key, value (the keys with no effect too).
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> all;
     // The value read for a section and key ("" when not read).
@@ -58,6 +60,12 @@ inline SysRegValues gSysReg;
 // The configuration file found by sfg_ReadSysReg and its folder ("" before).
 inline std::string gConfigFile;
 inline std::string gConfigFolder;
+// Why the configuration file that sfg_ReadSysReg found cannot be read
+// ("... cannot be read: Permission denied"); "" when it was read or is missing.
+inline std::string gConfigProblem;
+// Why the account cannot read a file that is there (the system's reason, or
+// "it is not a file"); "" when it can.
+std::string sfg_UnreadableReason(const std::string& file);
 
 // Fills the start-up globals, creates the working folders and empties the buffers.
 void sfg_InitGlobalVars();

@@ -314,6 +314,15 @@ bool TgData::rem_ExecSQL(int xMemoNo) {
 
 bool TtData::ConnectDB_TIL() {
     const std::string pswd = gSysReg.localPswd;
+    // Said plainly, rather than as the driver's note about a missing server name.
+    const std::string file = gConfigFile.empty() ? std::string("MSHelp16.cnf") : gConfigFile;
+    const char* missing = nullptr;
+    if (gSysReg.localSectionMissing) missing = " has no [Local] section";
+    else if (gSysReg.localHostMissing || trimmed(gSysReg.localHost).empty()) missing = " has no Host in its [Local] section";
+    if (missing)
+        throw RaisedError(formatText("%s.ConnectDB_TIL - Failed to connect to database [%s].\r: %s",
+                                     {"DataUTIL", gSysReg.localDBName,
+                                      "The configuration file " + file + missing + ": the till database is not known"}));
     try {
         if (QuenlarTILL.isOpen()) QuenlarTILL.close();
         connStr_ = sfg_BuildUNIConnectionStr(gSysReg.localHost, gSysReg.localDBName, gSysReg.localUser, pswd,

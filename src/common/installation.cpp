@@ -14,6 +14,8 @@ namespace {
 TInstallation gInstallation;
 bool gInstallationLoaded = false;
 std::string gMissingFile;  // where qnlEOD.ini was looked for and not found
+std::string gReadFile;     // the qnlEOD.ini that was read
+std::string gUnreadableFile;  // the qnlEOD.ini that is there and why it cannot be read
 
 const char* kSection = "Installation";
 
@@ -29,6 +31,8 @@ bool inst_LoadInstallationFrom(const std::string& folder) {
     gInstallation = TInstallation{};
     gInstallationLoaded = true;
     gMissingFile.clear();
+    gReadFile.clear();
+    gUnreadableFile.clear();
     if (folder.empty()) return false;
     const std::string path = joinFolder(folder, "qnlEOD.ini");
     std::error_code ec;
@@ -41,8 +45,13 @@ bool inst_LoadInstallationFrom(const std::string& folder) {
     }
 
     IniFile ini;
-    if (!std::filesystem::is_regular_file(path, ec) || !ini.load(path)) {
-        syss_WriteMemo("Installation settings file qnlEOD.ini could not be read", lmtWarning, ldNone);
+    std::string why = sfg_UnreadableReason(path);
+    if (why.empty() && !ini.load(path)) why = "it could not be read whole";
+    if (!why.empty()) {
+        gUnreadableFile = path + " cannot be read: " + why;
+        syss_WriteMemo("Installation settings file qnlEOD.ini could not be read: " + gUnreadableFile +
+                           ": the day-end password and the cloud settings are blank",
+                       lmtWarning, ldNone);
         return false;
     }
     // Only the line numbers: a line that is not INI text may still hold a secret.
@@ -51,6 +60,7 @@ bool inst_LoadInstallationFrom(const std::string& folder) {
         syss_WriteMemo("Installation settings file qnlEOD.ini: " + p.substr(0, colon) + " is not a setting and was skipped",
                        lmtWarning, ldNone);
     }
+    gReadFile = path;
     gInstallation.DayEndPassword = ini.readString(kSection, "DayEndPassword");
     gInstallation.PrivilegedUserCode = ini.readString(kSection, "PrivilegedUserCode");
     gInstallation.CloudAccount = ini.readString(kSection, "CloudAccount");
@@ -74,14 +84,18 @@ std::string inst_DayEndPassword() {
 
 std::string inst_PrivilegedUserCode() { return inst_Settings().PrivilegedUserCode; }
 
-std::string inst_PasswordSourceProblem() {
-    if (std::getenv("QNL_DAYEND_PASSWORD")) return "";
+std::string inst_PasswordSource() {
+    if (std::getenv("QNL_DAYEND_PASSWORD")) return "the password comes from QNL_DAYEND_PASSWORD";
     inst_Settings();
-    return gMissingFile.empty() ? "" : "the installation settings file " + gMissingFile + " is missing";
+    if (!gMissingFile.empty()) return "the installation settings file " + gMissingFile + " is missing";
+    if (!gUnreadableFile.empty()) return "the installation settings file " + gUnreadableFile;
+    return gReadFile.empty() ? "" : "the password comes from DayEndPassword of " + gReadFile;
 }
 
 void resetInstallation() {
     gMissingFile.clear();
+    gReadFile.clear();
+    gUnreadableFile.clear();
     gInstallation = TInstallation{};
     gInstallationLoaded = false;
 }

@@ -32,10 +32,10 @@ const TInstallation& inst_Settings();
 std::string inst_DayEndPassword();
 std::string inst_PrivilegedUserCode();
 
-// Why the day-end password is blank when the settings file is the cause: the
-// missing file and where it was looked for; "" otherwise (also when
-// QNL_DAYEND_PASSWORD stands in for the file).
-std::string inst_PasswordSourceProblem();
+// Where the day-end password comes from, for a refused log-in: the variable
+// QNL_DAYEND_PASSWORD, the settings file that was read, or the settings file
+// that is missing and where it was looked for. Never the password itself.
+std::string inst_PasswordSource();
 
 // Forgets what was read (tests).
 void resetInstallation();

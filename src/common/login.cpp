@@ -74,6 +74,13 @@ bool failLogin() {
 // A log-in that fails for a reason the run must show: the reason stays in gErrorMsg.
 void logReason() { syss_WriteMemo("-->> ERROR : " + gErrorMsg, lmtError, ldNone); }
 
+// After the dialog of a table that cannot be read (it clears gErrorMsg when it
+// closes): the reason for the run log's line on the failed log-in.
+bool readFailed(const std::string& table, const std::exception& e) {
+    gErrorMsg = "SQL Error reading Table: " + table + ": " + e.what();
+    return false;
+}
+
 } // namespace
 
 void resetLoginGlobals() {
@@ -169,7 +176,7 @@ bool seli_VerifyUser() {
     } catch (const std::exception& e) {
         sfg_ErrorDlg("999999", std::string("SQL Error reading Table: SysUser\r") + e.what(), "SysEODLogIn",
                      "seli_VerifyUser");
-        return false;
+        return readFailed("SysUser", e);
     }
     Dataset& q = gData.vQuery1;
     if (q.isEmpty()) {
@@ -181,9 +188,10 @@ bool seli_VerifyUser() {
     // Exact and case-sensitive; only what is supplied is trimmed.
     if (opt(q, "UserPswd") != trimmed(gArgs.userPswd)) {
         gErrorMsg = "Password INVALID";
-        // A blank password most often means the settings file that holds it is missing.
-        if (trimmed(gArgs.userPswd).empty())
-            if (const std::string why = inst_PasswordSourceProblem(); !why.empty()) gErrorMsg += " (" + why + ")";
+        // Where the installation's password came from (a blank one most often
+        // means that the settings file holding it is missing).
+        if (gArgs.userPswd == inst_DayEndPassword())
+            if (const std::string from = inst_PasswordSource(); !from.empty()) gErrorMsg += " (" + from + ")";
         ui::window().messageBox("Password is INVALID", "Quenlar Log-in Process", ui::MessageIcon::Error);
         return false;
     }
@@ -219,7 +227,7 @@ bool seli_LoadCompany() {
     } catch (const std::exception& e) {
         sfg_ErrorDlg("999999", std::string("SQL Error on Table: SysCompany:\r") + e.what(), "SysEODLogIn",
                      "sli_LoadCompany");
-        return false;
+        return readFailed("SysCompany", e);
     }
     Dataset& q = gData.vLoadQuery1;
     if (q.isEmpty()) {
@@ -259,7 +267,7 @@ bool seli_LoadBranch() {
     } catch (const std::exception& e) {
         sfg_ErrorDlg("999999", std::string("SQL Error on Table: SysBranch:\r") + e.what(), "SysEODLogIn",
                      "sli_LoadBranch");
-        return false;
+        return readFailed("SysBranch", e);
     }
     Dataset& q = gData.vLoadQuery1;
     if (q.isEmpty()) {
@@ -304,7 +312,7 @@ bool seli_GetPeriod() {
                                             " AND [FromDate] <= " + sqlQuoted(d) + " AND [ToDate] >= " + sqlQuoted(d));
     } catch (const std::exception& e) {
         sqlErrorDlg("500009", "SYSAP", e.what(), "SysEODLogIn", "sli_GetPeriod");
-        return false;
+        return readFailed("SYSAP", e);
     }
     Dataset& q = gData.vQuery4;
     if (q.isEmpty()) {
@@ -352,7 +360,7 @@ bool seli_SharedBranches() {
     } catch (const std::exception& e) {
         sfg_ErrorDlg("500007", std::string("SQL Error on Table: SysBRShare\r") + e.what(), "SysEODLogIn",
                      "sli_SharedBranches");
-        return false;
+        return readFailed("SysBRShare", e);
     }
     Dataset& q = gData.vLoadQuery1;
     if (!q.isEmpty()) {

@@ -150,6 +150,8 @@ void Start_End_of_Day() {
             else w.setCloseButtonVisible(true);
         } else {
             logLine("NO Company/Branch Parameter Found : " + form().sParamCO + " - " + form().sParamBranch);
+            logLine("Start it as qnlEOD @CAT (a server category) or qnlEOD CO BR (a company and a branch); "
+                    "qnlEOD --help tells more");
             w.setCloseButtonVisible(true);
         }
         // A stop that came after the last safe point (the last company's upload,

@@ -1,5 +1,7 @@
 #include "control/mainwindow.h"
 
+#include <cstdio>
+
 #include "common/config.h"
 #include "common/datamodules.h"
 #include "common/errordlg.h"
@@ -31,7 +33,13 @@ std::string charsFrom(const std::string& s, size_t from, size_t count) {
 
 // A run that may not start: it says why and ends.
 void refuseRun() {
-    syss_WriteMemo("-->> ERROR : " + gErrorMsg + ": this run ends without processing", lmtError, ldNone);
+    const std::string line = "-->> ERROR : " + gErrorMsg + ": this run ends without processing";
+    syss_WriteMemo(line, lmtError, ldNone);
+    // The window closes at once: the line must stay where a scheduler or a terminal keeps it.
+    if (!ui::headless()) {
+        std::fprintf(stderr, "qnlEOD: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
     // Held by another run: 7. A lock that cannot be taken at all is an error of the installation.
     frmMAIN000.exitCode = gRunLockBusy ? kExitLocked : kExitRaisedError;
     if (!gRunLockBusy) ui::window().messageBox(gErrorMsg, "qnlEOD", ui::MessageIcon::Error);
@@ -67,6 +75,12 @@ void TfrmMAIN000::FormShow() {
     // The process's own formats; the machine-wide locale is left alone on this platform.
     os::setDayEndFormats();
     sfg_InitGlobalVars();
+    // A display that the environment names and that cannot show the window: the
+    // run goes on as without one, and says so.
+    if (const std::string why = ui::displayUnusable(); !why.empty())
+        syss_WriteMemo(why + ": the day end runs headless, as without a display (its run log on standard output, "
+                             "no box waits)",
+                       lmtWarning, ldNone);
     // Without a home to write into, every report and failure file of the night would be lost.
     if (const std::string why = os::homeProblem(gEXEPath); !why.empty()) {
         syss_WriteMemo("-->> ERROR : " + why + ": the day end cannot run", lmtError, ldNone);
@@ -88,9 +102,12 @@ void TfrmMAIN000::FormShow() {
 
     if (!sfg_ReadSysReg()) {
         const std::string why =
-            "This machine is NOT set up to use QUENLAR: the configuration file MSHelp16.cnf was not found.";
-        syss_WriteMemo("-->> ERROR : 500001 " + why + " (searched below " + os::systemRoot() + ")", lmtError,
-                       ldNone);
+            "This machine is NOT set up to use QUENLAR: " +
+            (gConfigProblem.empty() ? std::string("the configuration file MSHelp16.cnf was not found") : gConfigProblem) +
+            ".";
+        syss_WriteMemo("-->> ERROR : 500001 " + why +
+                           (gConfigProblem.empty() ? " (searched below " + os::systemRoot() + ")" : std::string()),
+                       lmtError, ldNone);
         sfg_ErrorDlg("500001", why, "MAIN000", "FormShow");
         exitCode = kExitNoConfiguration;
         ui::exitApplication(exitCode);

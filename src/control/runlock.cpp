@@ -23,6 +23,7 @@ namespace {
 
 struct HeldLock {
     int fd = -1;
+    int liveFd = -1;  // the mark that the holder line in the lock file is this run's
     std::string path;
 };
 HeldLock gHomeLock, gSuiteLock;
@@ -69,12 +70,8 @@ std::string holderLine() {
 
 // The holder as its lock file tells it, "" when the file says nothing readable
 // (a holder from before the line was written, or one still writing it).
-std::string holderOf(int fd) {
-    char buf[320] = {0};
-    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-    if (n <= 0) return "";
-    std::string line(buf, static_cast<size_t>(n));
-    line = line.substr(0, line.find('\n'));
+std::string holderOf(const std::string& content) {
+    std::string line = content.substr(0, content.find('\n'));
     for (char c : line)
         if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') return "";
     const auto a = line.find(' ');
@@ -87,11 +84,62 @@ std::string holderOf(int fd) {
            line.substr(b + 1, 19) + ", ";
 }
 
+std::string contentOf(int fd) {
+    char buf[320] = {0};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Beside each lock file a run holds a second one, taken only once its line is
+// in the lock file and given back before it: while that one is held, the line
+// is the holder's own. A run that has ended (however it ended) holds neither,
+// so the line it left is never taken for the holder's.
+std::string liveFileOf(const std::string& lockFile) {
+    const std::string ext = ".lock";
+    const bool hasExt = lockFile.size() > ext.size() && lockFile.compare(lockFile.size() - ext.size(), ext.size(), ext) == 0;
+    return (hasExt ? lockFile.substr(0, lockFile.size() - ext.size()) : lockFile) + ".live";
+}
+
+// The holder of a lock that another process holds, "" when its lock file does
+// not tell it for sure (another program, or a run that has not written its line yet).
+std::string knownHolder(int fd, const std::string& file, bool inWorkFolder) {
+    const std::string before = contentOf(fd);
+    if (holderOf(before).empty()) return "";
+    std::string why;
+    const int live = os::openLockFile(liveFileOf(file), why, inWorkFolder);
+    if (live < 0) return "";
+    const bool held = ::flock(live, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(live);
+    // The line read while the mark was held, unchanged after it.
+    return held && contentOf(fd) == before ? holderOf(before) : "";
+}
+
 void release(HeldLock& l) {
-    if (l.fd < 0) return;
-    ::flock(l.fd, LOCK_UN);
-    ::close(l.fd);
+    if (l.liveFd >= 0) {
+        ::flock(l.liveFd, LOCK_UN);
+        ::close(l.liveFd);
+    }
+    if (l.fd >= 0) {
+        ::flock(l.fd, LOCK_UN);
+        ::close(l.fd);
+    }
     l = HeldLock{};
+}
+
+// The mark beside the lock file; a refused run's look at it lasts a moment, so
+// it is asked again for a little while. Without it the run goes on: only its
+// name is not told to the runs it refuses.
+int takeLiveMark(const std::string& file, bool inWorkFolder) {
+    std::string why;
+    const int fd = os::openLockFile(liveFileOf(file), why, inWorkFolder);
+    if (fd < 0) return -1;
+    for (int i = 0; i < 50; ++i) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK) break;
+        os::sleepMs(2);
+    }
+    ::close(fd);
+    return -1;
 }
 
 // An exclusive lock on the file, kept in l; the holder's process number is
@@ -110,8 +158,14 @@ bool take(HeldLock& l, const std::string& file, bool inWorkFolder) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         gRunLockBusy = err == EWOULDBLOCK;
-        gErrorMsg = gRunLockBusy ? "Another day end of this suite is running (" + holderOf(fd) + "lock file " + file + ")"
-                                 : "The run lock file " + file + " cannot be locked: " + std::strerror(err);
+        if (!gRunLockBusy) {
+            gErrorMsg = "The run lock file " + file + " cannot be locked: " + std::strerror(err);
+        } else if (const std::string holder = knownHolder(fd, file, inWorkFolder); !holder.empty()) {
+            gErrorMsg = "Another day end of this suite is running (" + holder + "lock file " + file + ")";
+        } else {
+            gErrorMsg = "Another program holds the day-end lock file " + file +
+                        " (no running day end has written itself into it)";
+        }
         ::close(fd);
         return false;
     }
@@ -122,6 +176,7 @@ bool take(HeldLock& l, const std::string& file, bool inWorkFolder) {
     }
     l.fd = fd;
     l.path = file;
+    l.liveFd = takeLiveMark(file, inWorkFolder);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -55,6 +58,30 @@ TEST_F(ConfigSearch, MissingFoldersOrFileGiveFalse) {
     EXPECT_TRUE(sfg_ReadSysReg());
     EXPECT_EQ(gSysReg.commonHost, "h");
     EXPECT_EQ(gConfigFolder, cnfFolder("Program Files") + "/");
+}
+
+// A file that is there but that the account cannot read is said so, with the
+// system's reason, never as missing; a missing one says nothing here.
+TEST_F(ConfigSearch, AFileThatCannotBeReadIsNotTakenForAMissingOne) {
+    fs::create_directories(cnfFolder("Program Files"));
+    EXPECT_FALSE(sfg_ReadSysReg());
+    EXPECT_EQ(gConfigProblem, "");
+    const std::string file = cnfFolder("Program Files") + "/MSHelp16.cnf";
+    fs::create_directory(file);
+    EXPECT_FALSE(sfg_ReadSysReg());
+    EXPECT_EQ(gConfigProblem, "the configuration file " + file + " cannot be read: Is a directory");
+    fs::remove(file);
+    writeCnf("Program Files", "[Common]\nHost=h\n");
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), 0);
+        EXPECT_FALSE(sfg_ReadSysReg());
+        EXPECT_EQ(gConfigProblem, "the configuration file " + file + " cannot be read: Permission denied");
+        ::chmod(file.c_str(), 0600);
+    }
+    EXPECT_TRUE(sfg_ReadSysReg());
+    EXPECT_EQ(gConfigProblem, "");
+    EXPECT_TRUE(gSysReg.localSectionMissing);
+    EXPECT_TRUE(gSysReg.localHostMissing);
 }
 
 TEST_F(ConfigSearch, OnlyTheX86TreeIsSearchedWhenItExists) {

@@ -266,7 +266,9 @@ TEST(CategoryMode, UnknownCategoryAndNoArguments) {
         ControlFixture f;
         f.commandLine("", "01", "");
         Start_End_of_Day();
-        EXPECT_EQ(f.messages(), (Rows{"NO Company/Branch Parameter Found : 01 - "}));
+        EXPECT_EQ(f.messages(), (Rows{"NO Company/Branch Parameter Found : 01 - ",
+                                      "Start it as qnlEOD @CAT (a server category) or qnlEOD CO BR (a company and a "
+                                      "branch); qnlEOD --help tells more"}));
         EXPECT_TRUE(f.window().closeButton);
     }
 }

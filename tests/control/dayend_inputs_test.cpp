@@ -20,6 +20,7 @@
 
 #include "control/startup.h"
 #include "platform/db/connection.h"
+#include "support/displays.h"
 #include "support/fixture.h"
 #include "support/run_program.h"
 
@@ -44,6 +45,7 @@ struct Suite {
     std::string env;  // extra environment of the run
     std::vector<std::string> args{"@DEMO"};
     std::shared_ptr<void> keep;  // what must outlive the run (a lock holder)
+    bool offscreen = true;  // false: QT_QPA_PLATFORM unset, the display decides
 
     explicit Suite(const std::string& parent, int days = 2) {
         folder = parent + "/suite";
@@ -69,7 +71,8 @@ struct Suite {
     }
     // Runs qnlEOD headless; standard output and error go to out and err.
     int runDayEnd(std::string& out, std::string& err) const {
-        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QNL_HOME=" + shellQuoted(home) +
+        std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") +
+                          (offscreen ? "QT_QPA_PLATFORM=offscreen" : "-u QT_QPA_PLATFORM") + " QNL_HOME=" + shellQuoted(home) +
                           " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " + env + " " +
                           shellQuoted(std::string(QNL_BINARY_DIR) + "/qnlEOD");
         for (const auto& a : args) cmd += " " + shellQuoted(a);
@@ -217,7 +220,7 @@ TEST(BadInput, EachEndsWithItsCodeAndSaysWhy) {
          kExitNoCommonDB, "QNL_ODBC_LOGIN_TIMEOUT=soon is not a number of seconds from 1 to 3600"},
         {"run lock held by another program",
          [](Suite& s) { s.keep = holdLock(s.data + "/QuenlarCommon.qnlEOD.lock", s.folder + "/holder.txt"); },
-         kExitLocked, "Another day end of this suite is running (lock file "},
+         kExitLocked, "Another program holds the day-end lock file "},
         {"qnlEOD.ini unreadable", [](Suite& s) { fs::remove(s.ini()); fs::create_directory(s.ini()); },
          kExitIncomplete, "Installation settings file qnlEOD.ini could not be read"},
         {"wrong day-end password", [](Suite& s) { s.env = "QNL_DAYEND_PASSWORD=wrong"; }, kExitIncomplete,
@@ -417,6 +420,7 @@ TEST(BadInput, FoldersAndLockFilesThatAreNotTheRunsOwn) {
              std::string out, err;
              s.runDayEnd(out, err);
              for (const auto& e : fs::directory_iterator(s.home + "/Session")) {
+                 if (e.path().extension() != ".lock") continue;
                  fs::remove(e.path());
                  fs::create_hard_link(p + target, e.path());
              }
@@ -427,7 +431,7 @@ TEST(BadInput, FoldersAndLockFilesThatAreNotTheRunsOwn) {
              writeText(p + target, "keep me");
              fs::create_symlink(p + target, s.data + "/QuenlarCommon.qnlEOD.lock");
          },
-         kExitRaisedError, "QuenlarCommon.qnlEOD.lock cannot be opened: Too many levels of symbolic links",
+         kExitRaisedError, "QuenlarCommon.qnlEOD.lock is a symbolic link (a planted link): it is not followed",
          std::string::npos},
         {"Session writable by its group",
          [](Suite& s, const std::string&) {
@@ -549,6 +553,201 @@ TEST(BadInput, APdfFolderLinkedToASafeFolderKeepsWorking) {
     EXPECT_EQ(s.runDayEnd(out, err), kDemoWithoutPeers) << out << err;
     EXPECT_TRUE(fs::exists(disk + "/ZQR_RPS001-" + todayStamp() + ".PDF"));
     EXPECT_EQ(out.find("nothing is written into it"), std::string::npos) << out;
+    std::error_code ec;
+    fs::remove_all(parent, ec);
+}
+
+// A damaged page in the middle of a database file: it opens, and the table
+// whose first page it is cannot be read ("database disk image is malformed").
+void damageTable(const std::string& db, const std::string& table) {
+    const std::string py = "import sqlite3,sys\n"
+                           "c=sqlite3.connect(sys.argv[1])\n"
+                           "size=c.execute('PRAGMA page_size').fetchone()[0]\n"
+                           "page=c.execute('SELECT rootpage FROM sqlite_master WHERE name=?',(sys.argv[2],)).fetchone()[0]\n"
+                           "c.close()\n"
+                           "f=open(sys.argv[1],'r+b'); f.seek((page-1)*size); f.write(b'\\xff'*size)\n";
+    if (run("/usr/bin/python3 -c " + shellQuoted(py) + " " + shellQuoted(db) + " " + shellQuoted(table)) != 0)
+        throw std::runtime_error("cannot damage " + db);
+}
+
+// The texts of a case with the suite's own paths put in.
+std::string withPaths(std::string text, const Suite& s) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"{data}", s.data}, {"{home}", s.home}, {"{config}", s.config()}, {"{ini}", s.ini()}})
+        for (size_t p = text.find(name); p != std::string::npos; p = text.find(name, p + value.size()))
+            text.replace(p, name.size(), value);
+    return text;
+}
+
+// A new operator's mistakes, as the program meets them: each message says what
+// is wrong and where (the run log on standard output), and every run ends with
+// its documented code (nothing crashes).
+TEST(BadInput, EachMessageSaysWhatIsWrongAndWhere) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    const std::string secret = "Wr0ng-Pass";
+    struct Case {
+        const char* name;
+        std::function<void(Suite&)> spoil;
+        int code;
+        std::vector<std::string> said;  // in the run log, {data} {home} {config} {ini} replaced
+        std::string notSaid = "";       // nowhere in the run log or on standard error
+        bool asRootToo = true;          // root reads any file
+    };
+    const std::vector<Case> cases = {
+        {"a damaged company database", [](Suite& s) { damageTable(s.data + "/QNLDEMO.db", "SysUser"); },
+         kExitIncomplete,
+         {"Log-in FAILED for Company/Branch: DEMO / B01 on database QNLDEMO - SQL Error reading Table: SysUser: "
+          "database disk image is malformed"}},
+        {"no company database file",
+         [](Suite& s) {
+             for (const char* ext : {".db", ".db-wal", ".db-shm"}) fs::remove(s.data + "/QNLDEMO" + ext);
+         },
+         kExitIncomplete,
+         {"Cannot open database \"QNLDEMO\" requested by the login. The login failed. (no database file "
+          "\"{home}/../data/QNLDEMO.db\")"}},
+        {"a blank after the common database's Host",
+         [](Suite& s) { writeText(s.config(), withCommonHost(readAll(s.config()), "sqlite:../data ")); },
+         kExitNoCommonDB,
+         {"Cannot open database \"QuenlarCommon\" requested by the login. The login failed. (no database file "
+          "\"{home}/../data /QuenlarCommon.db\")"}},
+        {"no [Local] section",
+         [](Suite& s) { writeText(s.config(), withoutSection(readAll(s.config()), "Local")); }, kExitIncomplete,
+         {"DataUTIL.ConnectDB_TIL - Failed to connect to database [].",
+          "The configuration file {config} has no [Local] section: the till database is not known"},
+         "FreeTDS"},
+        {"a wrong password in QNL_DAYEND_PASSWORD", [&](Suite& s) { s.env = "QNL_DAYEND_PASSWORD=" + secret; },
+         kExitIncomplete, {"Password INVALID (the password comes from QNL_DAYEND_PASSWORD)"}, secret},
+        {"a wrong password in qnlEOD.ini",
+         [&](Suite& s) { writeText(s.ini(), "[Installation]\nDayEndPassword=" + secret + "\n"); }, kExitIncomplete,
+         {"Password INVALID (the password comes from DayEndPassword of {ini})"}, secret},
+        {"no arguments", [](Suite& s) { s.args.clear(); }, kExitRunStopped,
+         {"NO Company/Branch Parameter Found :  - ", "qnlEOD --help tells more"}},
+        {"the configuration file is a folder",
+         [](Suite& s) {
+             fs::remove(s.config());
+             fs::create_directory(s.config());
+         },
+         kExitNoConfiguration,
+         {"500001 This machine is NOT set up to use QUENLAR: the configuration file {config} cannot be read: Is a "
+          "directory."},
+         "was not found"},
+        {"the configuration file is not readable by the account",
+         [](Suite& s) { ::chmod(s.config().c_str(), 0); }, kExitNoConfiguration,
+         {"the configuration file {config} cannot be read: Permission denied."}, "was not found", false},
+        {"qnlEOD.ini is a folder",
+         [](Suite& s) {
+             fs::remove(s.ini());
+             fs::create_directory(s.ini());
+         },
+         kExitIncomplete,
+         {"Installation settings file qnlEOD.ini could not be read: {ini} cannot be read: Is a directory",
+          "Password INVALID (the installation settings file {ini} cannot be read: Is a directory)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRootToo && ::geteuid() == 0) continue;
+        const std::string parent = makeTempFolder("qnl-inputs");
+        Suite s(parent);
+        c.spoil(s);
+        std::string out, err;
+        EXPECT_EQ(s.runDayEnd(out, err), c.code) << out << err;
+        for (const auto& said : c.said) {
+            EXPECT_NE(out.find(withPaths(said, s)), std::string::npos) << withPaths(said, s) << "\n" << out << err;
+        }
+        if (!c.notSaid.empty()) {
+            EXPECT_EQ((out + err).find(c.notSaid), std::string::npos) << out << err;
+        }
+        std::error_code ec;
+        fs::remove_all(parent, ec);
+    }
+}
+
+// A display named in the environment that cannot show the window, as a cron
+// line that exports DISPLAY meets it once the desktop session has ended: the
+// run says so and ends as the run without a display does, its night closed.
+TEST(Display, ADisplayThatCannotBeOpenedMakesAHeadlessRun) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    const std::string runtime = makeTempFolder("qnl-runtime");
+    const std::string dead = deadXDisplay();
+    DroppingSocket dropping(runtime + "/wayland-drop");
+    struct Case {
+        const char* name;
+        std::string env;
+        std::string said;
+    } cases[] = {
+        {"DISPLAY with no X server there", "DISPLAY=" + dead,
+         "The X display \"" + dead + "\" (DISPLAY) cannot be opened (no X server answers there, or it refuses this user)"},
+        {"WAYLAND_DISPLAY pointing at nothing", "WAYLAND_DISPLAY=wayland-none XDG_RUNTIME_DIR=" + shellQuoted(runtime),
+         "The Wayland display \"wayland-none\" (WAYLAND_DISPLAY) cannot be opened: " + runtime +
+             "/wayland-none: No such file or directory"},
+        {"a Wayland socket on which Qt shows no window",
+         "WAYLAND_DISPLAY=wayland-drop XDG_RUNTIME_DIR=" + shellQuoted(runtime),
+         "Qt cannot show the window on WAYLAND_DISPLAY=\"wayland-drop\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parent = makeTempFolder("qnl-display");
+        Suite s(parent);
+        s.offscreen = false;
+        s.env = c.env;
+        std::string out, err;
+        EXPECT_EQ(s.runDayEnd(out, err), kDemoWithoutPeers) << out << err;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out << err;
+        EXPECT_NE(out.find(": the day end runs headless, as without a display"), std::string::npos) << out;
+        EXPECT_NE(out.find("-- Start Day-End: Company/Branch: DEMO / B01"), std::string::npos) << out;
+        Connection co("display-company");
+        co.open(sqliteConnectionString(s.data, "QNLDEMO"));
+        Dataset d = co.query("SELECT COUNT(*) AS N FROM SYSEODLog WHERE [Status] = '9' AND [DTOMacID] <> 'DEMO'");
+        d.first();
+        EXPECT_EQ(d.fieldByName("N").asInteger(), 2 * 2) << "both branches closed both days";
+        std::error_code ec;
+        fs::remove_all(parent, ec);
+    }
+    std::error_code ec;
+    fs::remove_all(runtime, ec);
+}
+
+// After an ordinary night its lock files keep the line it wrote. Another program
+// that holds one of them later is not taken for that night: the refusal names
+// the file and no holder. With a window up, the refusal is on standard error too.
+TEST(RunLock, ALineLeftByAFinishedRunNeverNamesTheHolder) {
+    if (!programsBuilt()) GTEST_SKIP() << "programs not built";
+    const std::string parent = makeTempFolder("qnl-lock");
+    Suite s(parent);
+    std::string out, err;
+    ASSERT_EQ(s.runDayEnd(out, err), kDemoWithoutPeers) << out << err;
+    const std::string suiteLock = s.data + "/QuenlarCommon.qnlEOD.lock";
+    // The run names it by the configuration's folder, relative to its home.
+    const std::string suiteLockNamed = s.home + "/../data/QuenlarCommon.qnlEOD.lock";
+    std::string homeLock;
+    for (const auto& e : fs::directory_iterator(s.home + "/Session"))
+        if (e.path().extension() == ".lock") homeLock = e.path().string();
+    ASSERT_FALSE(homeLock.empty());
+    for (const auto& [lock, named] : {std::pair{suiteLock, suiteLockNamed}, std::pair{homeLock, homeLock}}) {
+        SCOPED_TRACE(lock);
+        const std::string left = readAll(lock);
+        const std::string night = left.substr(0, left.find(' '));
+        ASSERT_FALSE(night.empty()) << "the finished night's line: " << left;
+        auto holder = holdLock(lock, parent + "/holder.txt");
+        EXPECT_EQ(s.runDayEnd(out, err), kExitLocked) << out << err;
+        EXPECT_NE(out.find("Another program holds the day-end lock file " + named +
+                           " (no running day end has written itself into it): this run ends without processing"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("process " + night), std::string::npos) << out;
+        EXPECT_EQ(out.find("Start Day-End"), std::string::npos) << out;
+    }
+    Xvfb x;
+    if (!x.display().empty()) {
+        auto holder = holdLock(suiteLock, parent + "/holder.txt");
+        s.offscreen = false;
+        s.env = "DISPLAY=" + x.display();
+        EXPECT_EQ(s.runDayEnd(out, err), kExitLocked) << out << err;
+        EXPECT_EQ(out, "") << "a window shows the run log";
+        EXPECT_NE(err.find("qnlEOD: -->> ERROR : Another program holds the day-end lock file " + suiteLockNamed),
+                  std::string::npos)
+            << err;
+    }
     std::error_code ec;
     fs::remove_all(parent, ec);
 }

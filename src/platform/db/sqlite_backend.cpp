@@ -292,15 +292,20 @@ void registerSqliteExtras(void* handle) { qnl_register_sqlite_functions(static_c
 int64_t nextSessionNumber() { return gNextSpid++; }
 
 std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string& path, const std::string& database) {
+    // The file named in quotes, so that a blank at the end of a folder shows.
+    const std::string file = "\"" + path + "\"";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
-        throw DbError("Cannot open database \"" + database + "\" requested by the login. The login failed.");
+        throw DbError("Cannot open database \"" + database + "\" requested by the login. The login failed. (" +
+                      (std::filesystem::exists(path, ec) ? "the database file " + file + " is not a file"
+                                                         : "no database file " + file) +
+                      ")");
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
-        throw DbError("Cannot open database \"" + database + "\": " + msg);
+        throw DbError("Cannot open database \"" + database + "\": " + msg + " (database file " + file + ")");
     }
     sqlite3_busy_timeout(db, 10000);
     // The engine opens any file; a damaged one is told here, not at its first read.
@@ -308,7 +313,7 @@ std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string
     if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
         std::string msg = sqlite3_errmsg(db);
         sqlite3_close_v2(db);
-        throw DbError("Cannot open database \"" + database + "\": " + msg);
+        throw DbError("Cannot open database \"" + database + "\": " + msg + " (database file " + file + ")");
     }
     // A quoted name that matches no column must be an error, not a text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

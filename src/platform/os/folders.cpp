@@ -238,20 +238,31 @@ bool writeTextFile(const std::string& path, const std::string& text) {
 int openLockFile(const std::string& path, std::string& why, bool folderMustBeSafe) {
     int fd = -1;
     const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    bool linked = false;
     if (folderMustBeSafe) {
         const auto slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         const int dirFd = openFolder(folder, why);
         if (dirFd < 0) return -1;
-        fd = ::openat(dirFd, path.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), flags, 0600);
+        const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        fd = ::openat(dirFd, name.c_str(), flags, 0600);
         const int err = errno;
+        struct stat st {};
+        linked = fd < 0 && err == ELOOP && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISLNK(st.st_mode);
         ::close(dirFd);
         errno = err;
     } else {
         fd = ::open(path.c_str(), flags, 0600);
+        struct stat st {};
+        const int err = errno;
+        linked = fd < 0 && err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        errno = err;
     }
     if (fd < 0) {
-        why = "The lock file " + path + " cannot be opened: " + std::strerror(errno);
+        // O_NOFOLLOW answers a link at the name with the text of a link loop.
+        why = linked ? "The lock file " + path + " is a symbolic link (a planted link): it is not followed"
+                     : "The lock file " + path + " cannot be opened: " + std::strerror(errno);
         return -1;
     }
     struct stat st {};

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 
@@ -524,25 +525,69 @@ static void headlessMessages(QtMsgType type, const QMessageLogContext&, const QS
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
 }
 
+// What Qt says while it tries the platforms: it is said only when Qt ends up
+// showing the window after all, else it is the reason the run goes headless.
+static std::vector<std::string> gQtStartMessages;
+static void startMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    gQtStartMessages.push_back(msg.toLocal8Bit().toStdString());
+}
+
+// The displays of the environment, as a run-log line names them.
+static std::string namedDisplays() {
+    std::string out;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        out += (out.empty() ? "" : " and ") + std::string(name) + "=\"" + v + "\"";
+    }
+    return out.empty() ? "the display" : out;
+}
+
 int runMainWindow(int argc, char** argv, const MainWindowEvents& events) {
     notePlatformShowsNothing(false);
-    const bool noDisplay = headless();
+    noteDisplayUnusable("");
+    bool noDisplay = headless();
+    // A named display is tried before the window is made: one that does not open
+    // makes a headless run, as no display does.
+    if (!noDisplay) {
+        const DisplayCheck check = checkDisplay();
+        if (!check.problem.empty()) {
+            noteDisplayUnusable(check.problem);
+            noDisplay = true;
+        } else {
+            setenv("QT_QPA_PLATFORM", check.platforms.c_str(), 1);
+        }
+    }
     // Without a display a platform that needs one could not even start.
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
     if (noDisplay && !(qpa && platformShowsNothing(qpa))) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gQtStartMessages.clear();
     if (noDisplay) qInstallMessageHandler(headlessMessages);
+    else qInstallMessageHandler(startMessages);
     int qargc = argc > 0 ? 1 : 0; // the program's own arguments are not Qt's
     char* qargv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     static char fallbackName[] = "qnlEOD";
     if (qargc == 0) { qargv[0] = fallbackName; qargc = 1; }
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) app = std::make_unique<QApplication>(qargc, qargv);
+    releaseDisplayCheck();
     QApplication::setQuitOnLastWindowClosed(true);
     // A display in the environment does not make a window visible: the
     // platform Qt runs on decides.
     const bool showsNothing = platformShowsNothing(QGuiApplication::platformName().toStdString());
     notePlatformShowsNothing(showsNothing);
-    if (showsNothing && !noDisplay) qInstallMessageHandler(headlessMessages);
+    if (!noDisplay) {
+        // The display opened, but Qt could not show a window on it (no platform
+        // plugin for it, for example): it went on offscreen, and so does the run.
+        std::string said;
+        for (const auto& m : gQtStartMessages) said += (said.empty() ? "" : "; ") + m;
+        if (showsNothing)
+            noteDisplayUnusable("Qt cannot show the window on " + namedDisplays() + (said.empty() ? "" : ": " + said));
+        else
+            for (const auto& m : gQtStartMessages) std::fprintf(stderr, "%s\n", m.c_str());
+        qInstallMessageHandler(showsNothing ? headlessMessages : nullptr);
+    }
 
     gApp = AppState{};
     int code = 0;

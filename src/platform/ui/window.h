@@ -84,6 +84,22 @@ bool platformShowsNothing(const std::string& platform);
 // Set by the application once it knows the platform it runs on.
 void notePlatformShowsNothing(bool nothing);
 
+// Whether the display that the environment names can show the window: it
+// opens the X display (DISPLAY) or connects to the Wayland socket
+// (WAYLAND_DISPLAY) that the Qt platform would use.
+struct DisplayCheck {
+    std::string problem;    // why none can, naming the display ("" when one can)
+    std::string platforms;  // QT_QPA_PLATFORM to start Qt with; it ends with offscreen,
+                            // so that a display Qt cannot use either never aborts the program
+};
+DisplayCheck checkDisplay();
+// Closes the connection that the check keeps open until Qt has its own.
+void releaseDisplayCheck();
+// Set by the application when a display is named but the run goes headless:
+// why (the start-up writes it to the run log). Headless from then on.
+void noteDisplayUnusable(const std::string& why);
+std::string displayUnusable();
+
 // A window for tests and for runs without Qt: records everything, answers
 // dialogs from scripts (default: Close, No) and never blocks.
 // Whether the main window has a label of that name.

@@ -98,7 +98,8 @@ TEST(Connection, PasswordsOfAnyLengthAreMaskedAndOtherTextIsKept) {
         const std::string cs = "Provider Name=SQL Server;Server=sqlite:" + suite.folder() +
                                ";Database=Nope;User ID=sa;Password=o;Login Prompt=False;Connect Timeout=0;";
         EXPECT_THROW(c.open(cs), DbError);
-        EXPECT_EQ(c.lastError(), "Cannot open database \"Nope\" requested by the login. The login failed.");
+        EXPECT_EQ(c.lastError(), "Cannot open database \"Nope\" requested by the login. The login failed. (no database "
+                                 "file \"" + suite.folder() + "/Nope.db\")");
         EXPECT_EQ(c.maskedConnectionString().find("Password=o;"), std::string::npos);
         EXPECT_NE(c.maskedConnectionString().find("Password=***;Login Prompt"), std::string::npos);
     }

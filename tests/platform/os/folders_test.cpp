@@ -170,7 +170,7 @@ TEST_F(Files, ALockFileMustBeTheRunsOwnPlainFile) {
     } cases[] = {
         {"new", [](const std::string&) {}, ""},
         {"left by an earlier run", [](const std::string& at) { put(at, "123\n"); }, ""},
-        {"symbolic link", [&](const std::string& at) { fs::create_symlink(target, at); }, "cannot be opened: Too many levels of symbolic links"},
+        {"symbolic link", [&](const std::string& at) { fs::create_symlink(target, at); }, "is a symbolic link (a planted link): it is not followed"},
         {"hard link", [&](const std::string& at) { fs::create_hard_link(target, at); }, "has 2 links"},
         {"another user's", [](const std::string& at) { put(at, ""); (void)::chown(at.c_str(), kOtherUser, -1); }, "is owned by user 54321"},
         {"a folder", [](const std::string& at) { fs::create_directory(at); }, "cannot be opened: Is a directory"},

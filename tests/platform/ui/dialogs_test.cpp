@@ -9,11 +9,14 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/qt_window.h"
+#include "support/displays.h"
+#include "support/fixture.h"
 
 namespace qnl::ui {
 namespace {
@@ -373,6 +376,70 @@ TEST(Headless, NoDisplayOrAPlatformThatShowsNothing) {
         EXPECT_TRUE(headless());
         notePlatformShowsNothing(false);
     }
+}
+
+// A display in the environment is tried before the window is made: one that
+// does not open makes the run headless with a reason that names it, and Qt
+// always has offscreen to fall back on.
+TEST(Headless, ANamedDisplayIsTriedBeforeTheWindowIsMade) {
+    const std::string runtime = test::makeTempFolder("qnl-wayland");
+    const std::string dead = test::deadXDisplay();
+    test::DroppingSocket wayland(runtime + "/wayland-live");
+    test::Xvfb x;
+    const std::string live = x.display();
+    struct Case {
+        std::string display, wayland, qpa, session;
+        std::string problem;    // "" when a display opens
+        std::string platforms;  // what Qt is started with
+        bool needsX = false;
+    } cases[] = {
+        {dead, "", "", "", "The X display \"" + dead + "\" (DISPLAY) cannot be opened", "offscreen"},
+        {"", "wayland-none", "", "",
+         "The Wayland display \"wayland-none\" (WAYLAND_DISPLAY) cannot be opened: " + runtime +
+             "/wayland-none: No such file or directory",
+         "offscreen"},
+        {dead, "wayland-none", "", "", "The X display \"" + dead + "\" (DISPLAY) cannot be opened", "offscreen"},
+        {dead, "wayland-live", "", "", "", "wayland;offscreen"},
+        {"", runtime + "/wayland-live", "", "", "", "wayland;offscreen"},
+        // The platform asked for decides which display must open.
+        {dead, "wayland-live", "xcb", "", "The X display \"" + dead + "\" (DISPLAY) cannot be opened", "offscreen"},
+        {"", "", "xcb", "", "DISPLAY is not set for the X platform", "offscreen"},
+        {dead, "wayland-none", "vnc", "", "", "vnc;offscreen"},
+        {dead, "wayland-live", "wayland;xcb", "", "", "wayland;xcb;offscreen"},
+        {dead, "wayland-live", "wayland;offscreen", "", "", "wayland;offscreen"},
+        {live, "", "", "", "", "xcb;offscreen", true},
+        {live, "wayland-live", "", "", "", "xcb;wayland;offscreen", true},
+        {live, "wayland-live", "", "wayland", "", "wayland;xcb;offscreen", true},
+        {live, "", "xcb", "", "", "xcb;offscreen", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display + " | " + c.wayland + " | " + c.qpa + " | " + c.session);
+        if (c.needsX && live.empty()) continue;  // no Xvfb on this machine
+        ScopedEnv env;
+        env.set("DISPLAY", c.display.empty() ? nullptr : c.display.c_str());
+        env.set("WAYLAND_DISPLAY", c.wayland.empty() ? nullptr : c.wayland.c_str());
+        env.set("QT_QPA_PLATFORM", c.qpa.empty() ? nullptr : c.qpa.c_str());
+        env.set("XDG_SESSION_TYPE", c.session.empty() ? nullptr : c.session.c_str());
+        env.set("XDG_RUNTIME_DIR", runtime.c_str());
+        const DisplayCheck check = checkDisplay();
+        if (c.problem.empty()) {
+            EXPECT_EQ(check.problem, "");
+        } else {
+            EXPECT_EQ(check.problem.rfind(c.problem, 0), 0u) << check.problem;
+        }
+        EXPECT_EQ(check.platforms, c.platforms);
+        releaseDisplayCheck();
+    }
+    // What the application notes makes the run headless, display or not.
+    ScopedEnv env;
+    env.set("DISPLAY", ":0");
+    env.set("QT_QPA_PLATFORM", nullptr);
+    EXPECT_FALSE(headless());
+    noteDisplayUnusable("The X display \":0\" (DISPLAY) cannot be opened");
+    EXPECT_TRUE(headless());
+    noteDisplayUnusable("");
+    EXPECT_FALSE(headless());
+    std::filesystem::remove_all(runtime);
 }
 
 } // namespace
