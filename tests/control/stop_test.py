@@ -269,7 +269,7 @@ def loyalty_stop_between_earlier_dates(c, binary, suite, pristine, peers, answer
              (name, out_before, got), after[:4])
     c.expect(0 <= took < LOYALTY_DELAY + 5, "%s: the run ended %.1f s after the signal (exit %d)" % (name, took, code),
              lines[-6:])
-    c.expect(code in (8, 9), "%s: the stopped run does not end as a clean one (got %d)" % (name, code), lines[-6:])
+    c.expect(code == 9, "%s: exit code 9 (got %d)" % (name, code), lines[-6:])
     c.expect(not kr.held_requests(data), "%s: no loyalty request is left held" % name, kr.held_requests(data))
 
     night3 = kr.run_to_end(binary, suite)
