@@ -47,9 +47,9 @@ inline int seod_EOD027_LookBackDays = 62;
 // operator. What is accepted is not sent again; a date is completed ("9") on
 // its own audit rows once all its requests are accepted. Dates another
 // program left "0", or set to "5" before this program's first night (its
-// first request of the company), are named, never sent. A stop is honoured between two dates as
-// between a date's two requests. True when nothing is left; false with the
-// first reason in gErrorMsg.
+// first request of the company), are named, never sent. A stop is honoured
+// between two dates as between a date's two requests. True when nothing is
+// left; false with the first reason in gErrorMsg.
 bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed);
 
 } // namespace qnl

@@ -93,8 +93,10 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     if (!a.transportOk) {
         FLastErrorMessage = a.error;
         FLastResponse = a.body;
-        if (a.answerTooLarge) FOutcome = leftUntouched(a.status) ? Outcome::Refused : Outcome::NoAnswer;
-        else FOutcome = a.requestMayHaveArrived ? Outcome::NoAnswer : Outcome::NotSent;
+        if (a.answerTooLarge) {
+            FOutcome = leftUntouched(a.status) ? Outcome::Refused : Outcome::NoAnswer;
+            if (!success && FOutcome == Outcome::NoAnswer) FServerFailed = true;
+        } else FOutcome = a.requestMayHaveArrived ? Outcome::NoAnswer : Outcome::NotSent;
         return false;
     }
     if (!success) {

@@ -38,8 +38,8 @@ public:
         NoAnswer, // it may have arrived, and no answer says it was not taken (none, unreadable, other 5xx)
     };
     Outcome LastOutcome() const { return FOutcome; }
-    // The platform itself failed (refused, silent, TLS, dropped, a 5xx other
-    // than 503): not worth another call this run.
+    // The platform itself failed (refused, silent, TLS, dropped, an error
+    // status other than 4xx and 503): not worth another call this run.
     bool LastServerFailed() const { return FServerFailed; }
 
     void ConfigureRequest(const std::string& AResource, const std::string& AMethod);
