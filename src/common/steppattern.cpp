@@ -105,13 +105,17 @@ bool readTradingBranches(const std::string& code, std::vector<std::string>& out)
 
 } // namespace
 
-bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes) {
+void step_SetAuditFields(const StepInfo& step, const std::string& branch) {
     seod_InitAuditFields();
     seod_CO = gCO;
     seod_Branch = branch;
     seod_RunDate = gEODRunDate;
     seod_FormCode = step.code;
     seod_FormDesc = step.desc;
+}
+
+bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes) {
+    step_SetAuditFields(step, branch);
     seod_StartDate = sfg_Date(0);
     seod_StartTime = sfg_Time();
     seod_Status = "0";

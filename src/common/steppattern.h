@@ -24,6 +24,9 @@ struct StepInfo {
     std::string routine;      // routine named in the dialogs
 };
 
+// Clears the audit fields and sets those that name the step's row of the run
+// date for the branch: company, branch, run date, form code and description.
+void step_SetAuditFields(const StepInfo& step, const std::string& branch);
 // Clears the audit fields and writes the step's opening row (status "0") for
 // the branch worked on. False when the row was not written: gErrorMsg (or the
 // dialog) then carries the reason in the step's style.

@@ -333,6 +333,7 @@ struct Upload {
     std::string recID, logDate, error;
     Unrecorded unrecorded; // of the held row
     std::string pendingBody; // the latest body not taken ("0"), sent again as it was
+    std::string pendingRecID, pendingLogDate, pendingError; // its row, when it went, why it was not taken
 };
 
 struct Uploads {
@@ -358,7 +359,12 @@ Uploads readUploads() {
             up.accepted = true;
         } else if (status == kRecordNotTaken) {
             const std::string body = q.fieldByName("APIRequestbody").asString();
-            if (!trimmed(body).empty()) up.pendingBody = body;
+            if (!trimmed(body).empty()) {
+                up.pendingBody = body;
+                up.pendingRecID = q.fieldByName("RecID").asString();
+                up.pendingLogDate = q.fieldByName("LogDate").asString();
+                up.pendingError = q.fieldByName("APIErrorMsg").asString();
+            }
         } else if (!up.held && (status == kRecordSending || status == kRecordNoAnswer)) {
             up.held = true;
             up.recID = q.fieldByName("RecID").asString();
@@ -373,13 +379,17 @@ Uploads readUploads() {
 bool seod_EOD027_WriteInfinityLogs(const std::string& xRequest, const std::string& xResponse,
                                    const std::string& xError, const std::string& xTxTp, const std::string& xEndpoint,
                                    const std::string& xStatus) {
+    // The request is kept as built, since a later run sends it again byte for
+    // byte: the password travels only in its header, never in a body, and
+    // masking would only turn its characters ("2026" of a date) into stars.
+    // What the platform wrote back may echo it.
     const std::vector<std::string> secrets{seod_EOD027_Password};
     const std::string values[] = {gCO,
                                   gBranch,
                                   sfg_Date(0).substr(0, 10),
                                   "",
                                   xTxTp,
-                                  maskSecrets(xRequest, secrets),
+                                  xRequest,
                                   maskSecrets(xResponse, secrets),
                                   maskSecrets(xError, secrets),
                                   xEndpoint,
@@ -464,10 +474,23 @@ std::string heldReason(const char* endpoint, const Upload& u) {
            "). Check on the platform whether it arrived; to send it again: " + release;
 }
 
+// A request sent again names the earlier refusal and how an operator ends
+// the retries of one the platform keeps refusing: its row settled by hand.
+void sayRetry(const char* endpoint, const Upload& u) {
+    if (u.pendingBody.empty()) return;
+    const std::string why = trimmed(u.pendingError).empty() ? std::string() : ": " + u.pendingError;
+    syss_WriteMemo(std::string("[EOD027] The ") + endpoint + " of " + gEODRunDate + " was not taken on " +
+                       u.pendingLogDate + " (SysInfinityLogs RecID " + u.pendingRecID + why +
+                       ") and is sent again as it was; to stop sending one the platform keeps refusing: "
+                       "UPDATE SysInfinityLogs SET [Status] = '9' WHERE [RecID] = " + u.pendingRecID,
+                   lmtWarning);
+}
+
 // Records the request, sends it and records its outcome; false with the reason in `reason`.
-bool sendRecorded(const char* endpoint, const char* txTp, const std::string& body,
+bool sendRecorded(const char* endpoint, const char* txTp, const std::string& body, const Upload& earlier,
                   const std::function<bool(TInfinityAPI&)>& call, std::string& reason) {
     const std::string what = std::string(endpoint);
+    sayRetry(endpoint, earlier);
     syss_WriteMemo("[EOD027] Uploading " + what + "...", lmtInformation, ldOut);
     const std::string failed = "Failed To Upload " + what + ": ";
     const std::string notTried = net::peerNotTried(platformPeer());
@@ -592,7 +615,7 @@ DateResult reconcileDate() {
     if (uploads.dailyTotals.accepted) syss_WriteMemo("[EOD027] Daily Totals Already Accepted...");
     else if (uploads.dailyTotals.held)
         return failedWith(heldReason(kEndpointDailyTotals, uploads.dailyTotals), kNotesHeld);
-    else if (!sendRecorded(kEndpointDailyTotals, kInfinityDailyTotalsTxTp, dailyTotals,
+    else if (!sendRecorded(kEndpointDailyTotals, kInfinityDailyTotalsTxTp, dailyTotals, uploads.dailyTotals,
                            [&](TInfinityAPI& api) { return api.DailyTotals(dailyTotals); }, reason))
         return failedWith(reason);
     if (os::stopRequested()) return failedWith("[EOD027] " + os::stopText() + ": the rest is sent by the next run");
@@ -604,7 +627,7 @@ DateResult reconcileDate() {
         // A quiet day: its totals say so, and there is no batch to send.
         syss_WriteMemo("[EOD027] No Transactions Found!");
         return {true, kNotesNoTransactions, ""};
-    } else if (!sendRecorded(kEndpointControlBatch, kInfinityControlBatchTxTp, controlBatch,
+    } else if (!sendRecorded(kEndpointControlBatch, kInfinityControlBatchTxTp, controlBatch, uploads.controlBatch,
                              [&](TInfinityAPI& api) { return api.TransactionControlBatch(controlBatch); }, reason))
         return failedWith(reason);
     return {true, kNotesCompleted, ""};
@@ -621,23 +644,41 @@ bool failStarted(const std::string& reason, const std::string& notes) {
 // What the audit of one earlier date says.
 struct EarlierDate {
     bool completed = false, failed = false, started = false;
+    bool failedByUs = false;    // a "5" row closed on or after this program's first night
     bool heldNotes = false;     // its last row named a held request
     bool ours = false;          // it has requests this program recorded
     bool heldRequest = false;   // one of them is held
 };
 
-std::map<std::string, EarlierDate> readEarlierDates(const std::string& lastClosed, const std::string& from) {
+// The server date of this program's first request of the company: where its
+// EOD027 history starts (only this program writes a request's run date).
+// Blank when it never sent one.
+std::string firstOwnNight() {
+    Dataset q = readOn("SELECT MIN([LogDate]) AS D FROM SysInfinityLogs WITH (NOLOCK)\r\n WHERE [CO] = " +
+                           sqlQuoted(gCO) + "\r\n   AND [RunDate] > " + sqlQuoted(""),
+                       "SysInfinityLogs");
+    q.first();
+    return q.eof() ? std::string() : trimmed(q.fieldByName("D").asString());
+}
+
+std::map<std::string, EarlierDate> readEarlierDates(const std::string& lastClosed, const std::string& from,
+                                                    const std::string& firstNight) {
     std::map<std::string, EarlierDate> dates;
     const std::string where = "\r\n WHERE [CO] = " + sqlQuoted(gCO) + "\r\n   AND [Branch] = " + sqlQuoted(gBranch) +
                               "\r\n   AND [RunDate] <= " + sqlQuoted(lastClosed);
-    Dataset a = readOn("SELECT [RunDate], [Status], [Notes] FROM SysEODAudit WITH (NOLOCK)" + where +
+    Dataset a = readOn("SELECT [RunDate], [Status], [Notes], [EndDate] FROM SysEODAudit WITH (NOLOCK)" + where +
                            "\r\n   AND [FormCode] = " + sqlQuoted(kStep.code) + "\r\n ORDER BY [RunDate], [RecID]",
                        "SysEODAudit");
     for (a.first(); !a.eof(); a.next()) {
         EarlierDate& d = dates[a.fieldByName("RunDate").asString()];
         const std::string status = trimmed(a.fieldByName("Status").asString());
         if (status == "9") d.completed = true;
-        else if (status == "5") d.failed = true;
+        else if (status == "5") {
+            d.failed = true;
+            // A branch may fail every date of a night before its first request.
+            if (!firstNight.empty() && trimmed(a.fieldByName("EndDate").asString()) >= firstNight)
+                d.failedByUs = true;
+        }
         else if (status == "0") d.started = true;
         const std::string notes = trimmed(a.fieldByName("Notes").asString());
         d.heldNotes = notes == kNotesHeld || notes == kNotesReleased;
@@ -661,18 +702,9 @@ std::map<std::string, EarlierDate> readEarlierDates(const std::string& lastClose
 bool closeEarlierDate(DateResult r, const std::string& lookBackFrom) {
     // Released once, such a date is not forgotten behind the look-back.
     if (!r.done && r.notes == kNotesFailed && gEODRunDate < lookBackFrom) r.notes = kNotesReleased;
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = gEODRunDate;
-    seod_FormCode = kStep.code;
-    seod_FormDesc = kStep.desc;
-    seod_EndDate = sfg_Date(0);
-    seod_EndTime = sfg_Time();
-    seod_Status = r.done ? "9" : "5";
-    seod_Notes = r.notes;
+    step_SetAuditFields(kStep, gBranch);
     seod_ReturnMsg = r.done ? std::string() : r.reason;
-    return seod_Update_EODAudit();
+    return step_EndAudit(kStep, r.done ? "9" : "5", r.notes);
 }
 
 } // namespace
@@ -724,8 +756,10 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
     if (trimmed(xLastClosed).empty()) return true;
     const std::string from = sfg_Date(-seod_EOD027_LookBackDays);
     std::map<std::string, EarlierDate> dates;
+    std::string firstNight;
     try {
-        dates = readEarlierDates(xLastClosed, from);
+        firstNight = firstOwnNight();
+        dates = readEarlierDates(xLastClosed, from, firstNight);
     } catch (const ReadFailure& f) {
         gErrorMsg = f.reason;
         return false;
@@ -736,7 +770,16 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
         // A held request is named whatever its age, and its date is sent once released.
         const bool inReach = date >= from || d.heldNotes || d.heldRequest;
         if (!inReach) continue;
-        if (d.failed || d.heldRequest || (d.started && d.ours)) due.push_back(date);
+        // A date failed before this program's first night was another program's.
+        const bool ownFailure = d.failedByUs || (d.failed && d.heldNotes);
+        if (ownFailure || d.heldRequest || (d.started && d.ours)) due.push_back(date);
+        else if (d.failed)
+            syss_WriteMemo("[EOD027] The Infinity Recon of " + date + " failed under an earlier program (its EOD027 "
+                           "audit row is \"5\" from before " +
+                           (firstNight.empty() ? std::string("this program sent any request")
+                                               : "this program's first night, " + firstNight) +
+                           "): what reached the loyalty platform is unknown, so nothing of it is sent",
+                           lmtWarning);
         else if (d.started)
             syss_WriteMemo("[EOD027] The Infinity Recon of " + date + " was left unfinished by an earlier program "
                            "(its EOD027 audit row is \"0\" and no request of it is recorded): what reached the "
@@ -753,7 +796,19 @@ bool seod_EOD027_DeliverEarlier(const std::string& xLastClosed) {
     copySettings();
     int left = 0;
     std::string first;
-    for (const auto& date : due) {
+    for (size_t i = 0; i < due.size(); ++i) {
+        const std::string& date = due[i];
+        // At most one request is out when a stop ends the run; the rest wait as they are.
+        if (os::stopRequested()) {
+            const std::string rest = std::to_string(due.size() - i) + " earlier date" +
+                                     (due.size() - i == 1 ? "" : "s") + " from " + date;
+            syss_WriteMemo("[EOD027] " + os::stopText() + ": the Infinity Recon of " + rest +
+                               " is left for the next run",
+                           lmtWarning);
+            gErrorMsg = os::stopText() + ": " + rest + " left for the next run" +
+                        (left ? " (" + std::to_string(left) + " not delivered before: " + first + ")" : "");
+            return false;
+        }
         gEODRunDate = date;
         syss_WriteMemo("[EOD027] Infinity Recon of " + date + ", left undelivered by an earlier run...Started");
         const DateResult r = reconcileDate();

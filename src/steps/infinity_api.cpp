@@ -14,6 +14,11 @@ constexpr std::size_t kAnswerInError = 500;
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// An error status that says the request was left as it was: a client error,
+// or 503 (the platform would not take it now). Any other (500, a gateway's
+// 502 or 504) may come after the platform took it.
+bool leftUntouched(long status) { return (status >= 400 && status <= 499) || status == 503; }
+
 } // namespace
 
 TInfinityAPI::TInfinityAPI() { SetHeader("Content-Type", "application/json"); }
@@ -88,12 +93,17 @@ bool TInfinityAPI::Send(const std::string& ABody) {
     if (!a.transportOk) {
         FLastErrorMessage = a.error;
         FLastResponse = a.body;
-        if (a.answerTooLarge) FOutcome = success ? Outcome::NoAnswer : Outcome::Refused;
-        else FOutcome = a.requestMayHaveArrived ? Outcome::NoAnswer : Outcome::NotSent;
+        if (a.answerTooLarge) {
+            FOutcome = leftUntouched(a.status) ? Outcome::Refused : Outcome::NoAnswer;
+            if (!success && FOutcome == Outcome::NoAnswer) FServerFailed = true;
+        } else FOutcome = a.requestMayHaveArrived ? Outcome::NoAnswer : Outcome::NotSent;
         return false;
     }
     if (!success) {
-        FOutcome = Outcome::Refused;
+        // A platform or gateway failing under a request is not called again
+        // in the run: one held request, not one per date.
+        FOutcome = leftUntouched(a.status) ? Outcome::Refused : Outcome::NoAnswer;
+        FServerFailed = FOutcome == Outcome::NoAnswer;
         FLastErrorMessage = "Request failed: " + std::to_string(a.status) + " " +
                             net::cutForMessage(maskSecrets(a.body, {FPassword}), kAnswerInError);
         return false;

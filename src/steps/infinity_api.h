@@ -34,11 +34,12 @@ public:
     enum class Outcome {
         Accepted, // a readable answer of success
         NotSent,  // it never reached the platform (refused, TLS, connect time-out, bad settings)
-        Refused,  // the platform answered that it did not take it (an error status)
-        NoAnswer, // it may have arrived, and no readable answer came back
+        Refused,  // the platform answered that it did not take it (4xx, 503)
+        NoAnswer, // it may have arrived, and no answer says it was not taken (none, unreadable, other 5xx)
     };
     Outcome LastOutcome() const { return FOutcome; }
-    // The platform itself failed (refused, silent, TLS, dropped): not worth another call this run.
+    // The platform itself failed (refused, silent, TLS, dropped, an error
+    // status other than 4xx and 503): not worth another call this run.
     bool LastServerFailed() const { return FServerFailed; }
 
     void ConfigureRequest(const std::string& AResource, const std::string& AMethod);

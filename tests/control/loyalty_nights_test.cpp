@@ -4,6 +4,7 @@
 // every run until the operator acts; a failed cloud log upload fails the run.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -75,6 +76,14 @@ public:
         c.close();
     }
     const std::string& folder() const { return folder_; }
+    // The platform password of system parameter 213, kept in the common database.
+    void setPlatformPassword(const std::string& password) {
+        Connection c("loyalty-nights-common");
+        c.open(sqliteConnectionString(folder_ + "/data", "QuenlarCommon"));
+        c.execute("UPDATE vcSysParmControl SET [DefaultValue] = '" + password +
+                  "' WHERE [ModCode] = 'SYS' AND [ParmNo] = '213' ;");
+        c.close();
+    }
 
 private:
     static std::string demo() { return shellQuoted(std::string(QNL_BINARY_DIR) + "/qnl-demo"); }
@@ -154,6 +163,45 @@ TEST(LoyaltyNights, WhatANightCouldNotDeliverTheNextDeliversOnce) {
         EXPECT_EQ(suite.night(), 0) << suite.lastLog();
         EXPECT_EQ(stub.requests().size(), sent);
     }
+}
+
+// The platform password is this year: its characters stand in every date of
+// the daily totals. Night 1 the platform refuses (503) every request; night 2
+// it receives exactly the bytes that night 1 built, and the password only in
+// its header.
+TEST(LoyaltyNights, ARequestSentAgainIsTheBodyNightOneBuilt) {
+    if (!Suite::programsBuilt()) GTEST_SKIP() << "programs not built";
+    HttpsStub stub;
+    ScopedCaFile ca;
+    Suite suite("qnl-loyalty-body");
+    suite.make();
+    suite.pointAt(stub.baseUrl() + "/api");
+    const std::time_t now = std::time(nullptr);
+    char year[8];
+    std::strftime(year, sizeof year, "%Y", std::localtime(&now));
+    suite.setPlatformPassword(year);
+
+    stub.setAnswer(503, "down for maintenance");
+    EXPECT_EQ(suite.night(), kExitStepFailed);
+    const auto built = stub.requests();
+    ASSERT_GT(built.size(), 1u);
+    stub.clearRequests();
+    stub.setAnswer(200, R"({"status":"Accepted"})");
+    EXPECT_EQ(suite.night(), 0) << suite.lastLog();
+
+    std::vector<std::string> sentAgain;
+    for (const auto& r : stub.requests()) {
+        EXPECT_EQ(r.header("X-PASSWORD"), HttpsStub::masked(year));
+        if (r.path == kDailyTotals) sentAgain.push_back(r.body);
+    }
+    ASSERT_EQ(sentAgain.size(), built.size());
+    for (size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(built[i].path, kDailyTotals);
+        EXPECT_NE(built[i].body.find(std::string("\"totalDate\":\"") + year), std::string::npos) << built[i].body;
+        EXPECT_EQ(sentAgain[i], built[i].body);
+    }
+    EXPECT_EQ(suite.rows("SELECT COUNT(*) FROM SysEODAudit WHERE [FormCode] = 'EOD027' AND [Status] <> '9'"),
+              std::vector<std::string>{"0"});
 }
 
 // A request that went out without a readable answer is held: every later run

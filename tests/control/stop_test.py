@@ -260,6 +260,8 @@ def main():
         # later, stopped in its last branch.
         for args, branch, stop_day in ((["DEMO", "B01"], "B01", 0), (["@DEMO"], "HO", 1)):
             stopped_in_earlier_delivery(c, binary, suite, pristine, peers, answers, args, branch, stop_day)
+        # While a later run delivers what a night could not: between two dates.
+        loyalty_stop_between_earlier_dates(c, binary, suite, pristine, peers, answers, reference_peers)
 
         # A reader that reads two lines and goes away.
         kr.restore(pristine, suite)
@@ -316,6 +318,82 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     print("%d check(s) failed" % c.failed if c.failed else "all checks passed")
     return 1 if c.failed else 0
+
+
+# --- The loyalty platform's earlier dates, delivered by a later run -------------------------------
+
+import time  # noqa: E402
+
+LOYALTY_DELAY = 2  # seconds the slow platform takes to answer each request
+
+
+def loyalty_audit(data, sql):
+    con = sqlite3.connect(os.path.join(data, "QNLDEMO.db"))
+    con.create_collation("QNLTEXT", kr.qnltext)
+    try:
+        return con.execute(sql).fetchall()
+    finally:
+        con.close()
+
+
+def loyalty_stop_between_earlier_dates(c, binary, suite, pristine, peers, answers, reference_peers):
+    """Night 1 the platform refuses every request, so each date's daily totals
+    wait. Night 2 finds no open date and delivers them to a platform that takes
+    LOYALTY_DELAY s to answer; SIGTERM while the first date's control batch is
+    out. The run ends at once with that one request finished and no other sent;
+    night 3 delivers the rest: over nights 2 and 3 the platform receives every
+    request of the clean night exactly once."""
+    name = "SIGTERM while earlier dates are delivered"
+    data = os.path.join(suite, "data")
+    kr.restore(pristine, suite)
+    peers.clear()
+    with open(answers, "w") as f:
+        json.dump({"status": 400, "body": '{"errorMessage":"closed for the night"}'}, f)
+    night1 = kr.run_to_end(binary, suite)
+    failed = loyalty_audit(data, "SELECT DISTINCT [RunDate] FROM SysEODAudit WHERE [FormCode] = 'EOD027' "
+                                 "AND [Status] = '5' ORDER BY [RunDate]")
+    c.expect(night1 == 8 and len(failed) >= 3, "%s: night 1 leaves every date undelivered (exit %d, %d dates)" %
+             (name, night1, len(failed)), kr.tail(os.path.join(suite, "rerun.log"), 10))
+
+    peers.clear()
+    with open(answers, "w") as f:
+        json.dump({"delay": LOYALTY_DELAY}, f)
+    signal_line = "[EOD027] Uploading Transaction Control Batch..."
+    with open(os.path.join(suite, "stopped.err"), "wb") as err:
+        p = subprocess.Popen([binary, "@DEMO"], env=kr.env_for(suite), stdout=subprocess.PIPE, stderr=err)
+    lines, at, signalled = [], None, None
+    for raw in p.stdout:
+        lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+        if at is None and signal_line in lines[-1]:
+            p.send_signal(signal.SIGTERM)
+            at, signalled = len(lines) - 1, time.monotonic()
+    code = p.wait(timeout=WAIT)
+    took = time.monotonic() - signalled if signalled else -1
+    p.stdout.close()
+    os.remove(answers)
+    c.expect(at is not None, "%s: the signal was sent while a control batch was out" % name, lines[-8:])
+    if at is None:
+        return
+    out_before = sum("[EOD027] Uploading " in l for l in lines[:at + 1])
+    after = [l for l in lines[at + 1:] if "[EOD027] Uploading " in l]
+    got = sum(peers.received()[0].values())
+    c.expect(not after and got <= out_before,
+             "%s: the request in flight finished and no other went (%d out before the signal, %d received)" %
+             (name, out_before, got), after[:4])
+    c.expect(0 <= took < LOYALTY_DELAY + 5, "%s: the run ended %.1f s after the signal (exit %d)" % (name, took, code),
+             lines[-6:])
+    c.expect(code == 9, "%s: exit code 9 (got %d)" % (name, code), lines[-6:])
+    c.expect(not kr.held_requests(data), "%s: no loyalty request is left held" % name, kr.held_requests(data))
+
+    night3 = kr.run_to_end(binary, suite)
+    c.expect(night3 == 0, "%s: the next run ends 0 (got %d)" % (name, night3),
+             kr.tail(os.path.join(suite, "rerun.log"), 10))
+    diff = kr.peer_differences(reference_peers, (peers.received()[0], reference_peers[1]), [])
+    c.expect(not diff, "%s: over the two runs every request of the clean night was received exactly once" % name,
+             diff)
+    left = loyalty_audit(data, "SELECT [RunDate], [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027' "
+                               "AND [Status] <> '9'")
+    c.expect(not left, "%s: every date's EOD027 is completed" % name, left)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "common/eodaudit.h"
+#include "platform/os/stop.h"
 #include "steps/eod027.h"
 #include "steps/loyalty_fixture.h"
 #include "support/https_stub.h"
@@ -53,6 +55,12 @@ const char* const kGoldenControlBatch =
     R"("externalStoreId":"0","transactionDate":"2024-03-05T11:30:00Z","transactionId":"ASL\/001","transactionType":"Reward"},)"
     R"({"accountNumber":"DEB001","amount":5,"cardholderNumber":"0","deviceId":"T02","eCommerce":"No",)"
     R"("externalStoreId":"0","transactionDate":"2024-03-05T11:30:00Z","transactionId":"ASL\/001","transactionType":"Load Funds"}]})";
+
+// The day of a daily totals request, blank for a control batch.
+std::string shiftDay(const qnl::test::StubRequest& r) {
+    const auto j = nlohmann::json::parse(r.path == kDailyTotalsPath ? r.body : std::string("{}"), nullptr, false);
+    return j.is_object() && j.contains("shiftStartDate") ? j["shiftStartDate"].get<std::string>().substr(0, 10) : "";
+}
 
 TEST(EOD027, SendsTheDaysTotalsAndControlBatchAndLogsWhatWasAccepted) {
     LoyaltyFixture f;
@@ -217,10 +225,10 @@ TEST(EOD027, ADayWithoutDocumentsSendsZeroTotalsAndNoBatch) {
 TEST(EOD027, AFailedRunIsRunAgainAndSendsEachUploadOnce) {
     LoyaltyFixture f;
     seedTradingDay(f);
-    f.stub.setSequence(kControlBatchPath, {{500, "busy"}, {200, R"({"batchId":"B-2"})"}});
+    f.stub.setSequence(kControlBatchPath, {{503, "busy"}, {200, R"({"batchId":"B-2"})"}});
 
     EXPECT_FALSE(qnl::seod_EOD027());
-    EXPECT_EQ(qnl::gErrorMsg, "Failed To Upload Transaction Control Batch: Request failed: 500 busy");
+    EXPECT_EQ(qnl::gErrorMsg, "Failed To Upload Transaction Control Batch: Request failed: 503 busy");
     EXPECT_EQ(f.auditStatuses(), std::vector<std::string>{"5"});
 
     EXPECT_TRUE(qnl::seod_EOD027()) << qnl::gErrorMsg;
@@ -241,6 +249,120 @@ TEST(EOD027, AFailedRunIsRunAgainAndSendsEachUploadOnce) {
     EXPECT_EQ(f.rows("SELECT [TxTp], [CreateDate], [Status] FROM SVRVIPTrig ORDER BY [RecID]"),
               (std::vector<std::string>{"POSINF|2024/03/05|0", "POSINF|2024/03/04|5", "POSOTH|2024/03/05|5"}));
     EXPECT_FALSE(f.passwordAnywhere());
+}
+
+// What the platform's error status says decides the request: a 4xx or 503
+// left it untouched, so the next night sends it again; any other status
+// (a 500, a gateway's 502 or 504, a redirect) may come after it was taken,
+// so it is held and the platform is not called again that night.
+TEST(EOD027, AnErrorStatusIsSentAgainOnlyWhenItSaysTheRequestWasNotTaken) {
+    struct Case {
+        int status;
+        const char* stored; // Status of the refused request's row
+        bool sentAgain;     // by the next night, or held for an operator
+    };
+    const Case cases[] = {
+        {400, "0", true}, {404, "0", true},   {422, "0", true},  {429, "0", true},  {503, "0", true},
+        {500, "2", false}, {501, "2", false}, {502, "2", false}, {504, "2", false}, {599, "2", false},
+        {303, "2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        LoyaltyFixture f;
+        seedTradingDay(f); // documents on 2024/03/04 and 2024/03/05
+        f.stub.setSequence(kDailyTotalsPath, {{c.status, "gateway says no"}, {200, "{}"}});
+        // Night 1 closes two dates; the first one's daily totals get the status.
+        qnl::gEODRunDate = "2024/03/04";
+        EXPECT_FALSE(qnl::seod_EOD027());
+        EXPECT_NE(qnl::gErrorMsg.find("Request failed: " + std::to_string(c.status) + " gateway says no"),
+                  std::string::npos)
+            << qnl::gErrorMsg;
+        qnl::gEODRunDate = "2024/03/05";
+        EXPECT_EQ(qnl::seod_EOD027(), c.sentAgain) << qnl::gErrorMsg;
+        EXPECT_EQ(f.stub.requests().size(), c.sentAgain ? 3u : 1u);
+        EXPECT_EQ(f.rows("SELECT [Status] FROM SysInfinityLogs WHERE [RunDate] = '2024/03/04'"),
+                  std::vector<std::string>{c.stored});
+
+        // Night 2, the platform well.
+        qnl::net::forgetPeerFailures();
+        f.stub.clearRequests();
+        qnl::gEODRunDate = "2024/03/06";
+        EXPECT_EQ(qnl::seod_EOD027_DeliverEarlier("2024/03/05"), c.sentAgain) << qnl::gErrorMsg;
+        const auto reqs = f.stub.requests();
+        ASSERT_EQ(reqs.size(), 2u);
+        EXPECT_EQ(shiftDay(reqs[0]), c.sentAgain ? "2024-03-04" : "2024-03-05");
+        if (!c.sentAgain) {
+            EXPECT_NE(qnl::gErrorMsg.find("The Daily Totals of 2024/03/04 went to the loyalty platform on 2024/03/06 "
+                                          "without an answer (SysInfinityLogs RecID 1, Request failed: " +
+                                          std::to_string(c.status)),
+                      std::string::npos)
+                << qnl::gErrorMsg;
+        }
+        EXPECT_EQ(f.rows("SELECT [RunDate], [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027' ORDER BY [RunDate]"),
+                  (std::vector<std::string>{std::string("2024/03/04|") + (c.sentAgain ? "9" : "5"), "2024/03/05|9"}));
+    }
+}
+
+// A request sent again is the body that was built, byte for byte, also when
+// the password's characters stand in it (a year, an amount, a store id): the
+// password only travels in its header, so nothing is masked out of a body.
+TEST(EOD027, ARequestSentAgainIsTheBodyThatWasBuilt) {
+    for (const char* password : {"2024", "100", "0"}) {
+        SCOPED_TRACE(password);
+        LoyaltyFixture f;
+        qnl::gParam_SYS[213] = password;
+        qnl::gParam_SYS[215] = "P/778";
+        seedTradingDay(f);
+        f.stub.setSequence(kDailyTotalsPath, {{503, "down"}, {200, "{}"}});
+        f.stub.setSequence(kControlBatchPath, {{503, "down"}, {200, "{}"}});
+        EXPECT_FALSE(qnl::seod_EOD027());
+        // The next two nights: the daily totals go again, then the batch.
+        for (int night = 0; night < 2; ++night) {
+            qnl::net::forgetPeerFailures();
+            qnl::gEODRunDate = "2024/03/06";
+            EXPECT_EQ(qnl::seod_EOD027_DeliverEarlier("2024/03/05"), night == 1) << qnl::gErrorMsg;
+        }
+        const auto reqs = f.stub.requests();
+        ASSERT_EQ(reqs.size(), 4u);
+        EXPECT_EQ(reqs[0].body, kGoldenDailyTotals);
+        EXPECT_EQ(reqs[1].body, reqs[0].body);
+        EXPECT_EQ(reqs[2].path, kControlBatchPath);
+        EXPECT_EQ(reqs[3].body, reqs[2].body);
+        EXPECT_NE(reqs[2].body.find(R"("amount":100,)"), std::string::npos);
+        for (const auto& r : reqs) EXPECT_EQ(r.header("X-PASSWORD"), HttpsStub::masked(password));
+        EXPECT_EQ(f.rows("SELECT [APIRequestbody] FROM SysInfinityLogs WHERE [TxTp] = 'POSIDT' ORDER BY [RecID]"),
+                  (std::vector<std::string>{reqs[0].body, reqs[0].body}));
+        EXPECT_EQ(f.rows("SELECT DISTINCT [XPassword] FROM SysInfinityLogs"), std::vector<std::string>{""});
+        // Each retry names the refusal before it and the statement that ends the retries.
+        EXPECT_NE(qnl::gEODLogs.text().find(
+                      "[EOD027] The Daily Totals of 2024/03/05 was not taken on 2024/03/06 (SysInfinityLogs RecID 1: "
+                      "Request failed: 503 down) and is sent again as it was; to stop sending one the platform keeps "
+                      "refusing: UPDATE SysInfinityLogs SET [Status] = '9' WHERE [RecID] = 1"),
+                  std::string::npos)
+            << qnl::gEODLogs.text();
+        EXPECT_EQ(f.rows("SELECT [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"), std::vector<std::string>{"9"});
+    }
+}
+
+// A request the platform keeps refusing is retried each night until an
+// operator settles its latest row by hand, as the retry's line says: then
+// the date goes on with what follows it and is not sent again.
+TEST(EOD027, ARequestSettledByHandIsNotSentAgain) {
+    LoyaltyFixture f;
+    seedTradingDay(f);
+    f.stub.setPathAnswer(kDailyTotalsPath, 422, R"({"errorMessage":"shift already closed"})");
+    EXPECT_FALSE(qnl::seod_EOD027());
+    qnl::gEODRunDate = "2024/03/06";
+    EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+    const std::string latest = f.rows("SELECT MAX([RecID]) FROM SysInfinityLogs").at(0);
+    const std::string settle = "UPDATE SysInfinityLogs SET [Status] = '9' WHERE [RecID] = " + latest;
+    EXPECT_NE(qnl::gEODLogs.text().find("(SysInfinityLogs RecID 1: Request failed: 422 "), std::string::npos);
+    f.company().execute(settle + " ;");
+    f.stub.clearRequests();
+    EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
+    EXPECT_EQ(f.requestPaths(), std::vector<std::string>{kControlBatchPath});
+    EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+    EXPECT_EQ(f.requestPaths(), std::vector<std::string>{kControlBatchPath});
 }
 
 // A start row left at "0" by a run that never finished does not stop the date.
@@ -415,11 +537,6 @@ void downForThreeDays(LoyaltyFixture& f) {
     qnl::gEODRunDate = "2024/03/06";
 }
 
-std::string shiftDay(const qnl::test::StubRequest& r) {
-    const auto j = nlohmann::json::parse(r.path == kDailyTotalsPath ? r.body : std::string("{}"), nullptr, false);
-    return j.is_object() && j.contains("shiftStartDate") ? j["shiftStartDate"].get<std::string>().substr(0, 10) : "";
-}
-
 // A night the platform was down: the next run sends every request of it
 // once, date by date and daily totals before the control batch, completes
 // each date's own audit row and sends nothing on the run after.
@@ -524,17 +641,20 @@ TEST(EOD027, AHeldRequestIsNamedByEveryRunUntilTheOperatorActs) {
 }
 
 // Only what this program left failed is sent again: a date another program
-// left at "0" is named, one older than the look-back, one never reconciled
-// and one completed are left alone.
+// left at "0", or at "5" before this program's first night (its first
+// request of the company), is named; one older than the look-back, one never
+// reconciled and one completed are left alone.
 TEST(EOD027, DatesThisProgramDidNotLeaveFailedAreNotSentOnAGuess) {
     LoyaltyFixture f;
-    auto audit = [&](const std::string& date, const std::string& status) {
-        f.company().execute("INSERT INTO SysEODAudit ([CO], [Branch], [RunDate], [FormCode], [Status]) VALUES ('01', "
-                            "'001', '" + date + "', 'EOD027', '" + status + "') ;");
+    auto audit = [&](const std::string& date, const std::string& status, const std::string& closed = "") {
+        f.company().execute("INSERT INTO SysEODAudit ([CO], [Branch], [RunDate], [FormCode], [Status], [EndDate]) "
+                            "VALUES ('01', '001', '" + date + "', 'EOD027', '" + status + "', '" + closed + "') ;");
     };
-    for (const char* d : {"2023/12/01", "2024/02/20", "2024/02/21", "2024/02/22", "2024/02/23"})
+    for (const char* d : {"2023/12/01", "2024/02/19", "2024/02/20", "2024/02/21", "2024/02/22", "2024/02/23",
+                          "2024/02/25"})
         f.doc("POSCSH", std::string("D") + d, "09:00:00", "10.00", "", LoyaltyFixture::kCashAccount, "0", d);
     audit("2023/12/01", "5"); // older than the look-back
+    audit("2024/02/19", "5", "2024/02/20"); // another program's, inside the look-back
     audit("2024/02/20", "0"); // another program's
     audit("2024/02/22", "5");
     audit("2024/02/22", "9");
@@ -542,25 +662,53 @@ TEST(EOD027, DatesThisProgramDidNotLeaveFailedAreNotSentOnAGuess) {
     audit("2024/02/23", "0");
     f.company().execute("INSERT INTO SysInfinityLogs ([CO], [Branch], [LogDate], [TxTp], [RunDate], [Status]) VALUES "
                         "('01', '001', '2024/02/24', 'POSIDT', '2024/02/23', '9') ;");
+    // Ours, failed on a night after that first request, before a request of it went out.
+    audit("2024/02/25", "5", "2024/02/26");
     qnl::gEODRunDate = "2024/03/06";
     EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
-    EXPECT_EQ(f.requestPaths(), std::vector<std::string>{kControlBatchPath});
+    EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kControlBatchPath, kDailyTotalsPath, kControlBatchPath}));
     EXPECT_NE(f.stub.requests()[0].body.find("D2024\\/02\\/23"), std::string::npos) << f.stub.requests()[0].body;
-    EXPECT_EQ(f.rows("SELECT [Status] FROM SysEODAudit WHERE [RunDate] = '2024/02/23'"), std::vector<std::string>{"9"});
+    EXPECT_EQ(shiftDay(f.stub.requests()[1]), "2024-02-25");
+    EXPECT_EQ(f.rows("SELECT [RunDate], [Status] FROM SysEODAudit WHERE [RunDate] IN ('2024/02/19', '2024/02/23', "
+                     "'2024/02/25') ORDER BY [RunDate]"),
+              (std::vector<std::string>{"2024/02/19|5", "2024/02/23|9", "2024/02/25|9"}));
     f.stub.clearRequests();
     const std::string log = qnl::gEODLogs.text();
     EXPECT_NE(log.find("[EOD027] The Infinity Recon of 2024/02/20 was left unfinished by an earlier program"),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find("[EOD027] The Infinity Recon of 2024/02/19 failed under an earlier program (its EOD027 audit "
+                       "row is \"5\" from before this program's first night, 2024/02/24): what reached the loyalty "
+                       "platform is unknown, so nothing of it is sent"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find("2023/12/01"), std::string::npos);
     EXPECT_EQ(log.find("2024/02/21"), std::string::npos);
 
-    // The look-back is counted from today: the same date inside it goes.
+    // The look-back is counted from today: the same date inside it is seen,
+    // and it is as much another program's as the other one.
     qnl::seod_EOD027_LookBackDays = 120;
     EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
     qnl::seod_EOD027_LookBackDays = 62;
-    EXPECT_EQ(f.requestPaths(), (std::vector<std::string>{kDailyTotalsPath, kControlBatchPath}));
-    EXPECT_EQ(shiftDay(f.stub.requests()[0]), "2023-12-01");
+    EXPECT_TRUE(f.stub.requests().empty());
+    EXPECT_NE(qnl::gEODLogs.text().find("[EOD027] The Infinity Recon of 2023/12/01 failed under an earlier program"),
+              std::string::npos);
+}
+
+// A stop before or between the dates a later run delivers sends nothing
+// more: the dates left keep their rows, and the next run sends each once.
+TEST(EOD027, AStopLeavesTheEarlierDatesForTheNextRun) {
+    LoyaltyFixture f;
+    downForThreeDays(f);
+    qnl::os::requestStop(SIGTERM);
+    EXPECT_FALSE(qnl::seod_EOD027_DeliverEarlier("2024/03/05"));
+    qnl::os::clearStopRequest();
+    EXPECT_EQ(qnl::gErrorMsg, "the run was stopped by SIGTERM: 3 earlier dates from 2024/03/03 left for the next run");
+    EXPECT_TRUE(f.stub.requests().empty());
+    EXPECT_EQ(f.rows("SELECT DISTINCT [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD027'"),
+              std::vector<std::string>{"5"});
+    EXPECT_TRUE(qnl::seod_EOD027_DeliverEarlier("2024/03/05")) << qnl::gErrorMsg;
+    EXPECT_EQ(f.stub.requests().size(), 6u);
 }
 
 // The platform took a request and the database refused to record it: the
