@@ -140,6 +140,21 @@ bool step_EndAudit(const StepInfo& step, const std::string& status, const std::s
     return true;
 }
 
+bool step_SettleEarlierAudit(const StepInfo& step, const std::string& runDate, const std::string& status,
+                             const std::string& notes) {
+    seod_InitAuditFields();
+    seod_CO = gCO;
+    seod_Branch = gBranch;
+    seod_RunDate = runDate;
+    seod_FormCode = step.code;
+    seod_FormDesc = step.desc;
+    seod_EndDate = sfg_Date(0);
+    seod_EndTime = sfg_Time();
+    seod_Status = status;
+    seod_Notes = notes;
+    return seod_Update_EODAudit();
+}
+
 bool step_Fail(const std::string& code, const std::string& reason) {
     gErrorMsg = "[" + code + "] " + reason;
     return false;

@@ -32,6 +32,12 @@ struct StepInfo {
 // of the current audit fields. False (reason as above) when the update failed.
 [[nodiscard]] bool step_EndAudit(const StepInfo& step, const std::string& status, const std::string& notes);
 
+// A later run settles the step's rows of an earlier run date of the current
+// company and branch: end date and time now, the status and the notes.
+// False with the reason in seod_ReturnMsg.
+[[nodiscard]] bool step_SettleEarlierAudit(const StepInfo& step, const std::string& runDate, const std::string& status,
+                                           const std::string& notes);
+
 // gErrorMsg := "[CODE] " + reason; false.
 [[nodiscard]] bool step_Fail(const std::string& code, const std::string& reason);
 

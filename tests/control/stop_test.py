@@ -20,6 +20,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -214,7 +215,23 @@ def mail_stopped(binary, suite, nth):
     return code, lines, (time.monotonic() - sent_at) if sent_at else None
 
 
-def mail_after_the_stop(c, name, binary, bin_dir, suite, peers, before, slow_folder):
+def mail_stopped_slowly(c, name, binary, bin_dir, work, suite, peers, folder_name, nth):
+    """A run with each mail answered 0.5 s late, stopped by SIGTERM after the nth
+    "Sending Report To: " line; it must end within seconds with 9. (run-log
+    lines, mails the slow stand-in took)."""
+    slow, folder, port = mail_slow_server(work, peers, folder_name, 0.5)
+    try:
+        mail_point(bin_dir, suite, peers, port)
+        code, lines, took = mail_stopped(binary, suite, nth)
+    finally:
+        slow.terminate()
+        slow.wait()
+    c.expect(took is not None and took < 10 and code == 9,
+             "%s: the run ends within seconds with 9 (%s s, exit %d)" % (name, took, code), lines[-8:])
+    return lines, mail_received(folder)
+
+
+def mail_after_the_stop(c, name, binary, bin_dir, suite, peers, before):
     """The next run on a later day with the server well: each mail the stopped
     night left goes once; nothing of the stopped night goes twice."""
     day = mail_a_day_later(suite)
@@ -244,17 +261,8 @@ def mail_stop_in_nights_mailing(c, binary, bin_dir, work, suite, pristine, peers
     """SIGTERM while the night mails its reports, each answer 0.5 s late."""
     name = "mail: SIGTERM in the night's mailing"
     kr.restore(pristine, suite)
-    slow, folder, port = mail_slow_server(work, peers, "slow-mail-1", 0.5)
-    try:
-        mail_point(bin_dir, suite, peers, port)
-        # The first report has two recipients: the signal comes while the first is mailed.
-        code, lines, took = mail_stopped(binary, suite, 1)
-    finally:
-        slow.terminate()
-        slow.wait()
-    c.expect(took is not None and took < 10 and code == 9, "%s: the run ends within seconds with 9 (%s s, exit %d)" % (name, took, code),
-             lines[-8:])
-    before = mail_received(folder)
+    # The first report has two recipients: the signal comes while the first is mailed.
+    lines, before = mail_stopped_slowly(c, name, binary, bin_dir, work, suite, peers, "slow-mail-1", 1)
     rows = mail_rows(suite)
     sent = [(r, e) for r, e, d, st in rows if st.strip() == "9"]
     c.expect(1 <= sum(before.values()) <= 2 and len(sent) == sum(before.values()),
@@ -274,7 +282,7 @@ def mail_stop_in_nights_mailing(c, binary, bin_dir, work, suite, pristine, peers
              sorted(due ^ {(r.strip(), e) for r, e, d, st in rows})[:10])
     c.expect(any("scheduled reports not yet made are not made in this run" in l for l in lines),
              "%s: the reports not yet made are said to be left" % name, lines[-12:])
-    mail_after_the_stop(c, name, binary, bin_dir, suite, peers, before, folder)
+    mail_after_the_stop(c, name, binary, bin_dir, suite, peers, before)
 
 
 def mail_stop_in_send_pending(c, binary, bin_dir, work, suite, pristine, peers):
@@ -283,24 +291,15 @@ def mail_stop_in_send_pending(c, binary, bin_dir, work, suite, pristine, peers):
     become "9"."""
     name = "mail: SIGTERM in the re-send"
     kr.restore(pristine, suite)
-    mail_point(bin_dir, suite, peers, kr_unused_port())
+    mail_point(bin_dir, suite, peers, mail_unused_port())
     c.expect(kr.run_to_end(binary, suite) == 8, "%s: a night with the mail server down ends 8" % name)
     left = len(mail_rows(suite))
     mail_a_day_later(suite)
-    slow, folder, port = mail_slow_server(work, peers, "slow-mail-2", 0.5)
-    try:
-        mail_point(bin_dir, suite, peers, port)
-        code, lines, took = mail_stopped(binary, suite, 3)
-    finally:
-        slow.terminate()
-        slow.wait()
-    c.expect(took is not None and took < 10 and code == 9, "%s: the run ends within seconds with 9 (%s s, exit %d)" % (name, took, code),
-             lines[-8:])
-    before = mail_received(folder)
+    lines, before = mail_stopped_slowly(c, name, binary, bin_dir, work, suite, peers, "slow-mail-2", 3)
     c.expect(3 <= sum(before.values()) <= 4 and any("left for the next run" in l for l in lines),
              "%s: at most one mail in flight went after the signal, the rest is left (%d of %d)" %
              (name, sum(before.values()), left), lines[-8:])
-    day = mail_after_the_stop(c, name, binary, bin_dir, suite, peers, collections.Counter(), folder)
+    day = mail_after_the_stop(c, name, binary, bin_dir, suite, peers, collections.Counter())
     sent_twice = [k for k in before if mail_received(peers.mail)[k]]
     c.expect(not sent_twice, "%s: what the stopped re-send mailed does not go again" % name, sent_twice)
     con = mail_db(suite)
@@ -313,8 +312,7 @@ def mail_stop_in_send_pending(c, binary, bin_dir, work, suite, pristine, peers):
              "%s: the failed night's EOD026 rows are \"9\" once its mail went" % name, audit)
 
 
-def kr_unused_port():
-    import socket
+def mail_unused_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]

@@ -40,6 +40,12 @@ protected:
         return rows("SELECT RepName, UserCode, Email, RunDate, Status FROM SysAutoRepEMailLogs ORDER BY RecID");
     }
     std::string audit() { return fx.companyValue("SELECT Status FROM SysEODAudit WHERE FormCode = 'EOD026'"); }
+    // Schedule, recipients, log rows, audit rows and mail settings gone: a case of its own.
+    void forgetNight() {
+        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
+                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
+                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+    }
 };
 
 TEST_F(Eod026, MailsEachReportWithItsPdfAndARerunMailsNothingTwice) {
@@ -200,9 +206,7 @@ TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
-                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
-                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+        forgetNight();
         startMail(c.options);
         if (c.wrongPassword)
             fx.execCompany("UPDATE SYSParameter SET ParamValue = 'not-the-password' WHERE ParamNo = '59'");
@@ -307,9 +311,7 @@ TEST_F(Eod026, ARunThatCrossesMidnightKeepsOneServerDate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
-                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
-                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+        forgetNight();
         fs::remove_all(gEXEPath + "PDF");
         fs::create_directories(gEXEPath + "PDF");
         startMail();
@@ -373,9 +375,7 @@ TEST_F(Eod026, AMailRowThatCannotBeWrittenFailsTheMail) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
-                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
-                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+        forgetNight();
         startMail();
         schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
         recipient("RPS003", "MGR", "manager@example.com");
@@ -434,9 +434,7 @@ TEST_F(Eod026, TheAuditRowOfANightCompletesWhenALaterRunMailedAll) {
     const Case cases[] = {{"every report made", false, "9"}, {"a report not made", true, "5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
-                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
-                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+        forgetNight();
         startMail();
         const std::string port = std::to_string(smtp->port());
         fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + std::to_string(test::unusedLocalPort()) +

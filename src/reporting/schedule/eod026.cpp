@@ -733,17 +733,8 @@ void settleNightsMailed(const std::string& from) {
         return;
     }
     for (const auto& [runDate, serverDate] : nights) {
-        seod_InitAuditFields();
-        seod_CO = gCO;
-        seod_Branch = gBranch;
-        seod_RunDate = runDate;
-        seod_FormCode = kStep.code;
-        seod_FormDesc = kStep.desc;
-        seod_EndDate = sfg_Date(0);
-        seod_EndTime = sfg_Time();
-        seod_Status = "9";
-        seod_Notes = "Processing Auto Reports Status - Completed: its mail went with a later run";
-        if (seod_Update_EODAudit())
+        if (step_SettleEarlierAudit(kStep, runDate, "9",
+                                    "Processing Auto Reports Status - Completed: its mail went with a later run"))
             syss_WriteMemo("[EOD026] the Auto Reports of " + runDate + " (server date " + serverDate +
                                ") are complete: their mail went with a later run",
                            lmtInformation, ldOut);
