@@ -103,15 +103,20 @@ bool readTradingBranches(const std::string& code, std::vector<std::string>& out)
     }
 }
 
-} // namespace
-
-bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes) {
+// The audit fields cleared and set to the key of the step's rows.
+void auditKey(const StepInfo& step, const std::string& branch, const std::string& runDate) {
     seod_InitAuditFields();
     seod_CO = gCO;
     seod_Branch = branch;
-    seod_RunDate = gEODRunDate;
+    seod_RunDate = runDate;
     seod_FormCode = step.code;
     seod_FormDesc = step.desc;
+}
+
+} // namespace
+
+bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes) {
+    auditKey(step, branch, gEODRunDate);
     seod_StartDate = sfg_Date(0);
     seod_StartTime = sfg_Time();
     seod_Status = "0";
@@ -142,12 +147,7 @@ bool step_EndAudit(const StepInfo& step, const std::string& status, const std::s
 
 bool step_SettleEarlierAudit(const StepInfo& step, const std::string& runDate, const std::string& status,
                              const std::string& notes) {
-    seod_InitAuditFields();
-    seod_CO = gCO;
-    seod_Branch = gBranch;
-    seod_RunDate = runDate;
-    seod_FormCode = step.code;
-    seod_FormDesc = step.desc;
+    auditKey(step, gBranch, runDate);
     seod_EndDate = sfg_Date(0);
     seod_EndTime = sfg_Time();
     seod_Status = status;
