@@ -7,6 +7,7 @@
 #include "common/datamodules.h"
 #include "common/globals.h"
 #include "common/routines.h"
+#include "common/text.h"
 #include "platform/os/clock.h"
 #include "platform/ui/window.h"
 
@@ -158,8 +159,9 @@ bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& 
 }
 
 bool syss_Write_SysAutoRepEMailLogs(const std::string& xRepName, const std::string& xUserCode,
-                                    const std::string& xEmail, const std::string& xStatus) {
-    const std::string today = sfg_Date(0);
+                                    const std::string& xEmail, const std::string& xStatus,
+                                    const std::string& xRunDate) {
+    const std::string today = trimmed(xRunDate).empty() ? sfg_Date(0) : xRunDate;
     const std::string where = " WHERE CO = " + sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) +
                               " AND RepName = " + sqlQuoted(xRepName) + " AND UserCode = " + sqlQuoted(xUserCode) +
                               " AND Email = " + sqlQuoted(xEmail) + " AND RunDate = " + sqlQuoted(today);
@@ -176,7 +178,7 @@ bool syss_Write_SysAutoRepEMailLogs(const std::string& xRepName, const std::stri
     sql += " ) VALUES ( ";
     sql += sqlQuoted(gCO) + "," + sqlQuoted(gBranch) + "," + sqlQuoted(xRepName) + "," + sqlQuoted(xUserCode) + "," +
            sqlQuoted(xEmail) + "," + sqlQuoted(sfg_Date(0)) + "," + sqlQuoted(sfg_Time()) + "," +
-           sqlQuoted(gUserCode) + "," + sqlQuoted(gPCName) + "," + sqlQuoted(xStatus) + "," + sqlQuoted(sfg_Date(0));
+           sqlQuoted(gUserCode) + "," + sqlQuoted(gPCName) + "," + sqlQuoted(xStatus) + "," + sqlQuoted(today);
     sql += ") ";
     sfg_AddSQL(sql, "NEW");
     return gData.qnl_ExecSQL(1);

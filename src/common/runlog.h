@@ -44,8 +44,10 @@ struct EODLogDate {
 // RecID is updated; without it every row of the report and run date.
 bool syss_Update_SysAutoRepLogs(const std::string& xRepName, const std::string& xStatus, const std::string& xRunDate,
                                 const std::string& xRecID = "");
-// The mail log row of one report, user and address for today's server date.
+// The mail log row of one report, user and address for the server date
+// xRunDate (blank: today's, read once). Batch executor's result.
 bool syss_Write_SysAutoRepEMailLogs(const std::string& xRepName, const std::string& xUserCode,
-                                    const std::string& xEmail, const std::string& xStatus);
+                                    const std::string& xEmail, const std::string& xStatus,
+                                    const std::string& xRunDate = "");
 
 } // namespace qnl

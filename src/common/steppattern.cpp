@@ -105,17 +105,17 @@ bool readTradingBranches(const std::string& code, std::vector<std::string>& out)
 
 } // namespace
 
-void step_SetAuditFields(const StepInfo& step, const std::string& branch) {
+void step_SetAuditFields(const StepInfo& step, const std::string& branch, const std::string& runDate) {
     seod_InitAuditFields();
     seod_CO = gCO;
     seod_Branch = branch;
-    seod_RunDate = gEODRunDate;
+    seod_RunDate = runDate;
     seod_FormCode = step.code;
     seod_FormDesc = step.desc;
 }
 
 bool step_StartAudit(const StepInfo& step, const std::string& branch, const std::string& notes) {
-    step_SetAuditFields(step, branch);
+    step_SetAuditFields(step, branch, gEODRunDate);
     seod_StartDate = sfg_Date(0);
     seod_StartTime = sfg_Time();
     seod_Status = "0";
@@ -142,6 +142,16 @@ bool step_EndAudit(const StepInfo& step, const std::string& status, const std::s
     }
     if (!seod_Update_EODAudit()) return auditFailed(step, false);
     return true;
+}
+
+bool step_SettleEarlierAudit(const StepInfo& step, const std::string& runDate, const std::string& status,
+                             const std::string& notes) {
+    step_SetAuditFields(step, gBranch, runDate);
+    seod_EndDate = sfg_Date(0);
+    seod_EndTime = sfg_Time();
+    seod_Status = status;
+    seod_Notes = notes;
+    return seod_Update_EODAudit();
 }
 
 bool step_Fail(const std::string& code, const std::string& reason) {

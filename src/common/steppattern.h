@@ -26,7 +26,7 @@ struct StepInfo {
 
 // Clears the audit fields and sets those that name the step's row of the run
 // date for the branch: company, branch, run date, form code and description.
-void step_SetAuditFields(const StepInfo& step, const std::string& branch);
+void step_SetAuditFields(const StepInfo& step, const std::string& branch, const std::string& runDate);
 // Clears the audit fields and writes the step's opening row (status "0") for
 // the branch worked on. False when the row was not written: gErrorMsg (or the
 // dialog) then carries the reason in the step's style.
@@ -34,6 +34,12 @@ void step_SetAuditFields(const StepInfo& step, const std::string& branch);
 // Sets the end date and time, the status and the notes and updates the rows
 // of the current audit fields. False (reason as above) when the update failed.
 [[nodiscard]] bool step_EndAudit(const StepInfo& step, const std::string& status, const std::string& notes);
+
+// A later run settles the step's rows of an earlier run date of the current
+// company and branch: end date and time now, the status and the notes.
+// False with the reason in seod_ReturnMsg.
+[[nodiscard]] bool step_SettleEarlierAudit(const StepInfo& step, const std::string& runDate, const std::string& status,
+                                           const std::string& notes);
 
 // gErrorMsg := "[CODE] " + reason; false.
 [[nodiscard]] bool step_Fail(const std::string& code, const std::string& reason);

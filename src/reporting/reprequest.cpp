@@ -1,6 +1,8 @@
 #include "reporting/reprequest.h"
 
 #include "reporting/viewer.h"
+#include "common/config.h"
+#include "common/routines.h"
 #include "common/text.h"
 
 namespace qnl {
@@ -55,9 +57,18 @@ void sr_PrintReport(const std::string& xModCode, const std::string& xRepName) {
     sr_PDFLocation = form->xPDFLocation;
 }
 
+std::string sr_ScheduledPDFPath(const std::string& xDocNo, const std::string& xDate) {
+    std::string name = "ZQR_" + xDocNo + "-" + trimmed(sfg_DTOS(xDate));
+    // A path separator from a stored code must not lead the file out of the folder.
+    for (auto& c : name)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return gEXEPath + "PDF/" + name + ".PDF";
+}
+
 void resetReportRequest() {
     sr_InitRepCriteria();
     sr_DirectPrint.clear();
+    sr_PDFDate.clear();
     gRepName.clear();
     gRepDesc.clear();
     for (auto& s : gCdsSQL) s.clear();

@@ -43,6 +43,16 @@ void sr_AddRepCriteria(const std::string& xCriteria, const std::string& xValue);
 // Runs the request through the report viewer; sr_PDFLocation holds the PDF made (blank when none).
 void sr_PrintReport(const std::string& xModCode, const std::string& xRepName);
 
+// The server date ("yyyy/mm/dd") that names the scheduled reports' PDFs
+// while a run of them holds it, so that a run that crosses midnight names its
+// PDFs, mail rows and log rows by one date; blank: the server's date when the
+// PDF is written. Not a request global: sr_InitRepCriteria keeps it.
+inline std::string sr_PDFDate;
+// The PDF of a scheduled report (title "ZQR") of a server date "yyyy/mm/dd":
+// PDF/ZQR_<code>-<yyyymmdd>.PDF in the program home. The viewer writes it
+// under this name and the later re-send of its mail looks for it so.
+std::string sr_ScheduledPDFPath(const std::string& xDocNo, const std::string& xDate);
+
 // Clears everything above (tests).
 void resetReportRequest();
 

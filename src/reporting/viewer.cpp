@@ -238,11 +238,12 @@ void TfrmREP000::PrintReport(const std::string&) {
     std::string error;
     if (type == "P") {
         os::makeDir(gEXEPath + "PDF");
-        std::string date = trimmed(sfg_DTOS(sfg_Date(0)));
-        if (trimmed(xRepTitle) == "ZQR")
-            sPDFLocation = gEXEPath + "PDF/" + fileNamePart(xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";
-        else
+        if (trimmed(xRepTitle) == "ZQR") {
+            sPDFLocation = sr_ScheduledPDFPath(xDocNo, trimmed(sr_PDFDate).empty() ? sfg_Date(0) : sr_PDFDate);
+        } else {
+            const std::string date = trimmed(sfg_DTOS(sfg_Date(0)));
             sPDFLocation = gEXEPath + "PDF/" + fileNamePart(trimmed(xAccount) + "_" + xRepTitle + "_" + xDocNo + "-" + date) + ".PDF";
+        }
         if (!pages.writePdf(sPDFLocation, error)) {
             // No file means no path: a caller must not mail what is not there.
             sPDFLocation.clear();

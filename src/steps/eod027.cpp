@@ -702,7 +702,7 @@ std::map<std::string, EarlierDate> readEarlierDates(const std::string& lastClose
 bool closeEarlierDate(DateResult r, const std::string& lookBackFrom) {
     // Released once, such a date is not forgotten behind the look-back.
     if (!r.done && r.notes == kNotesFailed && gEODRunDate < lookBackFrom) r.notes = kNotesReleased;
-    step_SetAuditFields(kStep, gBranch);
+    step_SetAuditFields(kStep, gBranch, gEODRunDate);
     seod_ReturnMsg = r.done ? std::string() : r.reason;
     return step_EndAudit(kStep, r.done ? "9" : "5", r.notes);
 }

@@ -16,15 +16,18 @@ standard output. `--help` and `--version` answer and touch nothing.
 """
 import argparse
 import collections
+import datetime
 import json
 import os
 import re
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kill_rerun_test as kr  # noqa: E402
@@ -204,6 +207,222 @@ def stopped_run(c, name, binary, suite, peers, reference, reference_peers, text,
     return lines
 
 
+# ---- mail: a stop inside the night's own mailing and inside the re-send ----
+# The next run on a later day: the program reads the server's date, so the
+# stopped night's server date is moved back one day in its mail rows, report
+# log rows, EOD026 audit rows and PDF names (what a night run a day earlier
+# would have left), and the next run meets them as a later day's run does.
+
+MAIL_SENDING = "Sending Report To: "
+
+
+def mail_slow_server(work, peers, name, delay):
+    """A second mail stand-in that answers each message delay seconds late:
+    (process, its mail folder, its port)."""
+    support = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support")
+    ca = os.path.join(peers.folder, "ca")
+    folder = os.path.join(work, name)
+    p = subprocess.Popen(["/usr/bin/python3", os.path.join(support, "smtp_stub.py"), "--folder", folder,
+                          "--cert", os.path.join(ca, "server.pem"), "--key", os.path.join(ca, "server.key"),
+                          "--user", "dayend", "--password", peers.password, "--delay-data", str(delay)],
+                         stderr=subprocess.DEVNULL)
+    port = os.path.join(folder, "port")
+    for _ in range(100):
+        if os.path.exists(port):
+            break
+        time.sleep(0.1)
+    with open(port) as f:
+        return p, folder, int(f.read())
+
+
+def mail_point(binary_dir, suite, peers, port):
+    env = dict(os.environ, QNL_DEMO_MAIL_PASSWORD=peers.password)
+    subprocess.run([os.path.join(binary_dir, "qnl-demo"), "--mail-port", str(port), suite], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+
+
+def mail_received(folder):
+    """(recipients, attachment) of each mail a stand-in took, counted."""
+    got = collections.Counter()
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".txt"):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            rcpt = ",".join(sorted(l[5:] for l in lines if l.startswith("rcpt ")))
+            for l in lines:
+                if l.startswith("attachment "):
+                    got[(rcpt, l.split("\t")[0][11:])] += 1
+    return got
+
+
+def mail_db(suite):
+    con = sqlite3.connect(os.path.join(suite, "data", "QNLDEMO.db"))
+    con.create_collation("QNLTEXT", kr.qnltext)
+    return con
+
+
+def mail_rows(suite):
+    """(report, address, server date, status) of every mail log row."""
+    con = mail_db(suite)
+    try:
+        return con.execute("SELECT [RepName], [Email], [RunDate], [Status] FROM SysAutoRepEMailLogs "
+                           "ORDER BY [RecID]").fetchall()
+    finally:
+        con.close()
+
+
+def mail_addresses(text):
+    """A stored recipient text as the stand-in lists its recipients."""
+    return ",".join(sorted(a.strip() for a in re.split(r"[;,]", text) if a.strip()))
+
+
+def mail_pdf_name(code, day):
+    return "ZQR_%s-%s.PDF" % (code.strip(), day.replace("/", ""))
+
+
+def mail_a_day_later(suite):
+    """Moves what the nights of today's server date left to yesterday's: the
+    next run then meets them as a run on a later day does."""
+    today = datetime.date.today()
+    t, y = today.strftime("%Y/%m/%d"), (today - datetime.timedelta(days=1)).strftime("%Y/%m/%d")
+    con = mail_db(suite)
+    try:
+        con.execute("UPDATE SysAutoRepEMailLogs SET [RunDate] = ? WHERE [RunDate] = ?", (y, t))
+        con.execute("UPDATE SysAutoRepLogs SET [RunDate] = ? WHERE [RunDate] = ?", (y, t))
+        con.execute("UPDATE SysEODAudit SET [StartDate] = ? WHERE [StartDate] = ? AND [FormCode] = 'EOD026'", (y, t))
+        con.commit()
+    finally:
+        con.close()
+    pdf = os.path.join(suite, "home", "PDF")
+    for name in os.listdir(pdf):
+        if name.endswith("-%s.PDF" % t.replace("/", "")):
+            os.rename(os.path.join(pdf, name), os.path.join(pdf, name.replace(t.replace("/", ""), y.replace("/", ""))))
+    return y
+
+
+def mail_stopped(binary, suite, nth):
+    """SIGTERM right after the nth "Sending Report To: " line: (exit code,
+    run-log lines, seconds from the signal to the end)."""
+    with open(os.path.join(suite, "stopped.err"), "wb") as err:
+        p = subprocess.Popen([binary, "@DEMO"], env=kr.env_for(suite), stdout=subprocess.PIPE, stderr=err)
+    lines, seen, sent_at = [], 0, None
+    for raw in p.stdout:
+        line = raw.decode("utf-8", "replace").rstrip("\n")
+        lines.append(line)
+        if sent_at is None and MAIL_SENDING in line:
+            seen += 1
+            if seen == nth:
+                p.send_signal(signal.SIGTERM)
+                sent_at = time.monotonic()
+    code = p.wait(timeout=WAIT)
+    p.stdout.close()
+    return code, lines, (time.monotonic() - sent_at) if sent_at else None
+
+
+def mail_stopped_slowly(c, name, binary, bin_dir, work, suite, peers, folder_name, nth):
+    """A run with each mail answered 0.5 s late, stopped by SIGTERM after the nth
+    "Sending Report To: " line; it must end within seconds with 9. (run-log
+    lines, mails the slow stand-in took)."""
+    slow, folder, port = mail_slow_server(work, peers, folder_name, 0.5)
+    try:
+        mail_point(bin_dir, suite, peers, port)
+        code, lines, took = mail_stopped(binary, suite, nth)
+    finally:
+        slow.terminate()
+        slow.wait()
+    c.expect(took is not None and took < 10 and code == 9,
+             "%s: the run ends within seconds with 9 (%s s, exit %d)" % (name, took, code), lines[-8:])
+    return lines, mail_received(folder)
+
+
+def mail_after_the_stop(c, name, binary, bin_dir, suite, peers, before):
+    """The next run on a later day with the server well: each mail the stopped
+    night left goes once; nothing of the stopped night goes twice."""
+    day = mail_a_day_later(suite)
+    left = [(r, e) for r, e, d, st in mail_rows(suite) if d == day and st.strip() == ""]
+    peers.clear()
+    mail_point(bin_dir, suite, peers, peers.smtp_port)
+    code = kr.run_to_end(binary, suite)
+    c.expect(code in (0, 8), "%s: the next run ends as a night does (got %d)" % (name, code),
+             kr.tail(os.path.join(suite, "rerun.log"), 10))
+    got = mail_received(peers.mail)
+    night = collections.Counter({k: n for k, n in got.items() if k[1].endswith(day.replace("/", "") + ".PDF")})
+    want = collections.Counter((mail_addresses(e), mail_pdf_name(r, day)) for r, e in left)
+    c.expect(want and night == want, "%s: the next run mails each of the %d mails left, once" % (name, len(left)),
+             sorted(set(night) ^ set(want))[:10])
+    stopped = collections.Counter((k[0], k[1].replace(datetime.date.today().strftime("%Y%m%d"), day.replace("/", "")))
+                                  for k in before.elements())
+    twice = [k for k in stopped if night[k]]
+    c.expect(not twice, "%s: no mail of the stopped run goes again" % name, twice)
+    c.expect(all(n == 1 for n in got.values()), "%s: no mail twice in the next run" % name,
+             [k for k, n in got.items() if n > 1])
+    blank = [r for r in mail_rows(suite) if r[3].strip() == ""]
+    c.expect(not blank, "%s: no mail row is left blank" % name, blank)
+    return day
+
+
+def mail_stop_in_nights_mailing(c, binary, bin_dir, work, suite, pristine, peers):
+    """SIGTERM while the night mails its reports, each answer 0.5 s late."""
+    name = "mail: SIGTERM in the night's mailing"
+    kr.restore(pristine, suite)
+    # The first report has two recipients: the signal comes while the first is mailed.
+    lines, before = mail_stopped_slowly(c, name, binary, bin_dir, work, suite, peers, "slow-mail-1", 1)
+    rows = mail_rows(suite)
+    sent = [(r, e) for r, e, d, st in rows if st.strip() == "9"]
+    c.expect(1 <= sum(before.values()) <= 2 and len(sent) == sum(before.values()),
+             "%s: at most one mail in flight went after the signal, each with its \"9\" row (%d mails)" %
+             (name, sum(before.values())), rows)
+    # The report being mailed: each recipient has a row; no report was made after it.
+    con = mail_db(suite)
+    try:
+        made = [r.strip() for (r,) in con.execute("SELECT [RepName] FROM SysAutoRepLogs ORDER BY [RecID]")]
+        recipients = con.execute("SELECT [RepName], [Email] FROM SysAutoRepMail WHERE [Branch] = "
+                                 "(SELECT [Branch] FROM SysAutoRepEMailLogs LIMIT 1)").fetchall()
+    finally:
+        con.close()
+    due = {(r.strip(), e) for r, e in recipients if r.strip() in made}
+    c.expect(due == {(r.strip(), e) for r, e, d, st in rows},
+             "%s: every recipient of the reports made has a mail row, blank where not mailed" % name,
+             sorted(due ^ {(r.strip(), e) for r, e, d, st in rows})[:10])
+    c.expect(any("scheduled reports not yet made are not made in this run" in l for l in lines),
+             "%s: the reports not yet made are said to be left" % name, lines[-12:])
+    mail_after_the_stop(c, name, binary, bin_dir, suite, peers, before)
+
+
+def mail_stop_in_send_pending(c, binary, bin_dir, work, suite, pristine, peers):
+    """A night with the mail server down; the next day's run is stopped while
+    it re-sends; the day after, the rest goes and the night's EOD026 rows
+    become "9"."""
+    name = "mail: SIGTERM in the re-send"
+    kr.restore(pristine, suite)
+    mail_point(bin_dir, suite, peers, mail_unused_port())
+    c.expect(kr.run_to_end(binary, suite) == 8, "%s: a night with the mail server down ends 8" % name)
+    left = len(mail_rows(suite))
+    mail_a_day_later(suite)
+    lines, before = mail_stopped_slowly(c, name, binary, bin_dir, work, suite, peers, "slow-mail-2", 3)
+    c.expect(3 <= sum(before.values()) <= 4 and any("left for the next run" in l for l in lines),
+             "%s: at most one mail in flight went after the signal, the rest is left (%d of %d)" %
+             (name, sum(before.values()), left), lines[-8:])
+    day = mail_after_the_stop(c, name, binary, bin_dir, suite, peers, collections.Counter())
+    sent_twice = [k for k in before if mail_received(peers.mail)[k]]
+    c.expect(not sent_twice, "%s: what the stopped re-send mailed does not go again" % name, sent_twice)
+    con = mail_db(suite)
+    try:
+        audit = con.execute("SELECT [Status] FROM SysEODAudit WHERE [FormCode] = 'EOD026' AND [StartDate] = ?",
+                            (day,)).fetchall()
+    finally:
+        con.close()
+    c.expect(audit and all(st == "9" for (st,) in audit),
+             "%s: the failed night's EOD026 rows are \"9\" once its mail went" % name, audit)
+
+
+def mail_unused_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
@@ -310,6 +529,9 @@ def main():
         c.expect(os.listdir(home) == [] and sorted(os.listdir(os.path.join(suite, "data"))) == before and
                  not helped.stderr and not version.stderr,
                  "--help and --version touch nothing", os.listdir(home))
+
+        mail_stop_in_nights_mailing(c, binary, a.bin, work, suite, pristine, peers)
+        mail_stop_in_send_pending(c, binary, a.bin, work, suite, pristine, peers)
     finally:
         peers.stop()
         if a.keep:

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "common/datamodules.h"
 #include "common/config.h"
@@ -39,6 +40,12 @@ protected:
         return rows("SELECT RepName, UserCode, Email, RunDate, Status FROM SysAutoRepEMailLogs ORDER BY RecID");
     }
     std::string audit() { return fx.companyValue("SELECT Status FROM SysEODAudit WHERE FormCode = 'EOD026'"); }
+    // Schedule, recipients, log rows, audit rows and mail settings gone: a case of its own.
+    void forgetNight() {
+        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
+                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
+                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+    }
 };
 
 TEST_F(Eod026, MailsEachReportWithItsPdfAndARerunMailsNothingTwice) {
@@ -199,9 +206,7 @@ TEST_F(Eod026, RefusedMailServersFailTheirReportsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fx.execCompany("DELETE FROM SysAutoRepCriteria; DELETE FROM SysAutoRepMail; DELETE FROM SysAutoRepLogs; "
-                       "DELETE FROM SysAutoRepEMailLogs; DELETE FROM SysEODAudit; DELETE FROM SYSParameter "
-                       "WHERE ParamNo IN ('56', '57', '58', '59', '60')");
+        forgetNight();
         startMail(c.options);
         if (c.wrongPassword)
             fx.execCompany("UPDATE SYSParameter SET ParamValue = 'not-the-password' WHERE ParamNo = '59'");
@@ -289,6 +294,214 @@ TEST_F(Eod026, WhatANightCouldNotMailGoesWithTheNextRun) {
     logIn();
     EXPECT_TRUE(seod_EOD026_SendPending());
     EXPECT_EQ(smtp->waitForMails(4, 1000).size(), 3u);
+}
+
+// A run that crosses midnight keeps the server date its step started with:
+// the PDF, the blank row and the "9" row all carry it, so the next day's
+// re-send finds the PDF and mails nothing twice.
+TEST_F(Eod026, ARunThatCrossesMidnightKeepsOneServerDate) {
+    struct Case {
+        const char* name;
+        bool serverUp;  // the night's own mailing reaches the server
+        bool afterPdf;  // midnight right after the PDF (else after the first mail went)
+    };
+    const Case cases[] = {
+        {"midnight between the PDF and the blank row", false, true},
+        {"midnight between the blank row and the \"9\" row", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetNight();
+        fs::remove_all(gEXEPath + "PDF");
+        fs::create_directories(gEXEPath + "PDF");
+        startMail();
+        const std::string port = std::to_string(smtp->port());
+        if (!c.serverUp)
+            fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + std::to_string(test::unusedLocalPort()) +
+                           "' WHERE ParamNo = '57'");
+        schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+        recipient("RPS003", "MGR", "manager@example.com");
+        recipient("RPS003", "OWNER", "owner@example.com");
+        logIn();
+        // 23:59:59 until the moment of the case, then the next day.
+        const std::string pdf = gEXEPath + "PDF/ZQR_RPS003-20260315.PDF";
+        bool past = false;
+        test::SmtpStub* mail = smtp.get();
+        os::setClockOverride([&] {
+            if (!past) past = c.afterPdf ? fs::exists(pdf) : !mail->mails().empty();
+            return past ? os::localTimePoint(2026, 3, 16, 0, 0, 5) : os::localTimePoint(2026, 3, 15, 23, 59, 59);
+        });
+        EXPECT_EQ(seod_EOD026(), c.serverUp) << gErrorMsg;
+        EXPECT_TRUE(past);
+        EXPECT_EQ(mailLog(), (std::vector<std::string>{
+                                 "RPS003|MGR|manager@example.com|2026/03/15|" + std::string(c.serverUp ? "9" : ""),
+                                 "RPS003|OWNER|owner@example.com|2026/03/15|" + std::string(c.serverUp ? "9" : "")}));
+        EXPECT_EQ(logRows(), std::vector<std::string>{"RPS003|2026/03/15|" + std::string(c.serverUp ? "9" : "5")});
+
+        // The next day, with the server up.
+        os::setClockOverride([] { return os::localTimePoint(2026, 3, 16, 10, 0, 0); });
+        fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + port + "' WHERE ParamNo = '57'");
+        logIn();
+        EXPECT_TRUE(seod_EOD026_SendPending());
+        const auto mails = smtp->waitForMails(3, 1500);
+        ASSERT_EQ(mails.size(), 2u);
+        for (const auto& m : mails) EXPECT_EQ(m.attachments.at(0).name, "ZQR_RPS003-20260315.PDF");
+        for (const auto& m : messages()) EXPECT_EQ(m.find(" is gone"), std::string::npos) << m;
+        EXPECT_EQ(mailLog(), (std::vector<std::string>{"RPS003|MGR|manager@example.com|2026/03/15|9",
+                                                       "RPS003|OWNER|owner@example.com|2026/03/15|9"}));
+        os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
+        fx.window().allLines.clear();
+    }
+}
+
+// A mail row that cannot be written is a line and a failed mail (the step
+// fails, the night ends 8); the mail itself still goes once.
+TEST_F(Eod026, AMailRowThatCannotBeWrittenFailsTheMail) {
+    struct Case {
+        const char* name;
+        const char* trigger;
+        const char* line;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"blank row refused",
+         "CREATE TRIGGER NoDueRow BEFORE INSERT ON SysAutoRepEMailLogs WHEN length(NEW.Status) = 0 "
+         "BEGIN SELECT RAISE(ABORT, 'mail log refused'); END",
+         "could not be written as due: ", "RPS003|MGR|manager@example.com|2026/03/15|9"},
+        {"\"9\" row refused",
+         "CREATE TRIGGER NoSentRow BEFORE UPDATE ON SysAutoRepEMailLogs WHEN NEW.Status = '9' "
+         "BEGIN SELECT RAISE(ABORT, 'mail log refused'); END",
+         "could not be written as sent: ", "RPS003|MGR|manager@example.com|2026/03/15|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetNight();
+        startMail();
+        schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+        recipient("RPS003", "MGR", "manager@example.com");
+        fx.company().executeNative(c.trigger);
+        logIn();
+        EXPECT_FALSE(seod_EOD026());
+        EXPECT_EQ(smtp->waitForMails(2, 1000).size(), 1u);
+        bool told = false;
+        for (const auto& m : messages())
+            told |= m.rfind("The mail log row (SysAutoRepEMailLogs) of RPS003 for MGR of 2026/03/15 " +
+                                std::string(c.line),
+                            0) == 0 &&
+                    m.find("mail log refused") != std::string::npos;
+        EXPECT_TRUE(told);
+        EXPECT_EQ(audit(), "5");
+        EXPECT_NE(gErrorMsg.find("MGR: the mail went, but its mail log row could not be written"), std::string::npos)
+            << gErrorMsg;
+        EXPECT_EQ(mailLog(), std::vector<std::string>{c.rows});
+        fx.company().executeNative("DROP TRIGGER IF EXISTS NoDueRow");
+        fx.company().executeNative("DROP TRIGGER IF EXISTS NoSentRow");
+        fx.window().allLines.clear();
+    }
+}
+
+// Rows older than this program's first mail on the company are an earlier
+// program's, also inside the 31 days: never sent. Ours of that first date are.
+TEST_F(Eod026, RowsBeforeTheFirstOwnMailAreNeverSent) {
+    startMail();
+    os::setClockOverride([] { return os::localTimePoint(2026, 3, 16, 2, 0, 0); });
+    fx.execCompany("INSERT INTO SysAutoRepLogs ( CO, Branch, RunDate, Status, LogData, RepName ) VALUES "
+                   "( '01', '001', '2026/03/10', '5', 'Email sent to 0 of 1 recipients', 'RPS003' )");
+    fx.execCompany("INSERT INTO SysAutoRepEMailLogs ( CO, Branch, RepName, UserCode, Email, Status, RunDate ) VALUES "
+                   "( '01', '001', 'RPS003', 'THEIRS', 'theirs@example.com', '', '2026/03/05' ), "
+                   "( '01', '001', 'RPS003', 'OURS', 'ours@example.com', '', '2026/03/10' )");
+    for (const char* day : {"20260305", "20260310"})
+        std::ofstream(gEXEPath + "PDF/ZQR_RPS003-" + day + ".PDF") << "%PDF-1.4\n";
+    logIn();
+    EXPECT_TRUE(seod_EOD026_SendPending());
+    const auto mails = smtp->waitForMails(2, 1500);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].rcpt, std::vector<std::string>{"ours@example.com"});
+    EXPECT_EQ(rows("SELECT UserCode, Status FROM SysAutoRepEMailLogs ORDER BY RunDate"),
+              (std::vector<std::string>{"THEIRS|", "OURS|9"}));
+    os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
+}
+
+// Mail down on the first night, up on the second: the night's EOD026 row
+// turns "9" once everything its date left was mailed, but not when one of
+// its reports was not made.
+TEST_F(Eod026, TheAuditRowOfANightCompletesWhenALaterRunMailedAll) {
+    struct Case {
+        const char* name;
+        bool unmadeReport;
+        const char* status;
+    };
+    const Case cases[] = {{"every report made", false, "9"}, {"a report not made", true, "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetNight();
+        startMail();
+        const std::string port = std::to_string(smtp->port());
+        fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + std::to_string(test::unusedLocalPort()) +
+                       "' WHERE ParamNo = '57'");
+        dailyReports();
+        recipient("RPS001", "OWNER", "owner@example.com");
+        recipient("RPS003", "MGR", "manager@example.com");
+        if (c.unmadeReport) schedule("RPS060", "D", {"001", "C", "C", "N", "ten"});
+        logIn();
+        EXPECT_FALSE(seod_EOD026());
+        EXPECT_EQ(audit(), "5");
+
+        os::setClockOverride([] { return os::localTimePoint(2026, 3, 16, 2, 0, 0); });
+        fx.execCompany("UPDATE SYSParameter SET ParamValue = '" + port + "' WHERE ParamNo = '57'");
+        logIn();
+        EXPECT_TRUE(seod_EOD026_SendPending());
+        EXPECT_EQ(smtp->waitForMails(2).size(), 2u);
+        EXPECT_EQ(audit(), c.status);
+        EXPECT_EQ(logged("[EOD026] the Auto Reports of 2026/03/14 (server date 2026/03/15) are complete: their mail "
+                         "went with a later run"),
+                  !c.unmadeReport);
+        os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
+        fx.window().allLines.clear();
+    }
+}
+
+// A recipient the server keeps refusing: each retry says since when it waits
+// and how to end it; the row settled by hand ends the retries, and a
+// corrected address in the schedule does not reach the waiting mail.
+TEST_F(Eod026, ARefusedMailIsRetriedUntilItsRowIsSettledByHand) {
+    SmtpStub::Options o;
+    o.refuseRcpt = {"nobody@example.com"};
+    startMail(o);
+    schedule("RPS003", "D", {"001", "C", "C", "*ALL*", "A", "S", "I", "Y"});
+    recipient("RPS003", "GONE", "nobody@example.com");
+    logIn();
+    EXPECT_FALSE(seod_EOD026());
+    fx.execCompany("UPDATE SysAutoRepMail SET Email = 'somebody@example.com' WHERE UserCode = 'GONE'");
+    const std::string recID = fx.companyValue("SELECT RecID FROM SysAutoRepEMailLogs");
+
+    os::setClockOverride([] { return os::localTimePoint(2026, 3, 16, 2, 0, 0); });
+    logIn();
+    EXPECT_FALSE(seod_EOD026_SendPending());
+    EXPECT_TRUE(smtp->mails().empty());
+    EXPECT_TRUE(logged("GONE (RPS003 of 2026/03/15): refused, and waiting since the night of 2026/03/15: every run "
+                       "tries it again up to 31 days after that night. To end the retries set [Status] of the "
+                       "SysAutoRepEMailLogs row with RecID " + recID + " to '5' (a corrected address in "
+                       "SysAutoRepMail does not reach this mail: the row keeps the address it was due to)"));
+
+    fx.execCompany("UPDATE SysAutoRepEMailLogs SET Status = '5' WHERE RecID = " + recID);
+    fx.window().allLines.clear();
+    logIn();
+    EXPECT_TRUE(seod_EOD026_SendPending());
+    EXPECT_FALSE(logged("Sending Report To: GONE (RPS003 of 2026/03/15)"));
+    EXPECT_EQ(smtp->connections(), 2);
+    os::setClockOverride([] { return os::localTimePoint(2026, 3, 15, 10, 20, 30); });
+}
+
+// A typo in the schedule is named and skipped; the step ends well.
+TEST_F(Eod026, AnUnknownReportCodeIsNamedAndSkipped) {
+    startMail();
+    schedule("XXX999", "D", {});
+    logIn();
+    EXPECT_TRUE(seod_EOD026()) << gErrorMsg;
+    EXPECT_TRUE(logged("XXX999 is no report of this program: the row is skipped"));
+    EXPECT_TRUE(logRows().empty());
+    EXPECT_EQ(audit(), "9");
 }
 
 // A PDF removed before the re-send is named once, marked "5" and left alone

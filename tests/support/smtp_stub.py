@@ -15,7 +15,7 @@ mail it accepts in FOLDER:
 --refuse-rcpt ADDR answers 550 to that recipient; --refuse-data ADDR answers
 552 after DATA to a message for it; --drop-first N closes the first N
 connections before the greeting; --silent-after-data takes the message and
-never answers it.
+never answers it; --delay-data S answers each message S seconds late.
 The port is written to FOLDER/port when the server listens.
 """
 import argparse
@@ -45,6 +45,7 @@ def main():
     p.add_argument("--refuse-data", action="append", default=[])
     p.add_argument("--drop-first", type=int, default=0)
     p.add_argument("--silent-after-data", action="store_true")
+    p.add_argument("--delay-data", type=float, default=0)
     a = p.parse_args()
     os.makedirs(a.folder, exist_ok=True)
     # Without a handler the library's warnings reach the standard error of
@@ -78,6 +79,8 @@ def main():
         async def handle_DATA(self, server, session, envelope):
             if a.silent_after_data:
                 await asyncio.sleep(3600)
+            if a.delay_data:
+                await asyncio.sleep(a.delay_data)
             if any(r.lower() in refuse_data for r in envelope.rcpt_tos):
                 return "552 5.3.4 Message too big for this mailbox"
             counter[0] += 1

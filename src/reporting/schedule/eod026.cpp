@@ -38,14 +38,64 @@ const StepInfo kStep{"EOD026", "Process Auto-Reports", StepAuditStyle::Bracketed
 const char* const kDataUnit = "uqnlEOD026";
 
 // What went wrong in this run of the step, for its result and audit row.
+// mailOnly: every due report was made and each mail that did not go kept its
+// blank row, so a later run's re-send can finish the night.
 struct RunProblems {
     int reports = 0;
+    bool mailOnly = true;
+    bool stopTold = false;
     std::vector<std::string> reasons;
-    void add(const std::string& code, const std::string& why) { reasons.push_back(trimmed(code) + ": " + why); }
+    void add(const std::string& code, const std::string& why, bool mail = false) {
+        reasons.push_back(trimmed(code) + ": " + why);
+        if (!mail) mailOnly = false;
+    }
 };
 RunProblems gProblems;
 
-std::string today() { return sfg_Date(0); }
+// The audit notes of a night that failed only in mail that a later run can
+// send; the re-send completes such a row once its date's mail has all gone.
+const char* const kNotesMailLeft = "Processing Auto Reports Status - Failed: mail left for a later run";
+
+// The server date of this run of the step, read once when its audit row
+// opened: the PDF names, the mail rows, the already-sent check, the report
+// log rows and the date tokens all follow it, also past midnight. Blank
+// outside a run: the server's date is asked.
+std::string gRunDay;
+
+std::string serverDay(int xAddDays) {
+    int y, m, d;
+    if (gRunDay.empty() || !os::parseDate(gRunDay, y, m, d)) return sfg_Date(xAddDays);
+    os::addDays(y, m, d, xAddDays);
+    return os::formatDate(y, m, d);
+}
+
+std::string today() { return serverDay(0); }
+
+// Holds the run's server date for the step and its PDFs; let go on every exit.
+struct RunDayHold {
+    explicit RunDayHold(const std::string& day) {
+        gRunDay = day;
+        sr_PDFDate = day;
+    }
+    ~RunDayHold() {
+        gRunDay.clear();
+        sr_PDFDate.clear();
+    }
+};
+
+// "the run was stopped by SIGTERM: ..." once, when a stop arrives between two reports.
+bool stoppedBeforeReport() {
+    if (!os::stopRequested()) return false;
+    static const char* const kLeft = "the scheduled reports not yet made are not made in this run (a run on the same "
+                                     "server date makes them; a later day's run does not: their dates would be "
+                                     "another night's)";
+    if (!gProblems.stopTold) {
+        gProblems.stopTold = true;
+        syss_WriteMemo("[EOD026] " + os::stopText() + ": " + kLeft, lmtWarning, ldIn);
+        gProblems.add("schedule", os::stopText() + ": " + kLeft);
+    }
+    return true;
+}
 
 // The last date of the branch's list of run dates ("" when none is listed).
 // Reports read what the day end writes, so a catch-up makes and mails them
@@ -101,6 +151,7 @@ void runSchedule(const std::string& sql, bool keepError) {
     }
     syss_WriteMemo(std::to_string(rows.recordCount()) + " Reports Found...", lmtInformation, ldOut);
     for (rows.first(); !rows.eof(); rows.next()) {
+        if (stoppedBeforeReport()) return;
         seod_EOD026_RepName = rows.fieldByName("RepName").asString();
         seod_EOD026_GenerateReport(seod_EOD026_RepName);
     }
@@ -249,8 +300,13 @@ struct Recipient {
 
 struct MailTally {
     int recipients = 0, sent = 0, already = 0, failed = 0;
+    int lost = 0;  // failed without a blank row: no later run sends them
     std::string firstFailure;
     bool readFailed = false;
+    void fail(const std::string& why) {
+        if (firstFailure.empty()) firstFailure = why;
+        ++failed;
+    }
 };
 
 // True when today's mail log says this report reached this recipient already.
@@ -303,7 +359,7 @@ std::string notTriedReason(const MailServer& s) {
 // Sends the PDF to one recipient text through the run's breaker; false with
 // the reason in why.
 bool mailPdf(const MailServer& s, const std::string& subject, const std::string& pdf, const std::string& to,
-             std::string& why) {
+             std::string& why, net::MailFault* xFault = nullptr) {
     std::error_code ec;
     if (pdf.empty() || !fs::is_regular_file(pdf, ec)) {
         why = "the report's PDF file is missing: " + pdf;
@@ -321,12 +377,52 @@ bool mailPdf(const MailServer& s, const std::string& subject, const std::string&
     const bool sent = net::sendMail(s.smtp, m, why, &fault);
     if (fault == net::MailFault::Server) net::notePeerFailure(s.peer, why);
     if (fault == net::MailFault::LogIn) net::noteLoginRefused(s.peer, trimmed(s.smtp.user), why);
+    if (xFault) *xFault = fault;
     return sent;
 }
 
 void setSender() {
     const std::string sender = sfqnl_GetParam("CO", 60);
     seod_EOD026_FromEMailAddy = trimmed(sender).empty() ? gCOEMail : sender;
+}
+
+// Writes the night's mail row of a recipient (blank: due, "9": sent) for the
+// run's server date; a write that fails is a run-log line and false.
+bool writeMailRow(const std::string& code, const Recipient& r, const std::string& status) {
+    const bool ok = syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, status, today());
+    const std::string why = gErrorMsg;
+    sfg_ClearSQL();
+    if (!ok)
+        syss_WriteMemo("The mail log row (SysAutoRepEMailLogs) of " + trimmed(code) + " for " + r.userCode + " of " +
+                           today() + " could not be written" + (status.empty() ? " as due" : " as sent") + ": " + why,
+                       lmtError, ldIn);
+    return ok;
+}
+
+// After a stop: the recipients from `from` on get their blank row, so that a
+// later run mails them from the kept PDF; those who have it already keep their row.
+void leaveForNextRun(const std::string& code, const std::vector<Recipient>& list, size_t from, MailTally& t) {
+    int left = 0;
+    for (size_t i = from; i < list.size(); ++i) {
+        std::string why;
+        try {
+            if (alreadySent(code, list[i], why)) {
+                ++t.already;
+                continue;
+            }
+        } catch (const std::exception&) {
+            syss_WriteMemo(why, lmtError, ldIn);
+            ++t.lost;
+            t.fail(list[i].userCode + ": " + why);
+            continue;
+        }
+        if (writeMailRow(code, list[i], "")) ++left;
+        else ++t.lost;
+        t.fail(os::stopText());
+    }
+    syss_WriteMemo(trimmed(code) + ": " + os::stopText() + " before its mail to " + std::to_string(left) +
+                       " recipient(s): left for the next run, which mails them from the kept PDF",
+                   lmtWarning, ldIn);
 }
 
 MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
@@ -352,10 +448,11 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
     const MailServer server = mailServer();
     const std::string subject = slc_GetReportDesc(gSuite, e.modCode, trimmed(code));
 
-    for (const Recipient& r : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Recipient& r = list[i];
+        // A stop between two mails: the rest waits for the next run.
         if (os::stopRequested()) {
-            ++t.failed;
-            if (t.firstFailure.empty()) t.firstFailure = os::stopText();
+            leaveForNextRun(code, list, i, t);
             break;
         }
         seod_EOD026_SendAddress = r.email;
@@ -370,13 +467,13 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
             // Unknown whether it went out: rather no mail than a second one.
             syss_WriteMemo("Failed to Send Email To: " + r.userCode, lmtError, ldIn);
             syss_WriteMemo(why, lmtError, ldIn);
-            if (t.firstFailure.empty()) t.firstFailure = r.userCode + ": " + why;
-            ++t.failed;
+            ++t.lost;
+            t.fail(r.userCode + ": " + why);
             continue;
         }
         // Blank until sent, also when not tried: a later run mails every blank row.
-        syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "");
-        sfg_ClearSQL();
+        // Without it the mail still goes, but counts as failed.
+        const bool due = writeMailRow(code, r, "");
         why = notTriedReason(server);
         bool sent = false;
         if (why.empty()) {
@@ -384,16 +481,17 @@ MailTally readEmailAddresses(const CatalogueEntry& e, const std::string& code) {
             sent = mailPdf(server, subject, trimmed(seod_EOD026_PDFLocation), seod_EOD026_SendAddress, why);
         }
         if (sent) {
-            syss_Write_SysAutoRepEMailLogs(code, r.userCode, r.email, "9");
-            sfg_ClearSQL();
+            const bool recorded = writeMailRow(code, r, "9");
             syss_WriteMemo("Report Sent To: " + r.userCode, lmtInformation, ldOut);
             ++t.sent;
-        } else {
-            syss_WriteMemo("Failed to Send Email To: " + r.userCode, lmtError, ldIn);
-            syss_WriteMemo(why, lmtError, ldIn);
-            if (t.firstFailure.empty()) t.firstFailure = r.userCode + ": " + why;
-            ++t.failed;
+            // Sent, but its rows do not say so: a blank row left behind is mailed again by a later run.
+            if (!due || !recorded) t.fail(r.userCode + ": the mail went, but its mail log row could not be written");
+            continue;
         }
+        syss_WriteMemo("Failed to Send Email To: " + r.userCode, lmtError, ldIn);
+        syss_WriteMemo(why, lmtError, ldIn);
+        if (!due) ++t.lost;
+        t.fail(r.userCode + ": " + why);
     }
     return t;
 }
@@ -490,7 +588,9 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
         if (t.sent + t.already == 0) status = "5";
         ok = false;
     }
-    if (!ok) gProblems.add(code, t.firstFailure.empty() ? "the report was not mailed" : t.firstFailure);
+    if (!ok)
+        gProblems.add(code, t.firstFailure.empty() ? "the report was not mailed" : t.firstFailure,
+                      !t.readFailed && t.lost == 0);
     if (!updateSysAutoRepLogs(code, status, recID)) syss_ZQRWriteMemo("Unable to Update SysAutoRepLogs", lmtError, ldIn);
     return ok;
 }
@@ -499,11 +599,11 @@ bool processReport(const CatalogueEntry& e, const std::string& code) {
 
 std::string seod_EOD026_GetDate(const std::string& xToken, bool* xBad) {
     if (xBad) *xBad = false;
-    if (xToken == "C") return sfg_Date(-1);
-    if (xToken == "P") return sfg_Date(-2);
+    if (xToken == "C") return serverDay(-1);
+    if (xToken == "P") return serverDay(-2);
     if (xToken == "BOM" || xToken == "EOM") {
         int y, m, d;
-        if (!os::parseDate(sfg_Date(0), y, m, d)) return xToken;
+        if (!os::parseDate(serverDay(0), y, m, d)) return xToken;
         if (xToken == "BOM") return os::formatDate(y, m, 1);
         os::addDays(y, m, d, 1);
         while (d != 1) os::addDays(y, m, d, 1);
@@ -517,14 +617,18 @@ std::string seod_EOD026_GetDate(const std::string& xToken, bool* xBad) {
             return xToken;
         }
         seod_EOD026_LessDays = std::string(1, digit);
-        return sfg_Date(-((digit - '0') + (xToken[0] == 'C' ? 1 : 2)));
+        return serverDay(-((digit - '0') + (xToken[0] == 'C' ? 1 : 2)));
     }
     return xToken;
 }
 
 bool seod_EOD026_GenerateReport(const std::string& xRepName) {
     const CatalogueEntry* e = rep_CatalogueEntry(xRepName);
-    if (!e) return true;
+    if (!e) {
+        // A typo in the schedule is said, not failed: the night goes on as before.
+        syss_WriteMemo(trimmed(xRepName) + " is no report of this program: the row is skipped", lmtWarning, ldIn);
+        return true;
+    }
     if (e->kind == CatalogueEntryKind::Nothing) return true;
     if (e->kind == CatalogueEntryKind::Report) ++gProblems.reports;
     try {
@@ -541,13 +645,13 @@ bool seod_EOD026_GenerateReport(const std::string& xRepName) {
 bool seod_EOD026() {
     if (!step_StartAudit(kStep, gBranch, "Process Auto-Reports")) return false;
     gProblems = RunProblems{};
-    std::string date;
-    try {
-        date = today();
-    } catch (const std::exception& e) {
-        return step_FailAudit(kStep, std::string("the server date could not be read: ") + e.what(),
+    // The date the audit row was opened with is the run's one server date.
+    const std::string date = trimmed(seod_StartDate);
+    int y, m, d;
+    if (!os::parseDate(date, y, m, d))
+        return step_FailAudit(kStep, "the server date could not be read: \"" + date + "\"",
                               "Processing Auto Reports Status - Failed");
-    }
+    const RunDayHold hold(date);
 
     const std::string last = lastListedRunDate();
     if (!last.empty() && gEODRunDate != last) {
@@ -559,10 +663,13 @@ bool seod_EOD026() {
     syss_WriteMemo("Starting Auto Reports....", lmtInformation, ldOut);
     runSchedule(scheduleSQL("D"), true);
 
-    syss_WriteMemo("Extracting Weekly Reports....", lmtInformation, ldOut);
-    runSchedule(scheduleSQL("W") + " AND DayOfWeek = " + sqlQuoted(std::to_string(weekdayOf(date))) + "\r\n", false);
+    if (!stoppedBeforeReport()) {
+        syss_WriteMemo("Extracting Weekly Reports....", lmtInformation, ldOut);
+        runSchedule(scheduleSQL("W") + " AND DayOfWeek = " + sqlQuoted(std::to_string(weekdayOf(date))) + "\r\n",
+                    false);
+    }
 
-    if (lastDayOfMonth(date)) {
+    if (lastDayOfMonth(date) && !stoppedBeforeReport()) {
         syss_WriteMemo("Extracting Monthly Reports....", lmtInformation, ldOut);
         runSchedule(scheduleSQL("M"), false);
     }
@@ -571,7 +678,7 @@ bool seod_EOD026() {
         std::string why = std::to_string(gProblems.reasons.size()) + " problem(s) in " +
                           std::to_string(gProblems.reports) + " scheduled report(s): ";
         for (size_t i = 0; i < gProblems.reasons.size(); ++i) why += (i ? "; " : "") + gProblems.reasons[i];
-        return step_FailAudit(kStep, why, "Processing Auto Reports Status - Failed");
+        return step_FailAudit(kStep, why, gProblems.mailOnly ? kNotesMailLeft : "Processing Auto Reports Status - Failed");
     }
     return step_EndAudit(kStep, "9", "Processing Auto Reports Status - Completed");
 }
@@ -599,12 +706,42 @@ bool setMailRowStatus(const std::string& recID, const std::string& status) {
     return ok;
 }
 
-// The PDF that the report of that server date left ("yyyy/mm/dd").
-std::string pdfOf(const std::string& code, const std::string& runDate) {
-    std::string name = "ZQR_" + code + "-" + trimmed(sfg_DTOS(runDate));
-    for (auto& c : name)
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
-    return gEXEPath + "PDF/" + name + ".PDF";
+// Completes the EOD026 audit rows of the branch that failed only in mail a
+// later run could send (kNotesMailLeft), once no mail of their server date is
+// left: every mail row of that date is "9".
+void settleNightsMailed(const std::string& from) {
+    std::vector<std::pair<std::string, std::string>> nights;  // run date, server date
+    try {
+        Dataset q = gData.Quenlar.query(
+            "SELECT DISTINCT RunDate, StartDate FROM SysEODAudit WITH (NOLOCK)\r\n WHERE CO = " + sqlQuoted(gCO) +
+            " AND Branch = " + sqlQuoted(gBranch) + " AND FormCode = " + sqlQuoted(kStep.code) +
+            " AND Status = " + sqlQuoted("5") + " AND Notes = " + sqlQuoted(kNotesMailLeft) +
+            " AND StartDate >= " + sqlQuoted(from));
+        for (q.first(); !q.eof(); q.next())
+            nights.emplace_back(q.fieldByName("RunDate").asString(), trimmed(q.fieldByName("StartDate").asString()));
+        for (auto it = nights.begin(); it != nights.end();) {
+            Dataset left = gData.Quenlar.query(
+                "SELECT COUNT(*) AS N FROM SysAutoRepEMailLogs WITH (NOLOCK)\r\n WHERE CO = " + sqlQuoted(gCO) +
+                " AND Branch = " + sqlQuoted(gBranch) + " AND RunDate = " + sqlQuoted(it->second) +
+                " AND Status <> " + sqlQuoted("9"));
+            left.first();
+            it = (!left.eof() && left.fieldByName("N").asInteger() == 0) ? it + 1 : nights.erase(it);
+        }
+    } catch (const std::exception& e) {
+        syss_WriteMemo(std::string("Report mail left by earlier runs: SQL Error reading SysEODAudit: ") + e.what(),
+                       lmtError, ldIn);
+        return;
+    }
+    for (const auto& [runDate, serverDate] : nights) {
+        if (step_SettleEarlierAudit(kStep, runDate, "9",
+                                    "Processing Auto Reports Status - Completed: its mail went with a later run"))
+            syss_WriteMemo("[EOD026] the Auto Reports of " + runDate + " (server date " + serverDate +
+                               ") are complete: their mail went with a later run",
+                           lmtInformation, ldOut);
+        else
+            syss_WriteMemo("[EOD026] the audit row of " + runDate + " could not be completed: " + seod_ReturnMsg,
+                           lmtError, ldIn);
+    }
 }
 
 } // namespace
@@ -614,10 +751,11 @@ bool seod_EOD026_SendPending() {
         std::string recID, code, userCode, email, runDate;
     };
     std::vector<Row> rows;
+    std::string from;
     try {
         const std::string first = firstOwnMailDate();
         if (first.empty()) return true;
-        const std::string from = std::max(first, sfg_Date(-seod_EOD026_PendingDays));
+        from = std::max(first, sfg_Date(-seod_EOD026_PendingDays));
         Dataset q = gData.Quenlar.query(
             "SELECT RecID, RepName, UserCode, Email, RunDate FROM SysAutoRepEMailLogs WITH (NOLOCK)\r\n WHERE CO = " +
             sqlQuoted(gCO) + " AND Branch = " + sqlQuoted(gBranch) + " AND Status = " + sqlQuoted("") +
@@ -633,7 +771,10 @@ bool seod_EOD026_SendPending() {
                        lmtError, ldIn);
         return false;
     }
-    if (rows.empty()) return true;
+    if (rows.empty()) {
+        settleNightsMailed(from);
+        return true;
+    }
 
     syss_WriteMemo("Report mail left by earlier runs: " + std::to_string(rows.size()) + " to send", lmtInformation,
                    ldOut);
@@ -642,8 +783,17 @@ bool seod_EOD026_SendPending() {
     int sent = 0;
     bool ok = true;
     for (const Row& r : rows) {
+        // A stop between two mails: the rows left stay blank for the next run.
+        if (os::stopRequested()) {
+            syss_WriteMemo("Report mail left by earlier runs: " + os::stopText() + ": " +
+                               std::to_string(rows.size() - static_cast<size_t>(&r - rows.data())) +
+                               " left for the next run",
+                           lmtWarning, ldIn);
+            ok = false;
+            break;
+        }
         const std::string what = trimmed(r.code) + " of " + r.runDate;
-        const std::string pdf = pdfOf(r.code, r.runDate);
+        const std::string pdf = sr_ScheduledPDFPath(r.code, r.runDate);
         std::error_code ec;
         if (!fs::is_regular_file(pdf, ec)) {
             // Named once: the row leaves the blank ones.
@@ -660,9 +810,10 @@ bool seod_EOD026_SendPending() {
         const std::string subject = slc_GetReportDesc(gSuite, e ? e->modCode : std::string("RPT"), trimmed(r.code));
         seod_EOD026_SendAddress = r.email;
         std::string why = notTriedReason(server);
+        net::MailFault fault = net::MailFault::None;
         if (why.empty()) {
             syss_WriteMemo("Sending Report To: " + r.userCode + " (" + what + ")", lmtInformation, ldOut);
-            if (mailPdf(server, subject, pdf, r.email, why)) {
+            if (mailPdf(server, subject, pdf, r.email, why, &fault)) {
                 if (!setMailRowStatus(r.recID, "9"))
                     syss_WriteMemo("The mail log row of " + what + " for " + r.userCode +
                                        " was not updated: the next run may mail it again",
@@ -674,11 +825,21 @@ bool seod_EOD026_SendPending() {
         }
         syss_WriteMemo("Failed to Send Email To: " + r.userCode + " (" + what + ")", lmtError, ldIn);
         syss_WriteMemo(why, lmtError, ldIn);
+        // A refusal of this very mail (a reply code) is no outage: it comes
+        // back every run until the row is settled by hand.
+        if (fault == net::MailFault::Message)
+            syss_WriteMemo(r.userCode + " (" + what + "): refused, and waiting since the night of " + r.runDate +
+                               ": every run tries it again up to " + std::to_string(seod_EOD026_PendingDays) +
+                               " days after that night. To end the retries set [Status] of the SysAutoRepEMailLogs "
+                               "row with RecID " + r.recID + " to '5' (a corrected address in SysAutoRepMail does "
+                               "not reach this mail: the row keeps the address it was due to)",
+                           lmtError, ldIn);
         ok = false;
     }
     syss_WriteMemo("Report mail left by earlier runs: " + std::to_string(sent) + " of " + std::to_string(rows.size()) +
                        " sent",
                    ok ? lmtInformation : lmtError, ok ? ldOut : ldIn);
+    settleNightsMailed(from);
     return ok;
 }
 

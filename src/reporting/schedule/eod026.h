@@ -24,9 +24,16 @@
 // server is not tried) and "9" once sent; a recipient who has the report of
 // this server date is not mailed again, and a later run mails the blank rows
 // (seod_EOD026_SendPending). A failure is logged and the next report or
-// recipient goes on; the step then fails, listing what failed. A member that
-// found nothing to print (rep_NothingToPrint) leaves its report unmade
-// without failing the step.
+// recipient goes on; the step then fails, listing what failed (a mail row
+// that cannot be written is a failed mail). A member that found nothing to
+// print (rep_NothingToPrint) leaves its report unmade without failing the
+// step. A code that is no catalogue report is named and skipped.
+//
+// One server date per run of the step, the one its audit row opened with:
+// PDF names (sr_PDFDate), mail rows, the already-sent check, report log rows
+// and date tokens follow it past midnight. A stop between two mails gives
+// every recipient of that report not yet mailed its blank row and makes no
+// further report; the next run mails those rows from the kept PDFs.
 #include <string>
 
 namespace qnl {
@@ -49,7 +56,12 @@ inline long seod_EOD026_TimeoutMs = 120000;
 // carry the mail's tally), gets the PDF of its report and date from PDF/ and
 // becomes "9". A row whose PDF is gone is named once in the run log and
 // marked "5", so it is not named again. A report that was never made is not
-// made on a later date. False when a row was not delivered (run log says why).
+// made on a later date. A stop between two mails leaves the rest blank. A
+// mail refused again is named with its row's RecID, whose Status set to "5"
+// by hand ends its retries. Afterwards an EOD026 audit row "5" whose night
+// failed only in mail ("... mail left for a later run") becomes "9" once every
+// mail row of its server date is "9". False when a row was not delivered
+// (run log says why).
 bool seod_EOD026_SendPending();
 inline int seod_EOD026_PendingDays = 31;
 
