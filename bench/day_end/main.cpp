@@ -16,6 +16,13 @@
 // days). The last line is "ratio day_end = X" for the middle size: the mean
 // ratio of the 2x suites.
 //
+// Each suite runs with the demo's mail server and loyalty platform
+// (tests/support/demo_standins.sh, as scripts/demo starts them), and every
+// night must end with 0: one that ends otherwise ends the bench with the tail
+// of its run log, since a failing night times its failures, not its work. The
+// first suite's scheduled reports (EOD026) are timed one by one, from each
+// report's START line to the next, summed over branches.
+//
 // --size night (5 x 20,000 x 2,000 x 1) and --size large (10 x 50,000 x 2,000
 // x 1) run that one suite and print "ratio night = X" or "ratio large = X";
 // with --growth the exponents around it follow. --work adds the work floor of
@@ -25,6 +32,7 @@
 //
 //   bench_day_end [--smoke] [--size night|large] [--growth] [--work] [--repeat N]
 //                 [--branches N] [--items N] [--docs N] [--days N]
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +65,11 @@ struct Size {
     int branches, items, docs, days;
 };
 
+struct ReportTime {
+    double seconds = 0;
+    int runs = 0;
+};
+
 struct Result {
     Size size;
     double dayEnd = 0, floor = 0, replay = 0;  // the best of the rounds, each
@@ -70,6 +83,7 @@ struct Result {
     double workCpuRatio = 0;
     Written written;
     std::map<std::string, double> steps;  // seconds per step, of the best run
+    std::map<std::string, ReportTime> reports;  // EOD026's reports, of the same run
 };
 
 double median(std::vector<double> v) {
@@ -119,25 +133,149 @@ std::map<std::string, double> stepTimes(const std::vector<TimedLine>& runLog) {
     return out;
 }
 
+// Each scheduled report's time in EOD026, from its "Processing ... Report...START"
+// line to the next report's, to the next schedule's "Extracting ... Reports...."
+// or to the step's end (so a report's mail is its own), summed over the run;
+// with the number of times it ran.
+std::map<std::string, ReportTime> reportTimes(const std::vector<TimedLine>& runLog) {
+    std::map<std::string, ReportTime> out;
+    bool inStep = false;
+    std::string open;
+    double started = 0;
+    auto close = [&](double at) {
+        if (open.empty()) return;
+        out[open].seconds += at - started;
+        ++out[open].runs;
+        open.clear();
+    };
+    const std::string head = "Processing ", tail = " Report...START";
+    for (const auto& [at, line] : runLog) {
+        if (line.find("[EOD026]") != std::string::npos) {
+            if (line.find("...Started") != std::string::npos) inStep = true;
+            else if (line.find("...Complete") != std::string::npos || line.find("...ERROR") != std::string::npos) {
+                close(at);
+                inStep = false;
+            }
+            continue;
+        }
+        if (!inStep) continue;
+        const size_t h = line.find(head);
+        if (h != std::string::npos && line.size() >= tail.size() &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+            close(at);
+            open = line.substr(h + head.size(), line.size() - tail.size() - h - head.size());
+            started = at;
+        } else if (line.find("Extracting ") != std::string::npos && line.find(" Reports....") != std::string::npos) {
+            close(at);
+        }
+    }
+    return out;
+}
+
 std::string folderOf(const Size& s, const std::string& work) {
     return work + "/b" + std::to_string(s.branches) + "-i" + std::to_string(s.items) + "-d" + std::to_string(s.docs) +
            "-n" + std::to_string(s.days);
 }
 
-std::string runCommand(const std::string& folder, const std::string& env, bool logToFile = true) {
+// The demo's mail server and loyalty platform for one suite, started by the
+// script that scripts/demo sources and pointed at by the suite's own settings;
+// they stop when this ends (the script's stdin closes) or the bench exits.
+class StandIns {
+public:
+    explicit StandIns(const std::string& folder) {
+        const std::string script = std::string(QNL_SOURCE_DIR) + "/tests/support/demo_standins.sh";
+        const std::string demo = std::string(QNL_BINARY_DIR) + "/qnl-demo";
+        // What the start-up says goes to a log, shown only when it fails.
+        const char* body =
+            ". \"$1\" || exit 1\n"
+            "trap demo_standins_stop EXIT\n"
+            "if ! demo_standins_start \"$2\" \"$3\" >\"$2/standins.log\" 2>&1; then\n"
+            "  cat \"$2/standins.log\" >&2; exit 1\n"
+            "fi\n"
+            "echo ready\n"
+            "read -r _ || true\n";
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) fail("no pipe for the stand-ins");
+        pid_ = ::fork();
+        if (pid_ < 0) fail("cannot start the stand-ins");
+        if (pid_ == 0) {
+            ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
+            ::close(toChild[0]), ::close(toChild[1]), ::close(fromChild[0]), ::close(fromChild[1]);
+            ::execl("/bin/bash", "bash", "-c", body, "standins", script.c_str(), folder.c_str(), demo.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        toChild_ = toChild[1];
+        ::fcntl(toChild_, F_SETFD, FD_CLOEXEC);  // the nights it serves must not hold it open
+        std::FILE* said = ::fdopen(fromChild[0], "r");
+        char buf[64] = "";
+        const bool ready = said && std::fgets(buf, sizeof buf, said) && std::string(buf) == "ready\n";
+        if (said) std::fclose(said);
+        if (!ready) {
+            stop();
+            fail("the stand-ins of the mail server and the loyalty platform did not start for " + folder);
+        }
+        caFile_ = folder + "/loyalty/ca/ca.pem";
+    }
+    StandIns(const StandIns&) = delete;
+    StandIns& operator=(const StandIns&) = delete;
+    ~StandIns() { stop(); }
+
+    // The test CA that their certificates come from, for the run to trust.
+    const std::string& caFile() const { return caFile_; }
+
+    void stop() {
+        if (toChild_ >= 0) ::close(toChild_);
+        toChild_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    [[noreturn]] static void fail(const std::string& why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::exit(1);
+    }
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    std::string caFile_;
+};
+
+std::string runCommand(const std::string& folder, const StandIns& peers, const std::string& env,
+                       bool logToFile = true) {
     const std::string bin = QNL_BINARY_DIR;
-    return "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + env + " QNL_HOME=" +
-           shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" + shellQuoted(folder + "/root") + " " +
-           shellQuoted(bin + "/qnlEOD") + " @DEMO" + (logToFile ? " >" + shellQuoted(folder + "/run.log") : "") +
-           " 2>" + shellQuoted(folder + "/dialogs.log");
+    return "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + env + " QNL_CA_FILE=" +
+           shellQuoted(peers.caFile()) + " QNL_HOME=" + shellQuoted(folder + "/home") + " QNL_SYSTEM_ROOT=" +
+           shellQuoted(folder + "/root") + " " + shellQuoted(bin + "/qnlEOD") + " @DEMO" +
+           (logToFile ? " >" + shellQuoted(folder + "/run.log") : "") + " 2>" + shellQuoted(folder + "/dialogs.log");
+}
+
+// A night that did not end with 0 ends the bench, with the tail of its run log.
+void requireCleanNight(int code, const std::string& folder) {
+    if (code == 0) return;
+    std::fprintf(stderr, "qnlEOD ended with %d on %s; the last lines of its run log:\n", code, folder.c_str());
+    std::FILE* f = std::fopen((folder + "/run.log").c_str(), "rb");
+    std::vector<std::string> tail;
+    char buf[4096];
+    while (f && std::fgets(buf, sizeof buf, f)) {
+        tail.emplace_back(buf);
+        if (tail.size() > 40) tail.erase(tail.begin());
+    }
+    if (f) std::fclose(f);
+    for (const auto& l : tail) std::fputs(l.c_str(), stderr);
+    std::fprintf(stderr, "(the suite is left in %s)\n", folder.c_str());
+    std::exit(1);
 }
 
 // Runs the day end with its run log read line by line as it comes, each line
 // stamped on arrival; the log is kept in run.log as well. Returns the exit code.
-int runTimed(const std::string& folder, std::vector<TimedLine>& lines) {
+int runTimed(const std::string& folder, const StandIns& peers, std::vector<TimedLine>& lines) {
     lines.clear();
     const auto t0 = Clock::now();
-    std::FILE* out = ::popen(runCommand(folder, "", false).c_str(), "r");
+    std::FILE* out = ::popen(runCommand(folder, peers, "", false).c_str(), "r");
     if (!out) return -1;
     std::FILE* keep = std::fopen((folder + "/run.log").c_str(), "wb");
     std::string line;
@@ -173,7 +311,7 @@ void restore(const std::string& folder) {
 // disturbed run is the one that says what the program costs. With `workFloor`
 // the day end runs once first with its statements traced, and the best of as
 // many replays of the trace is the work floor.
-Result measure(const Size& s, int repeat, const std::string& work, bool workFloor) {
+Result measure(const Size& s, int repeat, const std::string& work, bool workFloor, bool reportsToo) {
     const std::string bin = QNL_BINARY_DIR;
     const std::string folder = folderOf(s, work);
     const auto made = Clock::now();
@@ -185,6 +323,8 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
         std::exit(1);
     }
     const double makeSeconds = since(made);
+    // Started before the copies are made: they point the suite's settings at themselves.
+    StandIns peers(folder);
     // The suite's configuration names its data folder: runs again start from copies put back in place.
     copyTree(folder + "/data", folder + ".data");
     copyTree(folder + "/home", folder + ".home");
@@ -195,7 +335,8 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
     long long statements = 0;
     const std::string trace = folder + ".trace";
     if (workFloor) {
-        qnl::test::runShell(runCommand(folder, "QNL_SQL_TRACE=" + shellQuoted(trace)));
+        requireCleanNight(qnl::test::runShell(runCommand(folder, peers, "QNL_SQL_TRACE=" + shellQuoted(trace))),
+                          folder);
         restore(folder);
     }
     // The day end, its floor and its replay one after the other in each round,
@@ -208,13 +349,14 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
         std::vector<TimedLine> log;
         const double c0 = processorSeconds(true);
         const auto t0 = Clock::now();
-        const int code = runTimed(folder, log);
+        const int code = runTimed(folder, peers, log);
         const double t = since(t0);
         const double cpu = processorSeconds(true) - c0;
-        if (code != 0) std::fprintf(stderr, "warning: qnlEOD ended with %d on %s\n", code, folder.c_str());
+        requireCleanNight(code, folder);
         if (k == 0 || t < r.dayEnd) {
             r.dayEnd = t;
             r.steps = stepTimes(log);
+            r.reports = reportTimes(log);
         }
         const double f = qnl::test::rawFloor(before, company, r.written);
         if (k == 0 || f < r.floor) r.floor = f;
@@ -259,7 +401,16 @@ Result measure(const Size& s, int repeat, const std::string& work, bool workFloo
             steps += buf;
         }
     std::printf("  steps:%s\n", steps.c_str());
+    if (reportsToo && !r.reports.empty()) {
+        std::vector<std::pair<std::string, ReportTime>> byTime(r.reports.begin(), r.reports.end());
+        std::stable_sort(byTime.begin(), byTime.end(),
+                         [](const auto& a, const auto& b) { return a.second.seconds > b.second.seconds; });
+        std::printf("  EOD026 per report (seconds, summed over its runs):\n");
+        for (const auto& [title, rt] : byTime)
+            std::printf("    %-48s %7.3f s  %d run%s\n", title.c_str(), rt.seconds, rt.runs, rt.runs == 1 ? "" : "s");
+    }
     std::fflush(stdout);
+    peers.stop();
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::remove_all(folder + ".data", ec);
@@ -326,7 +477,7 @@ int main(int argc, char** argv) {
     const std::string work = qnl::test::makeTempFolder("qnl-bench-dayend");
     std::printf("base: %d trading branches and the head office, %d items, %d documents a day, %d days; best of %d runs\n",
                 base.branches, base.items, base.docs, base.days, repeat);
-    const Result first = measure(base, repeat, work, workFloor || smoke);
+    const Result first = measure(base, repeat, work, workFloor || smoke, true);
     if (!named.empty() && first.floorRatio > 0) std::printf("ratio %s = %.2f\n", named.c_str(), first.floorRatio);
     if (first.workRatio > 0)
         std::printf("processor time, day end / replay = %.2f\nratio work = %.2f\n", first.workCpuRatio,
@@ -345,7 +496,7 @@ int main(int argc, char** argv) {
             for (int k : {2, 4}) {
                 Size s = base;
                 s.*d.field = base.*d.field * k;
-                series.push_back(measure(s, repeat, work, false));
+                series.push_back(measure(s, repeat, work, false, false));
             }
             std::vector<std::pair<double, double>> whole;
             for (const auto& r : series) whole.push_back({static_cast<double>(r.size.*d.field), r.dayEnd});
