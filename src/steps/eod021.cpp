@@ -194,11 +194,15 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
     seod021_Batch.clear();
     int handled = 0;
     Skipped otherLinks;
+    // The VAT rates of the server's date, read once for the pass: asking the
+    // server for its date item by item cost a round trip per item.
+    std::string today;
     for (items.first(); !items.eof(); items.next()) {
+        if (today.empty()) today = sfg_Date(0);
         seod021_MainRecID = items.fieldByName("RecID").asInteger();
         seod021_StockCode = items.fieldByName("StockCode").asString();
         seod021_LinkCode = items.fieldByName("LinkCode").asString();
-        seod021_VATRate = sfqnl_GetVATRate(items.fieldByName("VATCode").asString(), "");
+        seod021_VATRate = sfqnl_GetVATRate(items.fieldByName("VATCode").asString(), today);
         bool found = false;
         if (!seod_EOD021_Read_STKMaster(found, why)) {
             run.failed(why);
