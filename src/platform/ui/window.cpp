@@ -103,9 +103,7 @@ std::string waylandProblem(const std::string& name) {
     ::close(fd);
     return ok ? "" : named + " cannot be opened: " + path + ": " + std::strerror(err);
 }
-} // namespace
 
-namespace {
 DisplayCheck checkDisplayAsSaid() {
     const std::string qpa = envText("QT_QPA_PLATFORM");
     std::string first = qpa.substr(0, qpa.find(';'));

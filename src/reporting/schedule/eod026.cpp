@@ -712,21 +712,16 @@ bool setMailRowStatus(const std::string& recID, const std::string& status) {
 void settleNightsMailed(const std::string& from) {
     std::vector<std::pair<std::string, std::string>> nights;  // run date, server date
     try {
+        // One read: the nights whose server date holds no mail row that is not "9".
         Dataset q = gData.Quenlar.query(
-            "SELECT DISTINCT RunDate, StartDate FROM SysEODAudit WITH (NOLOCK)\r\n WHERE CO = " + sqlQuoted(gCO) +
-            " AND Branch = " + sqlQuoted(gBranch) + " AND FormCode = " + sqlQuoted(kStep.code) +
-            " AND Status = " + sqlQuoted("5") + " AND Notes = " + sqlQuoted(kNotesMailLeft) +
-            " AND StartDate >= " + sqlQuoted(from));
+            "SELECT DISTINCT A.RunDate, A.StartDate FROM SysEODAudit A WITH (NOLOCK)\r\n WHERE A.CO = " +
+            sqlQuoted(gCO) + " AND A.Branch = " + sqlQuoted(gBranch) + " AND A.FormCode = " + sqlQuoted(kStep.code) +
+            " AND A.Status = " + sqlQuoted("5") + " AND A.Notes = " + sqlQuoted(kNotesMailLeft) +
+            " AND A.StartDate >= " + sqlQuoted(from) +
+            "\r\n AND NOT EXISTS ( SELECT M.RecID FROM SysAutoRepEMailLogs M WITH (NOLOCK) WHERE M.CO = A.CO"
+            " AND M.Branch = A.Branch AND M.RunDate = A.StartDate AND M.Status <> " + sqlQuoted("9") + " )");
         for (q.first(); !q.eof(); q.next())
             nights.emplace_back(q.fieldByName("RunDate").asString(), trimmed(q.fieldByName("StartDate").asString()));
-        for (auto it = nights.begin(); it != nights.end();) {
-            Dataset left = gData.Quenlar.query(
-                "SELECT COUNT(*) AS N FROM SysAutoRepEMailLogs WITH (NOLOCK)\r\n WHERE CO = " + sqlQuoted(gCO) +
-                " AND Branch = " + sqlQuoted(gBranch) + " AND RunDate = " + sqlQuoted(it->second) +
-                " AND Status <> " + sqlQuoted("9"));
-            left.first();
-            it = (!left.eof() && left.fieldByName("N").asInteger() == 0) ? it + 1 : nights.erase(it);
-        }
     } catch (const std::exception& e) {
         syss_WriteMemo(std::string("Report mail left by earlier runs: SQL Error reading SysEODAudit: ") + e.what(),
                        lmtError, ldIn);
