@@ -191,6 +191,14 @@ public:
                                  p);
         return ds.recordCount() > 0;
     }
+    bool hasTriggers(const std::string& table) override {
+        Params p{{"n", table}};
+        Dataset ds = queryNative("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = :n COLLATE NOCASE "
+                                 "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = :n "
+                                 "COLLATE NOCASE",
+                                 p);
+        return ds.recordCount() > 0;
+    }
 
 private:
     using Stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;

@@ -216,12 +216,8 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
         }
         return (*proc)(conn_, args);
     }
-    Dataset last;
-    for (size_t k = 0; k < plan.parts.size(); ++k) {
-        PlanPart& part = plan.parts[k];
-        // the INSERT of an upsert runs only when its UPDATE found no row
-        if (plan.kind == Plan::Upsert && k == 1 && runner_.changes() != 0) break;
-        // literals are bound where they lie; other values are made once per statement
+    // literals are bound where they lie; other values are made once per statement
+    auto bind = [&](const PlanPart& part) {
         argPtrs_.clear();
         temps_.clear();
         temps_.reserve(part.args.size());
@@ -240,6 +236,24 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
                 argPtrs_.push_back(&temps_.back());
             }
         }
+    };
+    if (plan.kind == Plan::Upsert) {
+        bind(plan.parts[0]);
+        runner_.run(plan.parts[0], argPtrs_, plan.cacheable, false, false);
+        if (runner_.changes() != 0) return Dataset();
+        if (plan.parts.size() > 2) {
+            bind(plan.parts[2]);
+            if (runner_.run(plan.parts[2], argPtrs_, plan.cacheable, true, true).recordCount() > 0) return Dataset();
+        }
+        // the INSERT of an upsert runs only when its UPDATE found no row
+        bind(plan.parts[1]);
+        runner_.run(plan.parts[1], argPtrs_, plan.cacheable, false, false);
+        return Dataset();
+    }
+    Dataset last;
+    for (size_t k = 0; k < plan.parts.size(); ++k) {
+        PlanPart& part = plan.parts[k];
+        bind(part);
         bool lastPart = k + 1 == plan.parts.size();
         Dataset ds = runner_.run(part, argPtrs_, plan.cacheable, wantRows && lastPart, firstRowOnly);
         if (lastPart) last = std::move(ds);
@@ -399,9 +413,62 @@ std::unique_ptr<Plan> Adapter::buildUpsert(Ctx& c, size_t pos, size_t thenB, siz
             if (x.text != y.text) return no;
         }
     }
+    std::vector<Token> guarded;
+    if (unchangedGuard(v, uB, uE, guarded)) {
+        plan->parts.push_back(emitPart(guarded, 0, guarded.size(), true, spid_, std::string_view()));
+        plan->parts.push_back(emitPart(v, iB, iE, true, spid_, std::string_view()));
+        plan->parts.push_back(emitPart(v, subB, close, true, spid_, std::string_view()));
+        return plan;
+    }
     plan->parts.push_back(emitPart(v, uB, uE, true, spid_, std::string_view()));
     plan->parts.push_back(emitPart(v, iB, iE, true, spid_, std::string_view()));
     return plan;
+}
+
+// UPDATE t SET a = x, b = y WHERE w  becomes
+// UPDATE t SET a = x, b = y WHERE ( w ) AND NOT ( a IS x COLLATE BINARY AND b IS y COLLATE BINARY ):
+// a row that holds the values already is not written again, which spares its
+// page a write for nothing. IS compares with the column's affinity, as the
+// write would store the value, and BINARY keeps 'abc' over 'ABC' a change.
+bool Adapter::unchangedGuard(const std::vector<Token>& v, size_t b, size_t e, std::vector<Token>& out) {
+    if (b >= e || !isWord(v[b], "UPDATE")) return false;
+    const size_t nameE = skipName(v, b + 1, e);
+    if (nameE == b + 1) return false;
+    const size_t set = skipHint(v, nameE, e);
+    if (set >= e || !isWord(v[set], "SET")) return false;
+    for (const char* x : {"FROM", "OUTPUT", "OPTION"})
+        if (topLevel(v, set, e, x) < e) return false;
+    const size_t where = topLevel(v, set, e, "WHERE");
+    if (where >= e || where + 1 >= e) return false;
+    const auto items = splitCommas(v, set + 1, where);
+    if (items.empty()) return false;
+    for (auto [ib, ie] : items) {
+        if (ie - ib != 3 || !(v[ib].type == Tok::Ident || v[ib].type == Tok::Word) || isConditionWord(v[ib]) ||
+            v[ib + 1].type != Tok::Op || v[ib + 1].text != "=")
+            return false;
+        const Token& x = v[ib + 2];
+        if (!(((x.type == Tok::String || x.type == Tok::Number) && x.lit >= 0) || x.type == Tok::Param)) return false;
+    }
+    const Token& table = v[nameE - 1];
+    if (isTempName(table) || runner_.hasTriggers(table.type == Tok::Ident ? identName(table) : std::string(table.text)))
+        return false;
+    out.assign(v.begin() + static_cast<long>(b), v.begin() + static_cast<long>(where + 1));
+    out.push_back(punct(Tok::LParen, "("));
+    out.insert(out.end(), v.begin() + static_cast<long>(where + 1), v.begin() + static_cast<long>(e));
+    out.push_back(punct(Tok::RParen, ")"));
+    out.push_back(word("AND"));
+    out.push_back(word("NOT"));
+    out.push_back(punct(Tok::LParen, "("));
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k) out.push_back(word("AND"));
+        out.push_back(v[items[k].first]);
+        out.push_back(word("IS"));
+        out.push_back(v[items[k].first + 2]);
+        out.push_back(word("COLLATE"));
+        out.push_back(word("BINARY"));
+    }
+    out.push_back(punct(Tok::RParen, ")"));
+    return true;
 }
 
 bool Adapter::runUpsert(Ctx& c, size_t pos, bool stopAtElse, bool inBlock, size_t& next) {
@@ -834,18 +901,56 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
                 if (!used[v]) s.usedValues.push_back(v);
                 used[v] = 1;
             }
-            bool direct = true;
-            for (const PlanPart& part : s.plan->parts) {
-                std::vector<uint32_t> args;
-                for (const ArgSource& a : part.args) {
-                    if (a.kind != ArgKind::Literal || a.index < 0 || static_cast<size_t>(a.index) >= s.slotValues.size())
-                        direct = false;
-                    else
-                        args.push_back(s.slotValues[static_cast<size_t>(a.index)]);
+            std::vector<PlanPart> parts = s.plan->parts;
+            // A lone UPDATE of a shape is what a step sends row after row, often
+            // with the values the row holds already: those rows are left alone.
+            // Nothing reads its count of changed rows (a batch that asks for
+            // it is text, not a shape).
+            if (s.plan->kind == Plan::Sql && parts.size() == 1) {
+                const std::string text = shape.render(values);
+                std::vector<Token> toks = tokenize(text);
+                size_t e = toks.size() - 1;
+                while (e > 0 && toks[e - 1].type == Tok::Semi) --e;
+                std::vector<ParamValue> lits;
+                std::vector<Token> guarded;
+                if (e > 0 && isWord(toks[0], "UPDATE")) {
+                    shapeKey(toks, 0, e, lits, true);
+                    if (unchangedGuard(toks, 0, e, guarded))
+                        parts[0] = emitPart(guarded, 0, guarded.size(), true, spid_, std::string_view());
                 }
+            }
+            bool direct = true;
+            for (const PlanPart& part : parts) {
+                std::vector<uint32_t> args;
+                PlanPart numbered;
+                numbered.sql.reserve(part.sql.size() + part.args.size() * 3);
+                std::vector<uint32_t> number;  // by value: its parameter's number, 0 for none yet
+                size_t from = 0;
+                if (part.argAt.size() != part.args.size()) direct = false;
+                for (size_t k = 0; direct && k < part.args.size(); ++k) {
+                    const ArgSource& a = part.args[k];
+                    if (a.kind != ArgKind::Literal || a.index < 0 || static_cast<size_t>(a.index) >= s.slotValues.size()) {
+                        direct = false;
+                        break;
+                    }
+                    const uint32_t v = s.slotValues[static_cast<size_t>(a.index)];
+                    if (number.size() <= v) number.resize(v + 1, 0);
+                    if (!number[v]) {
+                        args.push_back(v);
+                        number[v] = static_cast<uint32_t>(args.size());
+                    }
+                    numbered.sql.append(part.sql, from, part.argAt[k] - from);
+                    numbered.sql += "?" + std::to_string(number[v]);
+                    from = part.argAt[k] + 1;
+                }
+                numbered.sql.append(part.sql, from, std::string::npos);
+                s.parts.push_back(std::move(numbered));
                 s.argValues.push_back(std::move(args));
             }
-            if (!direct) s.argValues.clear();
+            if (!direct) {
+                s.argValues.clear();
+                s.parts.clear();
+            }
         }
         if (shaped_.size() >= kTemplates * 8) shaped_.clear();
         shaped_.emplace(shape.id(), std::move(s));
@@ -904,12 +1009,19 @@ bool Adapter::runShapedValues(Shaped& s, const std::vector<std::string>& values)
         for (auto [a, b] : plan.sameLiterals)
             if (lits[s.slotValues.at(static_cast<size_t>(a))] != lits[s.slotValues.at(static_cast<size_t>(b))])
                 return false;
-    for (size_t k = 0; k < plan.parts.size(); ++k) {
-        if (plan.kind == Plan::Upsert && k == 1 && runner_.changes() != 0) break;
+    auto runPart = [&](size_t k, bool wantRows) {
         argPtrs_.clear();
         for (uint32_t v : s.argValues[k]) argPtrs_.push_back(&lits[v]);
-        runner_.run(s.plan->parts[k], argPtrs_, plan.cacheable, false, false);
+        return runner_.run(s.parts[k], argPtrs_, plan.cacheable, wantRows, wantRows);
+    };
+    if (plan.kind != Plan::Upsert) {
+        for (size_t k = 0; k < plan.parts.size(); ++k) runPart(k, false);
+        return true;
     }
+    runPart(0, false);
+    if (runner_.changes() != 0) return true;
+    if (plan.parts.size() > 2 && runPart(2, true).recordCount() > 0) return true;
+    runPart(1, false);
     return true;
 }
 

@@ -55,12 +55,15 @@ struct ArgSource {
 struct PlanPart {
     std::string sql;                 // the engine's SQL, "?" for every bound value
     std::vector<ArgSource> args;
+    std::vector<uint32_t> argAt;     // where each argument's "?" stands in sql
     std::shared_ptr<void> native;    // the runner's prepared statement, kept with a cached plan
 };
 
 struct Plan {
     // Upsert: parts[0] is an UPDATE, parts[1] the INSERT that runs when it changed no
     // row; NotUpsert marks an IF statement of that look that must run as written.
+    // An UPDATE that leaves rows holding its values as they are has parts[2], the
+    // existence probe, which tells whether it found the row all the same.
     enum Kind { Sql, Exec, NoOp, Upsert, NotUpsert } kind = Sql;
     bool cacheable = false;
     std::vector<PlanPart> parts;
@@ -77,6 +80,9 @@ public:
     virtual Dataset run(PlanPart& part, const std::vector<const ParamValue*>& args, bool cache, bool wantRows,
                         bool firstRowOnly) = 0;
     virtual bool objectExists(const std::string& name, bool temp) = 0;
+    // Whether writes to the table fire triggers: an UPDATE that would leave a
+    // row as it is may then be passed over only when none does.
+    virtual bool hasTriggers(const std::string& /*table*/) { return true; }
     // Rows changed by the last INSERT, UPDATE or DELETE that run() ran.
     virtual int64_t changes() = 0;
 };
@@ -118,6 +124,10 @@ private:
     std::unique_ptr<Plan> buildUpsert(Ctx& c, size_t pos, size_t thenB, size_t thenE, size_t elseB, size_t elseE,
                                       bool negated);
     bool runUpsert(Ctx& c, size_t pos, bool stopAtElse, bool inBlock, size_t& next);
+    // UPDATE toks[b,e) made to pass over the rows that already hold its values,
+    // or false when its SET list is not plain columns given plain values or its
+    // table has triggers.
+    bool unchangedGuard(const std::vector<Token>& toks, size_t b, size_t e, std::vector<Token>& out);
     Dataset runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly);
     // The cache key of toks[b,e) in key_; every literal is lifted into `literals`
     // (numbers too, where the engine takes a bound value for them).
@@ -155,7 +165,11 @@ private:
     // its values without a slot list of its own.
     struct Shaped {
         std::shared_ptr<Plan> plan;
-        std::vector<std::vector<uint32_t>> argValues;  // per part; empty: through runPlan
+        // The plan's parts with a numbered parameter per value (?1, ?2, ...):
+        // a value that fills many slots is bound once. argValues: per part, the
+        // value of each parameter; empty: the row runs through runPlan.
+        std::vector<PlanPart> parts;
+        std::vector<std::vector<uint32_t>> argValues;
         std::vector<uint32_t> slotValues;              // per slot
         std::vector<uint32_t> usedValues;              // the values some slot takes, each once
     };

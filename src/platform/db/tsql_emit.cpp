@@ -14,16 +14,23 @@ struct Emitter {
     int64_t spid = 0;
     std::string sql;
     std::vector<ArgSource> args;
+    std::vector<uint32_t> argAt;
 
     void put(std::string_view s, bool spaceBefore = true) {
         if (spaceBefore && !sql.empty() && sql.back() != ' ' && sql.back() != '.' && sql.back() != '(') sql += ' ';
         sql.append(s);
     }
+    // A "?" for the argument about to be added, then `after`.
+    void placeholder(std::string_view after = {}) {
+        put("?");
+        argAt.push_back(static_cast<uint32_t>(sql.size() - 1));
+        if (!after.empty()) put(after);
+    }
     // A quoted value compared with another quoted value compares as the
     // server's texts do ('Y' = 'y'); against a column the column's own rule
     // applies (and its index stays usable).
     void bindLiteral(const Token& t, bool collate) {
-        put(collate ? "? COLLATE QNLTEXT" : "?");
+        placeholder(collate ? "COLLATE QNLTEXT" : "");
         ArgSource a;
         a.kind = ArgKind::Literal;
         a.index = t.lit;
@@ -31,7 +38,7 @@ struct Emitter {
     }
     void now() {
         if (dml) {
-            put("?");
+            placeholder();
             ArgSource a;
             a.kind = ArgKind::Now;
             args.push_back(std::move(a));
@@ -145,7 +152,7 @@ struct Emitter {
                 else put(t.text);
                 break;
             case Tok::Param: {
-                put("?");
+                placeholder();
                 ArgSource a;
                 a.kind = ArgKind::Named;
                 a.name = std::string(t.text);
@@ -228,6 +235,7 @@ PlanPart emitPart(const std::vector<Token>& src, size_t b, size_t e, bool dml, i
     PlanPart p;
     p.sql = std::move(em.sql);
     p.args = std::move(em.args);
+    p.argAt = std::move(em.argAt);
     return p;
 }
 

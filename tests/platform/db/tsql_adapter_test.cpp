@@ -2,6 +2,7 @@
 // construct with the rows SQL Server gives for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -341,4 +342,74 @@ TEST(Adapter, ShapedStatementsWriteWhatTheirTextWrites) {
     EXPECT_NE(text.find("refused"), std::string::npos) << text;
     EXPECT_NE(text.find("K5|cinq|cinq|"), std::string::npos) << text;
     EXPECT_EQ(write(true), text);
+}
+
+// Steps write rows again with the values they hold already (a head office after
+// its branches, a pass over every item on each night): the embedded engine
+// leaves such a row as it is, writes every row that differs in the least (a
+// letter's case, a trailing blank), inserts only where no row has the key, and
+// always writes a table with triggers.
+TEST(Adapter, ARowHoldingItsValuesAlreadyIsLeftAsItIs) {
+    qnl::StatementShape upsert;
+    upsert.text("IF EXISTS ( SELECT [RecID] FROM Stk WITH (NOLOCK) WHERE [Code] = ").value(0)
+        .text(" ) UPDATE Stk SET [Descr] = ").value(1).text(", [Cost] = ").value(2).text(", [Onhand] = ").value(2)
+        .text(" WHERE Code = ").value(0).text(" ELSE INSERT INTO Stk ( [Code], [Descr], [Cost], [Onhand] ) VALUES ( ")
+        .value(0).text(", ").value(1).text(", ").value(2).text(", ").value(2).text(" )");
+    qnl::StatementShape update;
+    update.text("UPDATE Stk SET [Descr] = ").value(1).text(", [Cost] = ").value(2).text(" WHERE [Code] = ").value(0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> values;
+        int upsertWrites, updateWrites;  // rows written by each
+        const char* row;                 // the key's row after the upsert
+        long rows;                       // rows in the table then
+    } cases[] = {
+        {"the same values", {"'B1'", "'Bean'", "'0'"}, 0, 0, "B1|Bean|0|0", 3},
+        {"a number written otherwise", {"'B1'", "'Bean'", "'0.00'"}, 0, 0, "B1|Bean|0|0", 3},
+        {"the key in other letters", {"'b1'", "'Bean'", "'0'"}, 0, 0, "B1|Bean|0|0", 3},
+        {"another letter case", {"'B1'", "'BEAN'", "'0'"}, 1, 1, "B1|BEAN|0|0", 3},
+        {"a trailing blank less", {"'a2'", "'Pear'", "'2.25'"}, 1, 1, "a2|Pear|2.25|2.25", 3},
+        {"another number", {"'B1'", "'Bean'", "'0.5'"}, 1, 1, "B1|Bean|0.5|0.5", 3},
+        {"no row with the key", {"'C1'", "'Corn'", "'3'"}, 1, 0, "C1|Corn|3|3", 4},
+    };
+    auto written = [](Connection& co) { return co.queryNative("SELECT total_changes() AS N").fieldByName("N").asInteger(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool shaped : {false, true}) {
+            TempSuite suite;
+            Connection& co = suite.company();
+            qnl::test::prepareAdapterTables(co);
+            co.executeNative("UPDATE Stk SET Onhand = Cost");
+            // a shape runs its text the first time, its plan afterwards
+            if (shaped) co.executeShaped(upsert, {"'A1'", "'Apple'", "'1.5'"});
+            const int64_t before = written(co);
+            if (shaped) co.executeShaped(upsert, c.values);
+            else co.execute(upsert.render(c.values));
+            EXPECT_EQ(written(co) - before, c.upsertWrites) << (shaped ? "shaped" : "text");
+            const std::string rows =
+                qnl::test::rowsText(co.query("SELECT Code, Descr, Cost, Onhand FROM Stk ORDER BY RecID"), 0);
+            EXPECT_NE(rows.find(c.row), std::string::npos) << rows;
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n') + 1, c.rows);
+        }
+        TempSuite suite;
+        Connection& co = suite.company();
+        qnl::test::prepareAdapterTables(co);
+        co.executeShaped(update, {"'A1'", "'Apple'", "'1.5'"});
+        const int64_t before = written(co);
+        co.executeShaped(update, c.values);
+        EXPECT_EQ(written(co) - before, c.updateWrites) << "update";
+    }
+    // A trigger sees every write the text asks for.
+    for (bool shaped : {false, true}) {
+        TempSuite suite;
+        Connection& co = suite.company();
+        qnl::test::prepareAdapterTables(co);
+        co.executeNative("CREATE TABLE Seen (N INTEGER); CREATE TRIGGER StkSeen AFTER UPDATE ON Stk BEGIN "
+                         "INSERT INTO Seen VALUES (1); END;");
+        for (int k = 0; k < 3; ++k) {
+            if (shaped) co.executeShaped(update, {"'B1'", "'Bean'", "'0'"});
+            else co.execute(upsert.render({"'B1'", "'Bean'", "'0'"}));
+        }
+        EXPECT_EQ(co.queryNative("SELECT COUNT(*) AS N FROM Seen").fieldByName("N").asInteger(), 3);
+    }
 }
