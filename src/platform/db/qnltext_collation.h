@@ -4,6 +4,8 @@
 #ifndef QNL_QNLTEXT_COLLATION_H
 #define QNL_QNLTEXT_COLLATION_H
 
+#include <string.h>
+
 /* Decodes one UTF-8 code point at s[*i] (n bytes in all); invalid bytes read as themselves. */
 static inline unsigned qnltext_next(const unsigned char* s, int n, int* i) {
     unsigned c = s[*i];
@@ -42,6 +44,8 @@ static inline int qnltext_compare(void* unused, int n1, const void* v1, int n2, 
     const unsigned char* b = (const unsigned char*)v2;
     int i = 0, j = 0;
     (void)unused;
+    /* Index seeks compare keys that are mostly the very same bytes (the company, the branch). */
+    if (n1 == n2 && memcmp(a, b, (size_t)n1) == 0) return 0;
     while (n1 > 0 && a[n1 - 1] == ' ') n1--;
     while (n2 > 0 && b[n2 - 1] == ' ') n2--;
     while (i < n1 && j < n2) {

@@ -300,6 +300,13 @@ void registerSqliteExtras(void* handle) { qnl_register_sqlite_functions(static_c
 int64_t nextSessionNumber() { return gNextSpid++; }
 
 std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string& path, const std::string& database) {
+    // Before the engine's first use: no memory statistics (nobody reads them),
+    // which spares every allocation of a statement a mutex.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     // The file named in quotes, so that a blank at the end of a folder shows.
     const std::string file = "\"" + path + "\"";
     std::error_code ec;
