@@ -238,16 +238,11 @@ Dataset Adapter::runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly) {
         }
     };
     if (plan.kind == Plan::Upsert) {
-        bind(plan.parts[0]);
-        runner_.run(plan.parts[0], argPtrs_, plan.cacheable, false, false);
-        if (runner_.changes() != 0) return Dataset();
-        if (plan.parts.size() > 2) {
-            bind(plan.parts[2]);
-            if (runner_.run(plan.parts[2], argPtrs_, plan.cacheable, true, true).recordCount() > 0) return Dataset();
-        }
-        // the INSERT of an upsert runs only when its UPDATE found no row
-        bind(plan.parts[1]);
-        runner_.run(plan.parts[1], argPtrs_, plan.cacheable, false, false);
+        auto runPart = [&](size_t k, bool wantRows) {
+            bind(plan.parts[k]);
+            return runner_.run(plan.parts[k], argPtrs_, plan.cacheable, wantRows, wantRows);
+        };
+        runUpsertParts(plan, runPart);
         return Dataset();
     }
     Dataset last;
@@ -413,24 +408,33 @@ std::unique_ptr<Plan> Adapter::buildUpsert(Ctx& c, size_t pos, size_t thenB, siz
             if (x.text != y.text) return no;
         }
     }
-    std::vector<Token> guarded;
-    if (unchangedGuard(v, uB, uE, guarded)) {
-        plan->parts.push_back(emitPart(guarded, 0, guarded.size(), true, spid_, std::string_view()));
-        plan->parts.push_back(emitPart(v, iB, iE, true, spid_, std::string_view()));
-        plan->parts.push_back(emitPart(v, subB, close, true, spid_, std::string_view()));
-        return plan;
-    }
     plan->parts.push_back(emitPart(v, uB, uE, true, spid_, std::string_view()));
     plan->parts.push_back(emitPart(v, iB, iE, true, spid_, std::string_view()));
+    // With plain values the probe asks, in one seek, whether the key has a row
+    // that differs: SELECT MAX(NOT holds) FROM t WHERE w is NULL for no row (the
+    // INSERT runs), 1 where a row differs (the UPDATE runs) and 0 where every
+    // row holds the values already, which are then not written again.
+    UnchangedTest same;
+    if (unchangedTest(v, uB, uE, same)) {
+        std::vector<Token> probe{word("SELECT"), word("MAX"), punct(Tok::LParen, "("), word("NOT")};
+        probe.insert(probe.end(), same.holds.begin(), same.holds.end());
+        probe.push_back(punct(Tok::RParen, ")"));
+        probe.push_back(word("FROM"));
+        probe.insert(probe.end(), same.table.begin(), same.table.end());
+        probe.push_back(word("WHERE"));
+        probe.insert(probe.end(), same.where.begin(), same.where.end());
+        plan->parts.push_back(emitPart(probe, 0, probe.size(), true, spid_, std::string_view()));
+    }
     return plan;
 }
 
-// UPDATE t SET a = x, b = y WHERE w  becomes
-// UPDATE t SET a = x, b = y WHERE ( w ) AND NOT ( a IS x COLLATE BINARY AND b IS y COLLATE BINARY ):
-// a row that holds the values already is not written again, which spares its
-// page a write for nothing. IS compares with the column's affinity, as the
-// write would store the value, and BINARY keeps 'abc' over 'ABC' a change.
-bool Adapter::unchangedGuard(const std::vector<Token>& v, size_t b, size_t e, std::vector<Token>& out) {
+// The parts of UPDATE t SET a = x, b = y WHERE w when its SET list is plain
+// columns given plain values: the table's name, the condition that a row
+// holds the values already ( a IS x COLLATE BINARY AND b IS y COLLATE BINARY )
+// and w. IS compares with the column's affinity, as the write would store the
+// value, and BINARY keeps 'abc' over 'ABC' a change. False for any other
+// UPDATE, and for a table with triggers, which must see every write.
+bool Adapter::unchangedTest(const std::vector<Token>& v, size_t b, size_t e, UnchangedTest& out) {
     if (b >= e || !isWord(v[b], "UPDATE")) return false;
     const size_t nameE = skipName(v, b + 1, e);
     if (nameE == b + 1) return false;
@@ -452,22 +456,19 @@ bool Adapter::unchangedGuard(const std::vector<Token>& v, size_t b, size_t e, st
     const Token& table = v[nameE - 1];
     if (isTempName(table) || runner_.hasTriggers(table.type == Tok::Ident ? identName(table) : std::string(table.text)))
         return false;
-    out.assign(v.begin() + static_cast<long>(b), v.begin() + static_cast<long>(where + 1));
-    out.push_back(punct(Tok::LParen, "("));
-    out.insert(out.end(), v.begin() + static_cast<long>(where + 1), v.begin() + static_cast<long>(e));
-    out.push_back(punct(Tok::RParen, ")"));
-    out.push_back(word("AND"));
-    out.push_back(word("NOT"));
-    out.push_back(punct(Tok::LParen, "("));
+    out.table.assign(v.begin() + static_cast<long>(b + 1), v.begin() + static_cast<long>(nameE));
+    out.where.assign(v.begin() + static_cast<long>(where + 1), v.begin() + static_cast<long>(e));
+    out.holds.clear();
+    out.holds.push_back(punct(Tok::LParen, "("));
     for (size_t k = 0; k < items.size(); ++k) {
-        if (k) out.push_back(word("AND"));
-        out.push_back(v[items[k].first]);
-        out.push_back(word("IS"));
-        out.push_back(v[items[k].first + 2]);
-        out.push_back(word("COLLATE"));
-        out.push_back(word("BINARY"));
+        if (k) out.holds.push_back(word("AND"));
+        out.holds.push_back(v[items[k].first]);
+        out.holds.push_back(word("IS"));
+        out.holds.push_back(v[items[k].first + 2]);
+        out.holds.push_back(word("COLLATE"));
+        out.holds.push_back(word("BINARY"));
     }
-    out.push_back(punct(Tok::RParen, ")"));
+    out.holds.push_back(punct(Tok::RParen, ")"));
     return true;
 }
 
@@ -912,11 +913,21 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
                 size_t e = toks.size() - 1;
                 while (e > 0 && toks[e - 1].type == Tok::Semi) --e;
                 std::vector<ParamValue> lits;
-                std::vector<Token> guarded;
+                UnchangedTest same;
                 if (e > 0 && isWord(toks[0], "UPDATE")) {
                     shapeKey(toks, 0, e, lits, true);
-                    if (unchangedGuard(toks, 0, e, guarded))
+                    if (unchangedTest(toks, 0, e, same)) {
+                        // UPDATE t SET .. WHERE ( w ) AND NOT holds
+                        const size_t where = topLevel(toks, 0, e, "WHERE");
+                        std::vector<Token> guarded(toks.begin(), toks.begin() + static_cast<long>(where + 1));
+                        guarded.push_back(punct(Tok::LParen, "("));
+                        guarded.insert(guarded.end(), same.where.begin(), same.where.end());
+                        guarded.push_back(punct(Tok::RParen, ")"));
+                        guarded.push_back(word("AND"));
+                        guarded.push_back(word("NOT"));
+                        guarded.insert(guarded.end(), same.holds.begin(), same.holds.end());
                         parts[0] = emitPart(guarded, 0, guarded.size(), true, spid_, std::string_view());
+                    }
                 }
             }
             bool direct = true;
@@ -1018,11 +1029,21 @@ bool Adapter::runShapedValues(Shaped& s, const std::vector<std::string>& values)
         for (size_t k = 0; k < plan.parts.size(); ++k) runPart(k, false);
         return true;
     }
-    runPart(0, false);
-    if (runner_.changes() != 0) return true;
-    if (plan.parts.size() > 2 && runPart(2, true).recordCount() > 0) return true;
-    runPart(1, false);
+    runUpsertParts(plan, runPart);
     return true;
+}
+
+// The INSERT of an upsert runs only where no row has the key; the UPDATE,
+// without the probe, runs first and tells that by the rows it changed.
+template <class RunPart> void Adapter::runUpsertParts(const Plan& plan, RunPart& runPart) {
+    if (plan.parts.size() > 2) {
+        const Dataset differs = runPart(2, true);
+        if (differs.recordCount() == 0 || differs.isNull(0, 0)) runPart(1, false);
+        else if (differs.value(0, 0) != "0") runPart(0, false);
+        return;
+    }
+    runPart(0, false);
+    if (runner_.changes() == 0) runPart(1, false);
 }
 
 std::vector<std::string> Adapter::translate(const std::string& statement) {

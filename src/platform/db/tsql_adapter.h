@@ -62,8 +62,9 @@ struct PlanPart {
 struct Plan {
     // Upsert: parts[0] is an UPDATE, parts[1] the INSERT that runs when it changed no
     // row; NotUpsert marks an IF statement of that look that must run as written.
-    // An UPDATE that leaves rows holding its values as they are has parts[2], the
-    // existence probe, which tells whether it found the row all the same.
+    // With plain values an upsert has parts[2], a probe that tells whether the
+    // key has no row (the INSERT runs), a row that differs (the UPDATE runs) or
+    // only rows that hold the values already (nothing runs).
     enum Kind { Sql, Exec, NoOp, Upsert, NotUpsert } kind = Sql;
     bool cacheable = false;
     std::vector<PlanPart> parts;
@@ -124,10 +125,11 @@ private:
     std::unique_ptr<Plan> buildUpsert(Ctx& c, size_t pos, size_t thenB, size_t thenE, size_t elseB, size_t elseE,
                                       bool negated);
     bool runUpsert(Ctx& c, size_t pos, bool stopAtElse, bool inBlock, size_t& next);
-    // UPDATE toks[b,e) made to pass over the rows that already hold its values,
-    // or false when its SET list is not plain columns given plain values or its
-    // table has triggers.
-    bool unchangedGuard(const std::vector<Token>& toks, size_t b, size_t e, std::vector<Token>& out);
+    struct UnchangedTest {
+        std::vector<Token> table, where, holds;  // UPDATE table SET .. WHERE where; holds: the row has the values
+    };
+    bool unchangedTest(const std::vector<Token>& toks, size_t b, size_t e, UnchangedTest& out);
+    template <class RunPart> void runUpsertParts(const Plan& plan, RunPart& runPart);
     Dataset runPlan(Ctx& c, Plan& plan, bool wantRows, bool firstRowOnly);
     // The cache key of toks[b,e) in key_; every literal is lifted into `literals`
     // (numbers too, where the engine takes a bound value for them).
