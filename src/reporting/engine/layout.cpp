@@ -2,6 +2,7 @@
 // breaks with their totals, visibility, formats, wrapping and stretching text.
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImageReader>
 #include <algorithm>
 #include <cctype>
@@ -27,18 +28,16 @@ constexpr size_t kMaxFieldChars = 4000;
 // CR LF, CR and LF all break a line.
 std::vector<QString> splitLines(const QString& text) {
     std::vector<QString> out;
-    QString cur;
-    for (int i = 0; i < text.size(); ++i) {
-        QChar c = text[i];
-        if (c == '\r' || c == '\n') {
-            out.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        out.push_back(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    out.push_back(cur);
+    // Most texts are one line: that one is the text itself, not a copy.
+    out.push_back(start == 0 ? text : text.mid(start));
     return out;
 }
 } // namespace
@@ -46,6 +45,9 @@ std::vector<QString> splitLines(const QString& text) {
 struct Measured {
     QFontMetricsF fm;
     double ascent, height;
+    // Reports print the same texts again and again (labels on every page,
+    // codes, dates, zero amounts); measuring one is dearer than looking it up.
+    mutable QHash<QString, double> widths;
 };
 
 class Layouter : public EvalContext {
@@ -271,11 +273,18 @@ private:
         int idx = static_cast<int>(out_.fonts.size());
         out_.fonts.push_back(q);
         QFontMetricsF fm(q, &ref_);
-        metrics_.push_back(Measured{fm, fm.ascent() / kRefScale, fm.height() / kRefScale});
+        metrics_.push_back(Measured{fm, fm.ascent() / kRefScale, fm.height() / kRefScale, {}});
         fontIdx_[key] = idx;
         return idx;
     }
-    double advance(int font, const QString& s) const { return metrics_[font].fm.horizontalAdvance(s) / kRefScale; }
+    double advance(int font, const QString& s) const {
+        const Measured& m = metrics_[font];
+        auto it = m.widths.constFind(s);
+        if (it != m.widths.constEnd()) return *it;
+        const double a = m.fm.horizontalAdvance(s) / kRefScale;
+        m.widths.insert(s, a);
+        return a;
+    }
 
     // The longest start of `s` that fits `width`; `fullAdvance` gets the advance of
     // the whole text when it fits, so that aligning it needs no second measure.
