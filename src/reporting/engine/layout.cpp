@@ -47,7 +47,9 @@ struct Measured {
     double ascent, height;
     // Reports print the same texts again and again (labels on every page,
     // codes, dates, zero amounts); measuring one is dearer than looking it up.
+    // Long texts are rarely met twice and would only fill the memory.
     mutable QHash<QString, double> widths;
+    static constexpr qsizetype kKeptChars = 200;
 };
 
 class Layouter : public EvalContext {
@@ -101,9 +103,9 @@ public:
             if (!currentCursor_) return fieldOf(current_, name, out);
             if (b.cursor != currentCursor_) {
                 b.cursor = currentCursor_;
-                b.index = static_cast<size_t>(column(*currentCursor_, name));
+                b.column = column(*currentCursor_, name);
             }
-            return fieldAt(*currentCursor_, static_cast<int>(b.index), out);
+            return fieldAt(*currentCursor_, b.column, out);
         }
         return fieldOf(upper(qualifier), name, out);
     }
@@ -138,16 +140,17 @@ private:
     // What a bare name in an expression reads; the same name is met on every row.
     struct BareName {
         enum Kind { Total, ReportValue, Field } kind = Field;
-        size_t index = 0;           // of the total or value; for a field its column in `cursor`
-        Cursor* cursor = nullptr;   // the data set the column was found in
+        size_t index = 0;           // of the total or value
+        Cursor* cursor = nullptr;   // a field's data set when `column` was looked up
+        int column = -1;
     };
     BareName& bareName(const std::string& name) {
         auto it = bareNames_.find(name);
         if (it != bareNames_.end()) return it->second;
         BareName b;
         const std::string u = upper(name);
-        if (auto t = totalIndex_.find(u); t != totalIndex_.end()) b = BareName{BareName::Total, t->second, nullptr};
-        else if (auto v = valueIndex_.find(u); v != valueIndex_.end()) b = BareName{BareName::ReportValue, v->second, nullptr};
+        if (auto t = totalIndex_.find(u); t != totalIndex_.end()) b = BareName{BareName::Total, t->second};
+        else if (auto v = valueIndex_.find(u); v != valueIndex_.end()) b = BareName{BareName::ReportValue, v->second};
         return bareNames_.emplace(name, b).first->second;
     }
     // A report value that reads only data fields and other such values is the
@@ -279,6 +282,7 @@ private:
     }
     double advance(int font, const QString& s) const {
         const Measured& m = metrics_[font];
+        if (s.size() > Measured::kKeptChars) return m.fm.horizontalAdvance(s) / kRefScale;
         auto it = m.widths.constFind(s);
         if (it != m.widths.constEnd()) return *it;
         const double a = m.fm.horizontalAdvance(s) / kRefScale;
