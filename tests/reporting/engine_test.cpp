@@ -618,6 +618,30 @@ TEST(Layout, NamedValuesAreWorkedOutOnTheRowAtHand) {
     }
 }
 
+// A value reads the row the cursor is on when it is asked: a group footer the
+// row before the break, a kept-together group's header its first row after
+// the rows ahead were measured; a value that reads a total follows the total.
+TEST(Layout, NamedValuesFollowTheCursorAndTheTotals) {
+    TemplatePtr t = loadTemplate(R"j({"format": "qnl-report", "version": 1,
+        "values": [{"name": "Key", "expression": "Grp + '-' + Line"}, {"name": "Doc", "expression": "Grp"},
+                   {"name": "Running", "expression": "tAll"}],
+        "totals": [{"name": "tAll", "expression": "Amt"}, {"name": "tOnce", "expression": "Amt", "once": "Doc"}],
+        "groups": [{"name": "G", "breakOn": "Grp", "keepTogether": true,
+                    "header": {"height": 5, "elements": [{"type": "expression", "w": 60, "h": 4, "expression": "'H ' + Key"}]},
+                    "footer": {"height": 5, "elements": [{"type": "expression", "w": 60, "h": 4, "expression": "'F ' + Key + ' ' + Running"}]}}],
+        "detail": {"height": 5, "elements": [{"type": "expression", "w": 60, "h": 4, "expression": "Key + ' ' + Running"}]},
+        "summary": {"height": 5, "elements": [{"type": "expression", "w": 60, "h": 4, "expression": "'once ' + tOnce + ' ' + Key"}]}})j",
+                                 reportFunctions());
+    Dataset ds({"Grp", "Line", "Amt"});
+    for (auto& r : std::vector<std::vector<std::string>>{{"A", "1", "1"}, {"A", "2", "2"}, {"B", "3", "4"}, {"B", "4", "8"}})
+        ds.addRow(r);
+    ReportEngine e(t);
+    e.setDataset("SQL01", &ds);
+    PageList pl = e.layout();
+    EXPECT_EQ(pageTexts(pl, 0), (std::vector<std::string>{"H A-1", "A-1 1", "A-2 3", "F A-2 3", "H B-3", "B-3 7", "B-4 15",
+                                                          "F B-4 15", "once 5 B-4"}));
+}
+
 // A stored text is a number in a dataset exactly when it is one in an
 // expression, and reads as the same value in both.
 TEST(ReportExpressions, DatasetAndExpressionReadNumbersAlike) {

@@ -84,6 +84,7 @@ struct Literal : Expr {
     Value v;
     explicit Literal(Value x) : v(std::move(x)) {}
     Value eval(EvalContext&) const override { return v; }
+    bool readsOnly(const NameTest&) const override { return true; }
 };
 
 struct Name : Expr {
@@ -95,6 +96,7 @@ struct Name : Expr {
         if (fallback) return fallback->call({});
         throw ReportError("Unknown field " + (qualifier.empty() ? "" : qualifier + ".") + name);
     }
+    bool readsOnly(const NameTest& steady) const override { return !fallback && steady(qualifier, name); }
 };
 
 struct Call : Expr {
@@ -116,6 +118,7 @@ struct Unary : Expr {
         if (op == '!') return Value::boolean(!v.asBool());
         return Value::number(-v.asNumber());
     }
+    bool readsOnly(const NameTest& steady) const override { return e->readsOnly(steady); }
 };
 
 int compareValues(const Value& a, const Value& b) {
@@ -166,6 +169,7 @@ struct Binary : Expr {
         if (op == "<=") return Value::boolean(c <= 0);
         return Value::boolean(c >= 0);
     }
+    bool readsOnly(const NameTest& steady) const override { return l->readsOnly(steady) && r->readsOnly(steady); }
 };
 
 enum class Tok { End, Num, Str, Ident, Op, LParen, RParen, Comma, Dot };

@@ -73,6 +73,11 @@ class Expr {
 public:
     virtual ~Expr() = default;
     virtual Value eval(EvalContext& ctx) const = 0;
+    // True when the value follows from the names it reads alone, each of which
+    // `steady` accepts (qualifier, name), and it calls no function: the same
+    // names reading the same give the same value.
+    using NameTest = std::function<bool(const std::string& qualifier, const std::string& name)>;
+    virtual bool readsOnly(const NameTest&) const { return false; }
 };
 using ExprPtr = std::shared_ptr<const Expr>;
 

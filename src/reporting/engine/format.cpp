@@ -1,8 +1,8 @@
 #include "reporting/engine/format.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include "platform/text.h"
 
@@ -19,9 +19,10 @@ std::string formatNumber(double v, int decimals, const std::string& separator, c
         frac.assign(decimals, '0');
     } else {
         // 15 significant digits: "d.dddddddddddddde+XX".
+        // to_chars rounds exactly as printf's "%.14e" does, at a fraction of its cost.
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.14e", a);
-        std::string s = buf;
+        const auto done = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+        std::string s(buf, done.ptr);
         auto epos = s.find('e');
         int exp10 = std::atoi(s.c_str() + epos + 1);
         std::string digits = s.substr(0, 1) + s.substr(2, epos - 2);   // 15 digits

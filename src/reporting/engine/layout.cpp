@@ -2,6 +2,7 @@
 // breaks with their totals, visibility, formats, wrapping and stretching text.
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImageReader>
 #include <algorithm>
 #include <cctype>
@@ -27,18 +28,16 @@ constexpr size_t kMaxFieldChars = 4000;
 // CR LF, CR and LF all break a line.
 std::vector<QString> splitLines(const QString& text) {
     std::vector<QString> out;
-    QString cur;
-    for (int i = 0; i < text.size(); ++i) {
-        QChar c = text[i];
-        if (c == '\r' || c == '\n') {
-            out.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        out.push_back(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    out.push_back(cur);
+    // Most texts are one line: that one is the text itself, not a copy.
+    out.push_back(start == 0 ? text : text.mid(start));
     return out;
 }
 } // namespace
@@ -46,6 +45,11 @@ std::vector<QString> splitLines(const QString& text) {
 struct Measured {
     QFontMetricsF fm;
     double ascent, height;
+    // Reports print the same texts again and again (labels on every page,
+    // codes, dates, zero amounts); measuring one is dearer than looking it up.
+    // Long texts are rarely met twice and would only fill the memory.
+    mutable QHash<QString, double> widths;
+    static constexpr qsizetype kKeptChars = 200;
 };
 
 class Layouter : public EvalContext {
@@ -67,12 +71,15 @@ public:
         for (size_t i = 0; i < t_.totals.size(); ++i) {
             TotalState ts;
             ts.def = &t_.totals[i];
+            ts.dataset = upper(ts.def->dataset);
             totals_.push_back(std::move(ts));
             totalIndex_[upper(t_.totals[i].name)] = i;
         }
         for (size_t i = 0; i < t_.values.size(); ++i) valueIndex_[upper(t_.values[i].name)] = i;
         valuesBusy_.assign(t_.values.size(), false);
+        values_.resize(t_.values.size());
         for (auto& [name, ds] : eng_.datasets_) cursors_[upper(name)] = Cursor{ds, ds && ds->recordCount() > 0 ? 0 : -1, {}};
+        setCurrent(current_);
     }
 
     PageList run() {
@@ -87,17 +94,18 @@ public:
 
     bool lookup(const std::string& qualifier, const std::string& name, Value& out) override {
         if (qualifier.empty()) {
-            auto it = totalIndex_.find(upper(name));
-            if (it != totalIndex_.end()) {
-                out = Value::number(totals_[it->second].value());
-                return true;
+            BareName& b = bareName(name);
+            switch (b.kind) {
+            case BareName::Total: out = Value::number(totals_[b.index].value()); return true;
+            case BareName::ReportValue: out = value(b.index); return true;
+            case BareName::Field: break;
             }
-            auto v = valueIndex_.find(upper(name));
-            if (v != valueIndex_.end()) {
-                out = value(v->second);
-                return true;
+            if (!currentCursor_) return fieldOf(current_, name, out);
+            if (b.cursor != currentCursor_) {
+                b.cursor = currentCursor_;
+                b.column = column(*currentCursor_, name);
             }
-            return fieldOf(current_, name, out);
+            return fieldAt(*currentCursor_, b.column, out);
         }
         return fieldOf(upper(qualifier), name, out);
     }
@@ -110,6 +118,7 @@ private:
     };
     struct TotalState {
         const TotalDef* def = nullptr;
+        std::string dataset;  // the def's, upper case
         double sum = 0, count = 0, min = 0, max = 0;
         bool keyed = false;   // lastKey holds the key of the row last added
         std::string lastKey;
@@ -128,6 +137,54 @@ private:
             keyed = false;
         }
     };
+    // What a bare name in an expression reads; the same name is met on every row.
+    struct BareName {
+        enum Kind { Total, ReportValue, Field } kind = Field;
+        size_t index = 0;           // of the total or value
+        Cursor* cursor = nullptr;   // a field's data set when `column` was looked up
+        int column = -1;
+    };
+    BareName& bareName(const std::string& name) {
+        auto it = bareNames_.find(name);
+        if (it != bareNames_.end()) return it->second;
+        BareName b;
+        const std::string u = upper(name);
+        if (auto t = totalIndex_.find(u); t != totalIndex_.end()) b = BareName{BareName::Total, t->second};
+        else if (auto v = valueIndex_.find(u); v != valueIndex_.end()) b = BareName{BareName::ReportValue, v->second};
+        return bareNames_.emplace(name, b).first->second;
+    }
+    // A report value that reads only data fields and other such values is the
+    // same until a cursor moves: it is worked out once per row (a key read by
+    // ten totals, say), not once per reader.
+    struct ValueMemo {
+        int steady = -1;            // -1 not known yet, 0 no, 1 yes
+        unsigned long long epoch = 0;
+        bool held = false;
+        Value v;
+    };
+    bool steadyValue(size_t i) {
+        ValueMemo& m = values_[i];
+        if (m.steady >= 0) return m.steady == 1;
+        m.steady = 0;   // a value that reads itself is not steady (and fails when evaluated)
+        const bool steady = t_.values[i].value && t_.values[i].value->readsOnly([this](const std::string& q, const std::string& n) {
+            if (!q.empty()) return true;
+            const BareName& b = bareName(n);
+            return b.kind == BareName::Field || (b.kind == BareName::ReportValue && steadyValue(b.index));
+        });
+        m.steady = steady ? 1 : 0;
+        return steady;
+    }
+    void seek(Cursor& c, int row) {
+        c.row = row;
+        ++epoch_;
+    }
+    void setCurrent(const std::string& name) {
+        current_ = name;
+        auto it = cursors_.find(current_);
+        currentCursor_ = it == cursors_.end() || !it->second.ds ? nullptr : &it->second;
+        ++epoch_;
+    }
+
     struct BandOut {
         double height = 0;
         std::vector<DrawOp> ops;  // y relative to the band's top
@@ -137,13 +194,22 @@ private:
     Value value(size_t i) {
         const ValueDef& d = t_.values[i];
         if (valuesBusy_[i]) throw ReportError("Report value " + d.name + " reads itself");
+        const bool steady = steadyValue(i);
+        ValueMemo& m = values_[i];
+        if (steady && m.held && m.epoch == epoch_) return m.v;
         valuesBusy_[i] = true;
         struct Free {
             std::vector<bool>& busy;
             size_t i;
             ~Free() { busy[i] = false; }
         } release{valuesBusy_, i};
-        return d.value->eval(*this);
+        Value v = d.value->eval(*this);
+        if (steady) {
+            m.v = v;
+            m.epoch = epoch_;
+            m.held = true;
+        }
+        return v;
     }
 
     bool fieldOf(const std::string& dsName, const std::string& name, Value& out) {
@@ -154,14 +220,16 @@ private:
             return false;
         }
         Cursor& c = it->second;
+        return fieldAt(c, column(c, name), out);
+    }
+    int column(Cursor& c, const std::string& name) {
         auto ci = c.cols.find(name);
-        int col;
-        if (ci == c.cols.end()) {
-            col = c.ds->columnIndex(name);
-            c.cols.emplace(name, col);
-        } else {
-            col = ci->second;
-        }
+        if (ci != c.cols.end()) return ci->second;
+        const int col = c.ds->columnIndex(name);
+        c.cols.emplace(name, col);
+        return col;
+    }
+    bool fieldAt(const Cursor& c, int col, Value& out) {
         if (col < 0) {
             if (c.ds->fieldCount() == 0) { out = Value(); return true; }
             return false;
@@ -208,11 +276,19 @@ private:
         int idx = static_cast<int>(out_.fonts.size());
         out_.fonts.push_back(q);
         QFontMetricsF fm(q, &ref_);
-        metrics_.push_back(Measured{fm, fm.ascent() / kRefScale, fm.height() / kRefScale});
+        metrics_.push_back(Measured{fm, fm.ascent() / kRefScale, fm.height() / kRefScale, {}});
         fontIdx_[key] = idx;
         return idx;
     }
-    double advance(int font, const QString& s) const { return metrics_[font].fm.horizontalAdvance(s) / kRefScale; }
+    double advance(int font, const QString& s) const {
+        const Measured& m = metrics_[font];
+        if (s.size() > Measured::kKeptChars) return m.fm.horizontalAdvance(s) / kRefScale;
+        auto it = m.widths.constFind(s);
+        if (it != m.widths.constEnd()) return *it;
+        const double a = m.fm.horizontalAdvance(s) / kRefScale;
+        m.widths.insert(s, a);
+        return a;
+    }
 
     // The longest start of `s` that fits `width`; `fullAdvance` gets the advance of
     // the whole text when it fits, so that aligning it needs no second measure.
@@ -421,8 +497,9 @@ private:
 
     // ---- totals and sections ----------------------------------------------
     void accumulate(const std::string& dataset) {
+        const std::string name = upper(dataset);
         for (auto& ts : totals_) {
-            if (upper(ts.def->dataset) != upper(dataset)) continue;
+            if (ts.dataset != name) continue;
             if (ts.def->once) {
                 std::string key = ts.def->once->eval(*this).asText();
                 if (ts.keyed && key == ts.lastKey) continue;
@@ -459,7 +536,7 @@ private:
         std::vector<std::string> prev;
         int r = row;
         for (; r < c.ds->recordCount(); ++r) {
-            c.row = r;
+            seek(c, r);
             auto k = keys(s);
             bool same = true;
             for (size_t j = 0; j <= level; ++j) if (k[j] != startKeys[j]) same = false;
@@ -468,17 +545,17 @@ private:
             if (r == row) from = level;
             else for (size_t j = level + 1; j < k.size(); ++j) if (k[j] != prev[j]) { from = j; break; }
             if (r > row && from < s.groups.size()) {
-                c.row = r - 1;
+                seek(c, r - 1);
                 for (size_t j = s.groups.size(); j-- > from;) h += bandHeight(s.groups[j].footer);
-                c.row = r;
+                seek(c, r);
             }
             for (size_t j = from; j < s.groups.size(); ++j) h += bandHeight(s.groups[j].header);
             h += bandHeight(s.detail);
             prev = k;
         }
-        c.row = r - 1;
+        seek(c, r - 1);
         for (size_t j = s.groups.size(); j-- > level;) h += bandHeight(s.groups[j].footer);
-        c.row = saved;
+        seek(c, saved);
         return h;
     }
 
@@ -502,10 +579,10 @@ private:
 
     void runSection(const Section& s) {
         std::string savedCurrent = current_;
-        current_ = upper(s.dataset);
+        setCurrent(upper(s.dataset));
         Cursor* c = cursor(s.dataset);
         int n = c && c->ds ? c->ds->recordCount() : 0;
-        if (c) c->row = n > 0 ? 0 : -1;
+        if (c) seek(*c, n > 0 ? 0 : -1);
         place(s.header);
         place(s.columnHeader);
         active_ = &s;
@@ -515,18 +592,18 @@ private:
             std::vector<std::string> prev;
             size_t G = s.groups.size();
             for (int row = 0; row < n; ++row) {
-                c->row = row;
+                seek(*c, row);
                 auto k = keys(s);
                 size_t level = G;
                 if (row == 0) level = 0;
                 else for (size_t j = 0; j < G; ++j) if (k[j] != prev[j]) { level = j; break; }
                 if (row > 0 && level < G) {
-                    c->row = row - 1;
+                    seek(*c, row - 1);
                     for (size_t j = G; j-- > level;) {
                         openGroups_ = j + 1;
                         place(s.groups[j].footer);
                     }
-                    c->row = row;
+                    seek(*c, row);
                 }
                 for (size_t j = level; j < G; ++j) {
                     openGroups_ = j;
@@ -557,7 +634,7 @@ private:
                 }
                 prev = std::move(k);
             }
-            c->row = n - 1;
+            seek(*c, n - 1);
             for (size_t j = G; j-- > 0;) {
                 openGroups_ = j + 1;
                 place(s.groups[j].footer);
@@ -566,7 +643,7 @@ private:
         openGroups_ = 0;
         active_ = nullptr;
         place(s.footer);
-        current_ = savedCurrent;
+        setCurrent(savedCurrent);
     }
 
     ReportEngine& eng_;
@@ -580,6 +657,10 @@ private:
     size_t openGroups_ = 0;   // groups of active_ whose header is printed and footer not yet
     std::string current_ = "SQL01";
     std::map<std::string, Cursor> cursors_;
+    Cursor* currentCursor_ = nullptr;   // current_'s, when it has a data set
+    unsigned long long epoch_ = 0;      // moves on with every cursor move
+    std::unordered_map<std::string, BareName> bareNames_;
+    std::vector<ValueMemo> values_;
     std::vector<TotalState> totals_;
     std::map<std::string, size_t> totalIndex_;
     std::map<std::string, size_t> valueIndex_;
