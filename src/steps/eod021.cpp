@@ -175,6 +175,41 @@ bool seod_EOD021_Parent_Items(std::string& why) {
     return true;
 }
 
+// The reads of the items between two batches, as one transaction of the
+// embedded engine: outside one it opens and ends a read, locks and all, for
+// every statement, and a pass reads some thirty thousand times. Nothing is
+// written in it; a unit that cannot start leaves the reads as they were.
+class ReadUnit {
+public:
+    ReadUnit() { open(); }
+    ~ReadUnit() { close(); }
+    ReadUnit(const ReadUnit&) = delete;
+    ReadUnit& operator=(const ReadUnit&) = delete;
+    void open() {
+        if (own_ || gData.Quenlar.backendKind() != "sqlite" || gData.Quenlar.inTransaction()) return;
+        try {
+            gData.Quenlar.startTransaction();
+            own_ = true;
+        } catch (const std::exception&) {
+        }
+    }
+    void close() {
+        if (!own_) return;
+        own_ = false;
+        try {
+            gData.Quenlar.commit();
+        } catch (const std::exception&) {
+            try {
+                gData.Quenlar.rollback();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+private:
+    bool own_ = false;
+};
+
 // Ordinary and parent items. False only when a batch failed (the step ends);
 // read errors are remembered on the run and the other items go on.
 bool seod_EOD021_Process_GSMMaster(StepRun& run) {
@@ -197,6 +232,7 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
     // The VAT rates of the server's date, read once for the pass: asking the
     // server for its date item by item cost a round trip per item.
     std::string today;
+    ReadUnit reads;
     for (items.first(); !items.eof(); items.next()) {
         if (today.empty()) today = sfg_Date(0);
         seod021_MainRecID = items.fieldByName("RecID").asInteger();
@@ -225,11 +261,16 @@ bool seod_EOD021_Process_GSMMaster(StepRun& run) {
         } else {
             seod_EOD021_Normal_Items();
         }
-        if (++handled % kItemsPerBatch == 0 && !seod_EOD021_ExecBatch()) {
-            items.clear();
-            return false;
+        if (++handled % kItemsPerBatch == 0) {
+            reads.close();
+            if (!seod_EOD021_ExecBatch()) {
+                items.clear();
+                return false;
+            }
+            reads.open();
         }
     }
+    reads.close();
     items.clear();
     otherLinks.log("item(s) held at the branches only under other link codes");
     return seod_EOD021_ExecBatch();
