@@ -4,8 +4,6 @@
 #ifndef QNL_QNLTEXT_COLLATION_H
 #define QNL_QNLTEXT_COLLATION_H
 
-#include <string.h>
-
 /* Decodes one UTF-8 code point at s[*i] (n bytes in all); invalid bytes read as themselves. */
 static inline unsigned qnltext_next(const unsigned char* s, int n, int* i) {
     unsigned c = s[*i];
@@ -42,12 +40,21 @@ static inline unsigned qnltext_fold(unsigned c) {
 static inline int qnltext_compare(void* unused, int n1, const void* v1, int n2, const void* v2) {
     const unsigned char* a = (const unsigned char*)v1;
     const unsigned char* b = (const unsigned char*)v2;
-    int i = 0, j = 0;
+    int i = 0, j = 0, k = 0;
+    const int m = n1 < n2 ? n1 : n2;
     (void)unused;
-    /* Index seeks compare keys that are mostly the very same bytes (the company, the branch). */
-    if (n1 == n2 && memcmp(a, b, (size_t)n1) == 0) return 0;
+    /* Index seeks compare keys that are mostly the same bytes (the company, the
+       branch, a code's prefix): the common bytes are passed over at once. */
+    while (k < m && a[k] == b[k]) k++;
+    if (k == n1 && k == n2) return 0;
     while (n1 > 0 && a[n1 - 1] == ' ') n1--;
     while (n2 > 0 && b[n2 - 1] == ' ') n2--;
+    if (k > n1) k = n1;
+    if (k > n2) k = n2;
+    /* Restart after the last ASCII byte of the common part: a character always
+       begins there, however the bytes before it decode. */
+    while (k > 0 && a[k - 1] >= 0x80) k--;
+    i = j = k;
     while (i < n1 && j < n2) {
         /* Most keys are ASCII codes: a byte is its own code point there. */
         if (a[i] < 0x80 && b[j] < 0x80) {

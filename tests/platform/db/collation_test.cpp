@@ -29,6 +29,8 @@ TEST(Collation, OrdersAsFoldedCodePoints) {
         {"\xc3", "\xc3\x83", 0},                                        // ... and then as the letter it names
         {"\xe0\x81\x81", "a", 0},                                       // an overlong 'A'
         {"ab ", "ab\t", -1},    {"a b", "ab", -1},                       // only trailing blanks are ignored
+        // the same bytes up to inside a letter, or into the trailing blanks
+        {"x\xc3\x81", "x\xc3\xa1", 0}, {"DEMO  ", "DEMO", 0},          {"DEMO ", "DEMO a", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cmp(c.a, c.b), c.order) << c.a << " / " << c.b;
