@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
 #include "platform/db/backend.h"
@@ -191,6 +192,33 @@ public:
                                  p);
         return ds.recordCount() > 0;
     }
+    std::map<std::string, char> columnAffinities(const std::string& table) override {
+        std::map<std::string, char> out;
+        Params p{{"t", table}};
+        Dataset ds = queryNative("SELECT name, type FROM pragma_table_info(:t)", p);
+        for (int r = 0; r < ds.recordCount(); ++r) out[upper(ds.value(r, 0))] = affinityOf(upper(ds.value(r, 1)));
+        return out;
+    }
+    bool realValues(const std::vector<const std::string*>& texts, std::vector<double>& out) override {
+        const size_t n = texts.size();
+        if (n == 0 || n > 32) return false;
+        auto cached = casts_.find(n);
+        if (cached == casts_.end()) {
+            std::string sql = "SELECT ";
+            for (size_t i = 1; i <= n; ++i) sql += (i > 1 ? ", CAST(?" : "CAST(?") + std::to_string(i) + " AS REAL)";
+            cached = casts_.emplace(n, Stmt(prepare(sql, true), sqlite3_finalize)).first;
+        }
+        Stmt& st = cached->second;
+        for (size_t i = 0; i < n; ++i)
+            sqlite3_bind_text(st.get(), static_cast<int>(i + 1), texts[i]->data(), static_cast<int>(texts[i]->size()),
+                              SQLITE_STATIC);
+        const bool row = sqlite3_step(st.get()) == SQLITE_ROW;
+        out.resize(n);
+        for (size_t i = 0; row && i < n; ++i) out[i] = sqlite3_column_double(st.get(), static_cast<int>(i));
+        sqlite3_reset(st.get());
+        sqlite3_clear_bindings(st.get());
+        return row;
+    }
     bool hasTriggers(const std::string& table) override {
         Params p{{"n", table}};
         Dataset ds = queryNative("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = :n COLLATE NOCASE "
@@ -202,6 +230,19 @@ public:
 
 private:
     using Stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+    // The engine's rule for a declared column type.
+    static char affinityOf(const std::string& type) {
+        if (type.find("INT") != std::string::npos) return 'D';
+        if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+            type.find("TEXT") != std::string::npos)
+            return 'B';
+        if (type.empty() || type.find("BLOB") != std::string::npos) return 'A';
+        if (type.find("REAL") != std::string::npos || type.find("FLOA") != std::string::npos ||
+            type.find("DOUB") != std::string::npos)
+            return 'E';
+        return 'C';
+    }
 
     // BEGIN, COMMIT and ROLLBACK are prepared once per connection: a run starts and
     // ends thousands of transactions.
@@ -286,6 +327,7 @@ private:
 
     static constexpr size_t kNativeStatements = 64;
     std::unordered_map<std::string, Stmt> native_;
+    std::unordered_map<size_t, Stmt> casts_;  // SELECT CAST(?1 AS REAL), .. by count
     sqlite3* db_;
     int64_t spid_;
     tsql::Adapter adapter_;

@@ -903,19 +903,19 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
                 used[v] = 1;
             }
             std::vector<PlanPart> parts = s.plan->parts;
+            const std::string text = shape.render(values);
+            std::vector<Token> toks = tokenize(text);
+            size_t e = toks.size() - 1;
+            while (e > 0 && toks[e - 1].type == Tok::Semi) --e;
+            std::vector<ParamValue> lits;
+            if (e > 0) shapeKey(toks, 0, e, lits, true);
             // A lone UPDATE of a shape is what a step sends row after row, often
             // with the values the row holds already: those rows are left alone.
             // Nothing reads its count of changed rows (a batch that asks for
             // it is text, not a shape).
             if (s.plan->kind == Plan::Sql && parts.size() == 1) {
-                const std::string text = shape.render(values);
-                std::vector<Token> toks = tokenize(text);
-                size_t e = toks.size() - 1;
-                while (e > 0 && toks[e - 1].type == Tok::Semi) --e;
-                std::vector<ParamValue> lits;
                 UnchangedTest same;
                 if (e > 0 && isWord(toks[0], "UPDATE")) {
-                    shapeKey(toks, 0, e, lits, true);
                     if (unchangedTest(toks, 0, e, same)) {
                         // UPDATE t SET .. WHERE ( w ) AND NOT holds
                         const size_t where = topLevel(toks, 0, e, "WHERE");
@@ -961,6 +961,8 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
             if (!direct) {
                 s.argValues.clear();
                 s.parts.clear();
+            } else if (s.plan->kind == Plan::Upsert || (e > 0 && isWord(toks[0], "UPDATE"))) {
+                findNumericValues(s, toks, e);
             }
         }
         if (shaped_.size() >= kTemplates * 8) shaped_.clear();
@@ -1003,6 +1005,105 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
     runPlan(c, *plan, false, false);
 }
 
+namespace {
+
+// A number as a program writes one: digits, with a sign and a decimal part or
+// not, fifteen digits at most (so that an integer's text and its real agree).
+bool plainNumber(const std::string& t) {
+    size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0, digits = 0;
+    const size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    if (i == start) return false;
+    if (i < t.size() && t[i] == '.') {
+        const size_t frac = ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+        if (i == frac) return false;
+    }
+    return i == t.size() && digits <= 15;
+}
+
+} // namespace
+
+// A value that goes only into columns of numeric affinity (SET col = value,
+// an INSERT's VALUES) is converted by the engine at every slot it fills: a
+// row of daily costs has six values in almost two hundred such slots. Those
+// values are found here; each row's number texts among them are then read
+// once, by the engine's own conversion, and bound as numbers, which the
+// columns store as they would store the texts.
+void Adapter::findNumericValues(Shaped& s, const std::vector<Token>& v, size_t e) {
+    std::vector<std::string> slotColumn(s.slotValues.size());
+    std::string table;
+    auto nameOf = [](const Token& t) { return t.type == Tok::Ident ? identName(t) : std::string(t.text); };
+    auto slotOf = [&](const Token& t) {
+        return (t.type == Tok::String || t.type == Tok::Number) && t.lit >= 0 &&
+                       static_cast<size_t>(t.lit) < slotColumn.size()
+                   ? t.lit
+                   : -1;
+    };
+    // the table a statement writes, the same for all of its statements
+    auto sameTable = [&](const Token& name) {
+        const std::string t = nameOf(name);
+        if (!table.empty() && !asciiEqualNoCase(t, table)) return false;
+        table = t;
+        return true;
+    };
+    for (size_t i = 0; i < e; ++i) {
+        if (isWord(v[i], "UPDATE")) {
+            const size_t nameE = skipName(v, i + 1, e);
+            if (nameE == i + 1 || !sameTable(v[nameE - 1])) return;
+            const size_t set = skipHint(v, nameE, e);
+            if (set >= e || !isWord(v[set], "SET")) return;
+            size_t end = set + 1;
+            for (int depth = 0; end < e; ++end) {
+                if (v[end].type == Tok::LParen) ++depth;
+                else if (v[end].type == Tok::RParen) --depth;
+                else if (depth == 0 && (isWord(v[end], "WHERE") || isWord(v[end], "ELSE") || isWord(v[end], "FROM")))
+                    break;
+            }
+            for (auto [ib, ie] : splitCommas(v, set + 1, end))
+                if (ie - ib == 3 && v[ib + 1].type == Tok::Op && v[ib + 1].text == "=" && slotOf(v[ib + 2]) >= 0)
+                    slotColumn[static_cast<size_t>(v[ib + 2].lit)] = upper(nameOf(v[ib]));
+            i = end - 1;
+        } else if (isWord(v[i], "INSERT")) {
+            size_t j = i + 1;
+            if (j < e && isWord(v[j], "INTO")) ++j;
+            const size_t nameE = skipName(v, j, e);
+            if (nameE == j || !sameTable(v[nameE - 1]) || nameE >= e || v[nameE].type != Tok::LParen) return;
+            const size_t colsE = matchParen(v, nameE, e);
+            if (colsE + 2 >= e || !isWord(v[colsE + 1], "VALUES") || v[colsE + 2].type != Tok::LParen) return;
+            const size_t valsE = matchParen(v, colsE + 2, e);
+            const auto cols = splitCommas(v, nameE + 1, colsE), vals = splitCommas(v, colsE + 3, valsE);
+            if (cols.size() != vals.size()) return;
+            for (size_t k = 0; k < cols.size(); ++k)
+                if (cols[k].second - cols[k].first == 1 && vals[k].second - vals[k].first == 1 &&
+                    slotOf(v[vals[k].first]) >= 0)
+                    slotColumn[static_cast<size_t>(v[vals[k].first].lit)] = upper(nameOf(v[cols[k].first]));
+            i = valsE;
+        }
+    }
+    if (table.empty()) return;
+    const std::map<std::string, char> affinity = runner_.columnAffinities(table);
+    if (affinity.empty()) return;
+    std::vector<int> uses;
+    for (size_t k = 0; k < slotColumn.size(); ++k) {
+        const uint32_t val = s.slotValues[k];
+        if (uses.size() <= val) uses.resize(val + 1, 0);
+        if (uses[val] < 0) continue;
+        const auto a = slotColumn[k].empty() ? affinity.end() : affinity.find(slotColumn[k]);
+        // anywhere else (a key, a condition) the value stays the text it is
+        if (a == affinity.end() || (a->second != 'C' && a->second != 'D' && a->second != 'E')) uses[val] = -1;
+        else ++uses[val];
+    }
+    size_t slots = 0;
+    for (size_t val = 0; val < uses.size(); ++val)
+        if (uses[val] > 0) {
+            s.numericValues.push_back(static_cast<uint32_t>(val));
+            slots += static_cast<size_t>(uses[val]);
+        }
+    // Reading the numbers is a statement of its own: it pays where values fill many slots.
+    if (slots <= 4 * s.numericValues.size()) s.numericValues.clear();
+}
+
 // What runPlan does for a plan of the shape's slots, each argument bound to
 // its value straight away. False (nothing run) when the row must run as text.
 // Its parts are engine statements only: nothing runs T-SQL of its own meanwhile.
@@ -1020,6 +1121,17 @@ bool Adapter::runShapedValues(Shaped& s, const std::vector<std::string>& values)
         for (auto [a, b] : plan.sameLiterals)
             if (lits[s.slotValues.at(static_cast<size_t>(a))] != lits[s.slotValues.at(static_cast<size_t>(b))])
                 return false;
+    if (!s.numericValues.empty()) {
+        numberTexts_.clear();
+        numberValues_.clear();
+        for (uint32_t v : s.numericValues)
+            if (const std::string* t = std::get_if<std::string>(&lits[v]); t && plainNumber(*t)) {
+                numberTexts_.push_back(t);
+                numberValues_.push_back(v);
+            }
+        if (!numberTexts_.empty() && runner_.realValues(numberTexts_, reals_))
+            for (size_t k = 0; k < numberValues_.size(); ++k) lits[numberValues_[k]] = reals_[k];
+    }
     auto runPart = [&](size_t k, bool wantRows) {
         argPtrs_.clear();
         for (uint32_t v : s.argValues[k]) argPtrs_.push_back(&lits[v]);

@@ -7,6 +7,7 @@
 // shape costs little more than one prepared statement.
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,15 @@ public:
     // Whether writes to the table fire triggers: an UPDATE that would leave a
     // row as it is may then be passed over only when none does.
     virtual bool hasTriggers(const std::string& /*table*/) { return true; }
+    // The affinity of each column of a table as the engine gives it ('A' blob,
+    // 'B' text, 'C' numeric, 'D' integer, 'E' real), by upper-case name; empty
+    // when the engine has no such notion.
+    virtual std::map<std::string, char> columnAffinities(const std::string& /*table*/) { return {}; }
+    // Each text read as the engine reads a number in a text (its own
+    // conversion, last digit and all); false when it cannot.
+    virtual bool realValues(const std::vector<const std::string*>& /*texts*/, std::vector<double>& /*out*/) {
+        return false;
+    }
     // Rows changed by the last INSERT, UPDATE or DELETE that run() ran.
     virtual int64_t changes() = 0;
 };
@@ -174,10 +184,18 @@ private:
         std::vector<std::vector<uint32_t>> argValues;
         std::vector<uint32_t> slotValues;              // per slot
         std::vector<uint32_t> usedValues;              // the values some slot takes, each once
+        // Values that go only into columns of numeric affinity, each in many
+        // slots: a number text among them is read once and bound as a number,
+        // sparing the engine the same conversion slot by slot.
+        std::vector<uint32_t> numericValues;
     };
     bool runShapedValues(Shaped& s, const std::vector<std::string>& values);
+    void findNumericValues(Shaped& s, const std::vector<Token>& toks, size_t e);
     std::unordered_map<uint64_t, Shaped> shaped_;  // by shape id
     std::vector<ParamValue> shapedLiterals_;
+    std::vector<const std::string*> numberTexts_;
+    std::vector<uint32_t> numberValues_;
+    std::vector<double> reals_;
     size_t maxPlans_ = kDefaultCacheLimit;
 };
 

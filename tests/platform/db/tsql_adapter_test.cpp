@@ -413,3 +413,58 @@ TEST(Adapter, ARowHoldingItsValuesAlreadyIsLeftAsItIs) {
         EXPECT_EQ(co.queryNative("SELECT COUNT(*) AS N FROM Seen").fieldByName("N").asInteger(), 3);
     }
 }
+
+// A value that fills many numeric columns is read once as a number and bound
+// as one: each column must hold what the text itself would have left there,
+// to the last digit of the engine's own reading and its choice of integer or
+// real, and a text that is no plain number stays the text.
+TEST(Adapter, NumbersBoundOnceStoreWhatTheirTextStores) {
+    const char* columns[] = {"N1", "N2", "N3", "N4", "N5", "R1", "I1", "T1"};
+    qnl::StatementShape upsert, update;
+    upsert.text("IF EXISTS ( SELECT [RecID] FROM Num WITH (NOLOCK) WHERE [K] = ").value(0).text(" ) UPDATE Num SET ");
+    update.text("UPDATE Num SET ");
+    // the text column takes a value of its own: one that went there too would stay a text
+    for (size_t k = 0; k < std::size(columns); ++k) {
+        const std::string c = std::string(k ? ", [" : "[") + columns[k] + "] = ";
+        const size_t value = k + 1 < std::size(columns) ? 1 : 2;
+        upsert.text(c).value(value);
+        update.text(c).value(value);
+    }
+    upsert.text(" WHERE K = ").value(0).text(" ELSE INSERT INTO Num ( [K]");
+    update.text(" WHERE K = ").value(0);
+    for (const char* c : columns) upsert.text(std::string(", [") + c + "]");
+    upsert.text(" ) VALUES ( ").value(0);
+    for (size_t k = 0; k < std::size(columns); ++k) upsert.text(", ").value(k + 1 < std::size(columns) ? 1 : 2);
+    upsert.text(" )");
+    const std::vector<std::string> numbers = {
+        "'12.5'", "'12.0'", "'12'", "'-0'", "'0.1'", "'-12.50'", "'00012'", "'84926.553989'", "'577.374212'",
+        "'123456789012345'", "'123456789012345678'", "'1e5'", "' 12'", "'12.'", "'.5'", "'abc'", "''"};
+    auto write = [&](bool shaped) {
+        TempSuite suite;
+        Connection& co = suite.company();
+        co.executeNative("CREATE TABLE Num (RecID INTEGER PRIMARY KEY, K TEXT NOT NULL DEFAULT '' COLLATE QNLTEXT, "
+                         "N1 NUMERIC, N2 NUMERIC, N3 NUMERIC, N4 NUMERIC, N5 NUMERIC, R1 REAL, I1 INTEGER, T1 TEXT)");
+        for (size_t k = 0; k < numbers.size(); ++k) {
+            const std::vector<std::string> row = {"'K" + std::to_string(k) + "'", numbers[k], "'t'"};
+            const std::vector<std::string> again = {row[0], numbers[(k + 1) % numbers.size()], "'u'"};
+            // a new row, the same row again, then another number through the lone UPDATE
+            for (const auto* values : {&row, &row}) {
+                if (shaped) co.executeShaped(upsert, *values);
+                else co.execute(upsert.render(*values));
+            }
+            if (shaped) co.executeShaped(update, again);
+            else co.execute(update.render(again));
+            if (shaped) co.executeShaped(upsert, row);
+            else co.execute(upsert.render(row));
+        }
+        std::string select = "SELECT K";
+        for (const char* c : columns)
+            select += std::string(", typeof(") + c + ") || ':' || printf('%!.17g', " + c + ") || ':' || " + c;
+        return qnl::test::rowsText(co.queryNative(select + " FROM Num ORDER BY RecID"), 0);
+    };
+    const std::string text = write(false);
+    EXPECT_NE(text.find("K0|real:12.5:12.5|"), std::string::npos) << text;
+    EXPECT_NE(text.find("K1|integer:12.0:12|"), std::string::npos) << text;
+    EXPECT_NE(text.find("K15|text:0.0:abc|"), std::string::npos) << text;
+    EXPECT_EQ(write(true), text);
+}
