@@ -83,6 +83,9 @@ def main():
 
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # An answer's headers and body go out as two writes: with Nagle's rule the
+        # body waited for the client's delayed acknowledgement, 40 ms a request.
+        disable_nagle_algorithm = True
 
         def log_message(self, fmt, *a):
             pass
