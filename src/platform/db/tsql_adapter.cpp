@@ -913,22 +913,19 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
             // with the values the row holds already: those rows are left alone.
             // Nothing reads its count of changed rows (a batch that asks for
             // it is text, not a shape).
-            if (s.plan->kind == Plan::Sql && parts.size() == 1) {
-                UnchangedTest same;
-                if (e > 0 && isWord(toks[0], "UPDATE")) {
-                    if (unchangedTest(toks, 0, e, same)) {
-                        // UPDATE t SET .. WHERE ( w ) AND NOT holds
-                        const size_t where = topLevel(toks, 0, e, "WHERE");
-                        std::vector<Token> guarded(toks.begin(), toks.begin() + static_cast<long>(where + 1));
-                        guarded.push_back(punct(Tok::LParen, "("));
-                        guarded.insert(guarded.end(), same.where.begin(), same.where.end());
-                        guarded.push_back(punct(Tok::RParen, ")"));
-                        guarded.push_back(word("AND"));
-                        guarded.push_back(word("NOT"));
-                        guarded.insert(guarded.end(), same.holds.begin(), same.holds.end());
-                        parts[0] = emitPart(guarded, 0, guarded.size(), true, spid_, std::string_view());
-                    }
-                }
+            const bool startsUpdate = e > 0 && isWord(toks[0], "UPDATE");
+            UnchangedTest same;
+            if (s.plan->kind == Plan::Sql && parts.size() == 1 && startsUpdate && unchangedTest(toks, 0, e, same)) {
+                // UPDATE t SET .. WHERE ( w ) AND NOT holds
+                const size_t where = topLevel(toks, 0, e, "WHERE");
+                std::vector<Token> guarded(toks.begin(), toks.begin() + static_cast<long>(where + 1));
+                guarded.push_back(punct(Tok::LParen, "("));
+                guarded.insert(guarded.end(), same.where.begin(), same.where.end());
+                guarded.push_back(punct(Tok::RParen, ")"));
+                guarded.push_back(word("AND"));
+                guarded.push_back(word("NOT"));
+                guarded.insert(guarded.end(), same.holds.begin(), same.holds.end());
+                parts[0] = emitPart(guarded, 0, guarded.size(), true, spid_, std::string_view());
             }
             bool direct = true;
             for (const PlanPart& part : parts) {
@@ -961,7 +958,7 @@ void Adapter::runShaped(const StatementShape& shape, const std::vector<std::stri
             if (!direct) {
                 s.argValues.clear();
                 s.parts.clear();
-            } else if (s.plan->kind == Plan::Upsert || (e > 0 && isWord(toks[0], "UPDATE"))) {
+            } else if (s.plan->kind == Plan::Upsert || startsUpdate) {
                 findNumericValues(s, toks, e);
             }
         }
