@@ -7,9 +7,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "reporting/engine/engine.h"
 #include "reporting/engine/format.h"
+#include "reporting/engine/pdfjoin.h"
 #include "platform/number.h"
 #include "reporting/repfunctions.h"
 #include "report_helpers.h"
@@ -144,6 +148,106 @@ TEST_F(ExampleReport, PdfTextAndFirstPageMatchTheReference) {
     ASSERT_TRUE(test::compareImages(got, want, mean, bad)) << "page size differs";
     EXPECT_LT(mean, 2.0);
     EXPECT_LT(bad, 0.005);
+}
+
+// A long report is written by several writers at once and their parts
+// joined: it must count, read and look as the document written whole.
+TEST_F(ExampleReport, APdfWrittenInPartsIsTheDocumentWrittenWhole) {
+    Example ex;
+    PageList pl = ex.layout();
+    const std::vector<Page> once = pl.pages;
+    while (pl.pageCount() < 26) pl.pages.insert(pl.pages.end(), once.begin(), once.end());
+    const int n = pl.pageCount();
+    const std::string whole = folder + "/whole.pdf", parts = folder + "/parts.pdf";
+    std::string error;
+    setPdfWriterThreads(1);
+    ASSERT_TRUE(pl.writePdf(whole, error)) << error;
+    setPdfWriterThreads(3);
+    const bool written = pl.writePdf(parts, error);
+    setPdfWriterThreads(0);
+    ASSERT_TRUE(written) << error;
+
+    // Each writer embeds its own fonts: three of each say the parts were joined.
+    auto fontRows = [](const std::string& pdf) {
+        std::istringstream lines(test::run("pdffonts '" + pdf + "'"));
+        int rows = 0;
+        for (std::string line; std::getline(lines, line);) rows += line.rfind("DejaVuSans-Bold ", 0) == 0;
+        return rows;
+    };
+    EXPECT_EQ(fontRows(whole), 1);
+    EXPECT_EQ(fontRows(parts), 3);
+    // No complaint from the reader, every page counted.
+    const std::string info = test::run("pdfinfo '" + parts + "' 2>&1");
+    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    const size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), n) << info;
+    // One page tree that every page hangs from.
+    const std::string bytes = test::readFile(parts);
+    std::smatch tree;
+    ASSERT_TRUE(std::regex_search(bytes, tree, std::regex("/Type /Catalog\n/Pages (\\d+) 0 R")));
+    int parents = 0;
+    const std::regex parent("/Parent (\\d+) 0 R");
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), parent); it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[1].str(), tree[1].str());
+        ++parents;
+    }
+    EXPECT_EQ(parents, n);
+    // The same text page for page ("Page 9 of 26" among it), and the same
+    // pixels on each side of the joins.
+    EXPECT_EQ(test::run("pdftotext -layout '" + parts + "' -"), test::run("pdftotext -layout '" + whole + "' -"));
+    for (int page : {1, n / 3, n / 3 + 1, 2 * n / 3 + 1, n}) {
+        auto png = [&](const std::string& pdf, const std::string& name) {
+            const std::string base = folder + "/" + name + std::to_string(page);
+            test::run("pdftoppm -r 40 -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                      " -singlefile -png '" + pdf + "' '" + base + "'");
+            return test::readFile(base + ".png");
+        };
+        const std::string a = png(parts, "p"), b = png(whole, "w");
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << "page " << page << " differs";
+    }
+}
+
+// What the joiner cannot read it refuses, and leaves the output alone: the
+// writer then writes the report in one piece.
+TEST_F(ExampleReport, PdfPartsThatDoNotReadAsTheWritersAreRefused) {
+    Example ex;
+    PageList pl = ex.layout();
+    pl.pages.resize(1);
+    std::string error;
+    ASSERT_TRUE(pl.writePdf(folder + "/one.pdf", error)) << error;
+    const std::string good = test::readFile(folder + "/one.pdf");
+    std::string joined, why;
+    ASSERT_TRUE(joinPdfParts({good, good}, joined, why)) << why;
+    std::ofstream(folder + "/two.pdf", std::ios::binary) << joined;
+    const std::string info = test::run("pdfinfo '" + folder + "/two.pdf' 2>&1");
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        const size_t at = s.find(from);
+        return at == std::string::npos ? std::string() : s.replace(at, from.size(), to);
+    };
+    const std::string xref = good.substr(good.rfind("startxref"));
+    const struct {
+        const char* what;
+        std::string part;
+    } cases[] = {
+        {"not a PDF", "%PDF-1.4\nhello\n"},
+        {"cut before its table", good.substr(0, good.rfind("xref\n"))},
+        {"a table that points beside an object", replaced("\n0000000015 00000 n", "\n0000000016 00000 n")},
+        {"a page tree that counts another page", replaced("/Count 1\n", "/Count 2\n")},
+        {"a reference to an object it does not hold", replaced("/Parent 3 0 R", "/Parent 999 0 R")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.part.empty()) << c.what << ": the writer's layout changed";
+        std::string out = "kept";
+        why.clear();
+        EXPECT_FALSE(joinPdfParts({good, c.part}, out, why)) << c.what;
+        EXPECT_EQ(out, "kept") << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+    }
 }
 
 TEST_F(ExampleReport, PreviewPagesRenderOffscreen) {

@@ -63,6 +63,8 @@ public:
 
     // Draws page `index` with `scale` device units per point.
     void drawPage(QPainter& p, int index, double scale) const;
+    // The same with fonts of the caller's, one for each of `fonts`.
+    void drawPage(QPainter& p, int index, double scale, const std::vector<QFont>& fonts) const;
 
     // PDF file (compressed, fonts embedded). False with the reason in `error`.
     bool writePdf(const std::string& path, std::string& error) const;
@@ -99,6 +101,10 @@ private:
     std::map<std::string, const Dataset*> datasets_;
     std::vector<std::string> warnings_;
 };
+
+// How many threads may write one report's PDF; 0 (the default) for as many
+// as the processors, at most 4. One writes every PDF in one piece.
+void setPdfWriterThreads(int threads);
 
 // Makes sure a Qt application object exists; with no display it runs on the
 // offscreen platform. Fonts and images need it.

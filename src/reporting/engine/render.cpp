@@ -9,11 +9,15 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/os/folders.h"
 #include "reporting/engine/engine.h"
+#include "reporting/engine/pdfjoin.h"
 
 namespace qnl::report {
 
@@ -48,12 +52,14 @@ QString pageText(const QString& pattern, int page, int pages) {
 }
 } // namespace
 
-void PageList::drawPage(QPainter& p, int index, double scale) const {
+void PageList::drawPage(QPainter& p, int index, double scale) const { drawPage(p, index, scale, fonts); }
+
+void PageList::drawPage(QPainter& p, int index, double scale, const std::vector<QFont>& drawFonts) const {
     if (index < 0 || index >= pageCount()) return;
     p.setPen(QPen(Qt::black));
     int curFont = -1;
     auto useFont = [&](int f) {
-        if (f != curFont) { p.setFont(fonts[f]); curFont = f; }
+        if (f != curFont) { p.setFont(drawFonts[f]); curFont = f; }
     };
     for (const DrawOp& op : pages[index].ops) {
         if (auto* t = std::get_if<TextOp>(&op)) {
@@ -62,7 +68,7 @@ void PageList::drawPage(QPainter& p, int index, double scale) const {
         } else if (auto* n = std::get_if<PageNumberOp>(&op)) {
             useFont(n->font);
             QString s = pageText(n->pattern, index + 1, pageCount());
-            QFontMetricsF fm(fonts[n->font], p.device());
+            QFontMetricsF fm(drawFonts[n->font], p.device());
             double w = fm.horizontalAdvance(s), x = n->rect.x() * scale;
             if (n->align == Align::Right) x = (n->rect.right()) * scale - w;
             else if (n->align == Align::Center) x = (n->rect.center().x()) * scale - w / 2;
@@ -87,32 +93,84 @@ void PageList::drawPage(QPainter& p, int index, double scale) const {
     }
 }
 
-bool PageList::writePdf(const std::string& path, std::string& error) const {
-    ensureGuiApplication();
-    // Drawn in memory and written whole: the writer would follow a link at the name.
+namespace {
+
+std::atomic<int> gPdfThreads{0};
+
+// A report of many pages is written by several writers at once, each a run of
+// at least this many pages, and the parts joined: drawing and compressing the
+// pages is most of a long report's time.
+constexpr int kPagesPerPart = 8;
+
+int pdfParts(int pages) {
+    int threads = gPdfThreads.load();
+    if (threads <= 0) threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    return std::max(1, std::min(threads, pages / kPagesPerPart));
+}
+
+// Pages [from, to) as one PDF document; empty when the writer could not start.
+std::string pdfOfPages(const PageList& pl, int from, int to) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter w(&buffer);
         w.setResolution(1200);
         w.setCreator("qnlEOD");
-        w.setTitle(QString::fromStdString(title));
-        w.setPageLayout(pageLayout(*this));
+        w.setTitle(QString::fromStdString(pl.title));
+        w.setPageLayout(pageLayout(pl));
         QPainter p;
-        if (!p.begin(&w)) {
-            error = "Cannot write the PDF file: " + path;
-            return false;
-        }
+        if (!p.begin(&w)) return {};
+        // Fonts of this writer's own: a font shared between threads is not safe to draw with.
+        std::vector<QFont> fonts;
+        fonts.reserve(pl.fonts.size());
+        for (const QFont& f : pl.fonts) fonts.emplace_back(f, &w);
         double scale = w.resolution() / 72.0;
-        for (int i = 0; i < pageCount(); ++i) {
-            if (i > 0) w.newPage();
-            drawPage(p, i, scale);
+        for (int i = from; i < to; ++i) {
+            if (i > from) w.newPage();
+            pl.drawPage(p, i, scale, fonts);
         }
         p.end();
     }
-    std::string why;
     const QByteArray& bytes = buffer.data();
-    if (!os::writeWholeFile(path, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), why)) {
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+} // namespace
+
+void setPdfWriterThreads(int threads) { gPdfThreads = threads; }
+
+bool PageList::writePdf(const std::string& path, std::string& error) const {
+    ensureGuiApplication();
+    // Drawn in memory and written whole: the writer would follow a link at the name.
+    const int n = pageCount(), parts = pdfParts(n);
+    std::string bytes;
+    if (parts > 1) {
+        std::vector<std::string> pieces(static_cast<size_t>(parts));
+        std::vector<std::thread> writers;
+        auto write = [&](int k) {
+            try {
+                pieces[static_cast<size_t>(k)] = pdfOfPages(*this, n * k / parts, n * (k + 1) / parts);
+            } catch (...) {
+                // Nothing may leave a thread; the part is written again in one piece.
+                pieces[static_cast<size_t>(k)].clear();
+            }
+        };
+        for (int k = 1; k < parts; ++k) writers.emplace_back(write, k);
+        write(0);
+        for (auto& t : writers) t.join();
+        std::string why;
+        // A part that failed or a join that cannot be made: the pages in one piece.
+        if (std::any_of(pieces.begin(), pieces.end(), [](const std::string& s) { return s.empty(); }) ||
+            !joinPdfParts(pieces, bytes, why))
+            bytes.clear();
+    }
+    if (bytes.empty()) bytes = pdfOfPages(*this, 0, n);
+    if (bytes.empty()) {
+        error = "Cannot write the PDF file: " + path;
+        return false;
+    }
+    std::string why;
+    if (!os::writeWholeFile(path, bytes, why)) {
         error = "Cannot write the PDF file: " + why;
         return false;
     }
