@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <strings.h>
 #include <cstdio>
 #include <cstdlib>
@@ -86,11 +89,105 @@ private:
     std::unordered_map<std::string, uint32_t> ids_;
 };
 
+
+// The checkpoints of a database's write-ahead log, on a thread of its own with
+// a connection of its own: copying the log's pages into the file and waiting
+// for the disk is then not the writer's time. Passive: a checkpoint never
+// waits for a reader. Started at the first checkpoint that falls due.
+//
+// The log starts again from its beginning only once a checkpoint has caught
+// up with every commit, which one beside a busy writer may never do: a log
+// that passes kBehind frames is caught up by the writer itself, after the
+// thread's checkpoint, as the engine would have done at every kDue.
+class Checkpointer {
+public:
+    static constexpr int kDue = 1000;  // the engine's own mark
+    static constexpr int kBehind = 4 * kDue;
+
+    explicit Checkpointer(std::string path) : path_(std::move(path)) {}
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+    ~Checkpointer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // The engine's hook after each commit in WAL mode.
+    static int afterCommit(void* self, sqlite3* db, const char* name, int frames) {
+        auto* c = static_cast<Checkpointer*>(self);
+        if (frames < kDue) return SQLITE_OK;
+        if (frames < kBehind && c->signal()) return SQLITE_OK;
+        c->waitIdle();
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+
+private:
+    // False when the thread cannot do it.
+    bool signal() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_) return false;
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::exception&) {
+                failed_ = true;
+                return false;
+            }
+        }
+        due_ = true;
+        wake_.notify_one();
+        return true;
+    }
+
+    void waitIdle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        due_ = false;
+        idle_.wait(lock, [this] { return !running_; });
+    }
+
+    void run() {
+        sqlite3* db = nullptr;
+        const bool opened =
+            sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+        if (opened) qnl_register_sqlite_functions(db);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!opened) failed_ = true;
+        while (opened) {
+            wake_.wait(lock, [this] { return due_ || stop_; });
+            if (stop_) break;
+            due_ = false;
+            running_ = true;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+            running_ = false;
+            idle_.notify_all();
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    }
+
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    bool due_ = false, running_ = false, stop_ = false, failed_ = false;
+    std::thread thread_;
+};
+
 class SqliteBackend : public DbBackend, public tsql::Runner {
 public:
-    SqliteBackend(Connection& conn, sqlite3* db, const std::string& path)
+    SqliteBackend(Connection& conn, sqlite3* db, const std::string& path, bool wal)
         : DbBackend(conn), db_(db), spid_(nextSessionNumber()), adapter_(conn, *this, spid_), trace_(Trace::get()) {
         if (trace_) trace_->open(spid_, path);
+        if (wal) {
+            checkpoints_ = std::make_unique<Checkpointer>(path);
+            sqlite3_wal_hook(db_, &Checkpointer::afterCommit, checkpoints_.get());
+        }
     }
     ~SqliteBackend() override {
         adapter_.clearCache();
@@ -100,6 +197,9 @@ public:
         rollback_.reset();
         if (db_) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            // Its connection first: the last one to close checkpoints the rest and removes the log.
+            sqlite3_wal_hook(db_, nullptr, nullptr);
+            checkpoints_.reset();
             sqlite3_close_v2(db_);
         }
     }
@@ -333,7 +433,24 @@ private:
     tsql::Adapter adapter_;
     Trace* trace_;
     Stmt begin_{nullptr, sqlite3_finalize}, commit_{nullptr, sqlite3_finalize}, rollback_{nullptr, sqlite3_finalize};
+    std::unique_ptr<Checkpointer> checkpoints_;
 };
+
+} // namespace
+
+namespace {
+
+// True when the file took WAL mode (a read-only or in-memory one may not).
+bool journalIsWal(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* mode = sqlite3_column_text(st, 0);
+        wal = mode && strcasecmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+    }
+    sqlite3_finalize(st);
+    return wal;
+}
 
 } // namespace
 
@@ -379,7 +496,7 @@ std::unique_ptr<DbBackend> openSqliteBackend(Connection& conn, const std::string
     registerSqliteExtras(db);
     // WAL lets readers and one writer work side by side, as the server's sessions do.
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    return std::make_unique<SqliteBackend>(conn, db, path);
+    return std::make_unique<SqliteBackend>(conn, db, path, journalIsWal(db));
 }
 
 } // namespace qnl

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -244,6 +245,37 @@ TEST(Connection, TransactionsCommitAndRollBack) {
     EXPECT_EQ(other.query("SELECT COUNT(*) AS N FROM SYSNUMBERS").fieldByName("N").asInteger(), 1);
     EXPECT_THROW(c.commit(), DbError);
     EXPECT_NO_THROW(c.rollback());
+}
+
+// The log's checkpoints run on a thread of their own: a writer's thousands
+// of commits keep the log short, a reader beside them sees every row, and the
+// last connection to close leaves no log behind.
+TEST(Connection, TheWriteAheadLogIsCheckpointedAsItGrows) {
+    TempSuite suite;
+    const std::string wal = suite.dbPath("company") + "-wal";
+    {
+        Connection writer, reader;
+        writer.open(suite.connectionString("company"));
+        reader.open(suite.connectionString("company"));
+        writer.executeNative("CREATE TABLE Big (K INTEGER PRIMARY KEY, V TEXT)");
+        const std::string value(12000, 'x');  // four pages a commit
+        uintmax_t largest = 0;
+        for (int i = 1; i <= 3000; ++i) {
+            writer.executeNative("INSERT INTO Big (V) VALUES ('" + value + "')");
+            if (i % 100 == 0) {
+                largest = std::max(largest, std::filesystem::file_size(wal));
+                EXPECT_EQ(reader.query("SELECT COUNT(*) AS N FROM Big").fieldByName("N").asInteger(), i);
+            }
+        }
+        // Unchecked, the log would hold some 12,000 pages (47 MB).
+        EXPECT_LT(largest, 16u << 20) << "the log grew to " << largest << " bytes";
+    }
+    EXPECT_FALSE(std::filesystem::exists(wal));
+    Connection again;
+    again.open(suite.connectionString("company"));
+    const auto rows = again.query("SELECT COUNT(*) AS N, MIN(LENGTH(V)) AS L FROM Big");
+    EXPECT_EQ(rows.fieldByName("N").asInteger(), 3000);
+    EXPECT_EQ(rows.fieldByName("L").asInteger(), 12000);
 }
 
 TEST(Connection, SpidIsANumberPerConnection) {
