@@ -89,7 +89,6 @@ private:
     std::unordered_map<std::string, uint32_t> ids_;
 };
 
-
 // The checkpoints of a database's write-ahead log, on a thread of its own with
 // a connection of its own: copying the log's pages into the file and waiting
 // for the disk is then not the writer's time. Passive: a checkpoint never
@@ -435,10 +434,6 @@ private:
     Stmt begin_{nullptr, sqlite3_finalize}, commit_{nullptr, sqlite3_finalize}, rollback_{nullptr, sqlite3_finalize};
     std::unique_ptr<Checkpointer> checkpoints_;
 };
-
-} // namespace
-
-namespace {
 
 // True when the file took WAL mode (a read-only or in-memory one may not).
 bool journalIsWal(sqlite3* db) {

@@ -36,7 +36,6 @@ long long refAfter(std::string_view dict, std::string_view key) {
 
 struct Object {
     long long number = 0;
-    size_t offset = 0;
     std::string_view body;  // after "n 0 obj", up to the next object or the xref
 };
 
@@ -88,12 +87,13 @@ bool parsePart(std::string_view d, Part& p, std::string& why) {
         const std::string header = std::to_string(it->second) + " 0 obj";
         if (d.substr(it->first, header.size()) != header)
             return (why = "object " + std::to_string(it->second) + " is not where the table says"), false;
-        p.objects.push_back({it->second, it->first, d.substr(it->first + header.size(), end - it->first - header.size())});
+        p.objects.push_back({it->second, d.substr(it->first + header.size(), end - it->first - header.size())});
     }
+    std::map<long long, const Object*> byNumber;
+    for (const auto& o : p.objects) byNumber[o.number] = &o;
     auto find = [&](long long n) -> const Object* {
-        for (const auto& o : p.objects)
-            if (o.number == n) return &o;
-        return nullptr;
+        const auto it = byNumber.find(n);
+        return it == byNumber.end() ? nullptr : it->second;
     };
     const Object* root = find(p.root);
     if (!root) return (why = "no catalog object"), false;
