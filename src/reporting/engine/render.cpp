@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "platform/os/folders.h"
@@ -155,7 +156,14 @@ bool PageList::writePdf(const std::string& path, std::string& error) const {
                 pieces[static_cast<size_t>(k)].clear();
             }
         };
-        for (int k = 1; k < parts; ++k) writers.emplace_back(write, k);
+        for (int k = 1; k < parts; ++k) {
+            // A thread the system will not give: that part on this one.
+            try {
+                writers.emplace_back(write, k);
+            } catch (const std::system_error&) {
+                write(k);
+            }
+        }
         write(0);
         for (auto& t : writers) t.join();
         std::string why;
